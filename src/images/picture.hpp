@@ -1,0 +1,28 @@
+#pragma once
+// Plain pixel buffers that travel between the picture code and the toolkit.
+#include <cstdint>
+#include <vector>
+
+namespace orv::images {
+
+struct Rgb8 {
+  int r = 0, g = 0, b = 0;
+  bool operator==(const Rgb8&) const = default;
+};
+
+// 8-bit RGB, rows top to bottom, no padding: pixels.size() == width*height*3.
+struct Rgb {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;
+};
+
+// 8-bit RGBA, rows top to bottom, no padding: pixels.size() == width*height*4.
+struct Rgba {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;
+  const uint8_t* at(int x, int y) const { return pixels.data() + (static_cast<size_t>(y) * width + x) * 4; }
+};
+
+}  // namespace orv::images

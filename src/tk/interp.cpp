@@ -1,0 +1,202 @@
+#include "tk/interp.hpp"
+
+#include <tk.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <iostream>
+
+#include "tk/post.hpp"
+#include "util/console.hpp"
+
+namespace tk {
+namespace {
+
+std::atomic<bool> process_initialised{false};
+std::atomic<Tcl_ThreadId> ui_thread{nullptr};
+std::atomic<unsigned> command_counter{0};
+
+}  // namespace
+
+void init_process(const char* argv0) {
+  if (!process_initialised.exchange(true)) Tcl_FindExecutable(argv0);
+}
+
+bool on_ui_thread() { return Tcl_GetCurrentThread() == ui_thread.load(); }
+
+void assert_ui_thread() {
+  if (!on_ui_thread()) {
+    std::cerr << "Orvanta: toolkit used from a worker thread\n" << orv::current_stack_trace();
+    std::abort();
+  }
+}
+
+Obj Args::operator[](size_t i) const {
+  if (i >= size()) throw TclError("missing argument " + std::to_string(i + 1));
+  return Obj::borrow(objv_[i + 1]);
+}
+
+struct Command::Holder {
+  std::shared_ptr<Callback> fn;
+  Command* owner = nullptr;
+
+  // Tcl deleted the command (the interpreter went away): the handle no
+  // longer owns anything.
+  static void on_delete(ClientData data) {
+    auto* holder = static_cast<Holder*>(data);
+    if (holder->owner) {
+      holder->owner->token_ = nullptr;
+      holder->owner->holder_ = nullptr;
+      holder->owner->interp_ = nullptr;
+    }
+    delete holder;
+  }
+};
+
+namespace {
+
+int trampoline(ClientData data, Tcl_Interp*, int objc, Tcl_Obj* const objv[]) {
+  // Copy the callback's owner: the command may be deleted while it runs
+  // (a button that destroys its own dialog).
+  std::shared_ptr<Callback> fn = static_cast<Command::Holder*>(data)->fn;
+  try {
+    (*fn)(Args(objc, objv));
+  } catch (const std::exception& e) {
+    orv::report_with_trace("Unexpected error", e);
+  } catch (...) {
+    orv::console_line("Unexpected error: unknown failure");
+  }
+  return TCL_OK;
+}
+
+}  // namespace
+
+Command::Command(Command&& other) noexcept
+    : interp_(other.interp_), token_(other.token_), holder_(other.holder_), name_(std::move(other.name_)) {
+  other.interp_ = nullptr;
+  other.token_ = nullptr;
+  other.holder_ = nullptr;
+  if (holder_) holder_->owner = this;
+}
+
+Command& Command::operator=(Command&& other) noexcept {
+  if (this != &other) {
+    this->~Command();
+    interp_ = other.interp_;
+    token_ = other.token_;
+    holder_ = other.holder_;
+    name_ = std::move(other.name_);
+    other.interp_ = nullptr;
+    other.token_ = nullptr;
+    other.holder_ = nullptr;
+    if (holder_) holder_->owner = this;
+  }
+  return *this;
+}
+
+Command::~Command() {
+  if (holder_) {
+    holder_->owner = nullptr;
+    holder_ = nullptr;
+    Tcl_Command token = token_;
+    token_ = nullptr;
+    if (interp_ && token) Tcl_DeleteCommandFromToken(interp_, token);
+  }
+  interp_ = nullptr;
+}
+
+Obj Command::with(std::initializer_list<Obj> args) const {
+  std::vector<Obj> words{name_};
+  words.insert(words.end(), args.begin(), args.end());
+  return Obj::list(words);
+}
+
+Interp::Interp() {
+  init_process(nullptr);
+  interp_ = Tcl_CreateInterp();
+  if (Tcl_Init(interp_) != TCL_OK || Tk_Init(interp_) != TCL_OK) {
+    std::string msg = Tcl_GetStringResult(interp_);
+    Tcl_DeleteInterp(interp_);
+    interp_ = nullptr;
+    throw TclError(msg);
+  }
+  Tcl_DeleteCommand(interp_, "exit");
+  ui_thread.store(Tcl_GetCurrentThread());
+  detail::open_posting();
+  // Background errors of Tk's own scripts go to the console, never into Tk's
+  // error dialog.
+  bgerror_ = command([](const Args& a) {
+    orv::console_line("Background error: " + (a.size() ? a.str(0) : std::string()));
+  });
+  call({"interp", "bgerror", "", bgerror_.name()});
+}
+
+Interp::~Interp() {
+  detail::close_posting();
+  bgerror_ = Command();
+  if (interp_) {
+    Tcl_Preserve(interp_);
+    Tcl_DeleteInterp(interp_);
+    Tcl_Release(interp_);
+  }
+  ui_thread.store(nullptr);
+}
+
+Obj Interp::call(std::initializer_list<Obj> words) {
+  return call(std::vector<Obj>(words));
+}
+
+Obj Interp::call(const std::vector<Obj>& words) {
+  // Small calls are the common case: keep the raw vector on the stack.
+  Tcl_Obj* stack[16];
+  std::vector<Tcl_Obj*> heap;
+  Tcl_Obj** objv = stack;
+  if (words.size() > 16) {
+    heap.resize(words.size());
+    objv = heap.data();
+  }
+  for (size_t i = 0; i < words.size(); ++i) objv[i] = words[i].get() ? words[i].get() : Tcl_NewObj();
+  // EvalObjv takes its own references only for the duration of the call; hold
+  // ours so that fresh empty objects are released.
+  for (size_t i = 0; i < words.size(); ++i) Tcl_IncrRefCount(objv[i]);
+  int rc = Tcl_EvalObjv(interp_, static_cast<int>(words.size()), objv, TCL_EVAL_GLOBAL);
+  for (size_t i = 0; i < words.size(); ++i) Tcl_DecrRefCount(objv[i]);
+  Obj result = Obj::borrow(Tcl_GetObjResult(interp_));
+  if (rc != TCL_OK) throw TclError(result.str());
+  return result;
+}
+
+bool Interp::try_call(std::initializer_list<Obj> words) noexcept {
+  try {
+    call(words);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+Command Interp::command(Callback fn) {
+  Command c;
+  c.interp_ = interp_;
+  c.name_ = Obj("::orvanta::cmd" + std::to_string(++command_counter));
+  c.holder_ = new Command::Holder{std::make_shared<Callback>(std::move(fn)), nullptr};
+  c.token_ = Tcl_CreateObjCommand(interp_, c.name_.str().c_str(), trampoline, c.holder_, Command::Holder::on_delete);
+  // The handle is returned by value (moved); the move re-points the owner.
+  c.holder_->owner = &c;
+  return c;
+}
+
+void Interp::update_idletasks() {
+  while (Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT)) {
+  }
+}
+
+void Interp::update() {
+  while (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT)) {
+  }
+}
+
+int Interp::screen_width() { return call({"winfo", "screenwidth", "."}).as_int(); }
+int Interp::screen_height() { return call({"winfo", "screenheight", "."}).as_int(); }
+
+}  // namespace tk

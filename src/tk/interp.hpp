@@ -1,0 +1,109 @@
+#pragma once
+// The one door to Tcl/Tk. Every call is an argument vector (Tcl_EvalObjv); no
+// code path formats data into a script. C++ callbacks become Tcl commands
+// through one trampoline that catches every exception.
+#include <tcl.h>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tk/obj.hpp"
+#include "util/error.hpp"
+
+namespace tk {
+
+// A Tcl call that failed; the message is Tcl's result.
+class TclError : public orv::Error {
+ public:
+  using orv::Error::Error;
+};
+
+// The arguments of a call to a C++ command, without the command's own name.
+class Args {
+ public:
+  Args(int objc, Tcl_Obj* const* objv) : objc_(objc), objv_(objv) {}
+  size_t size() const { return objc_ > 0 ? static_cast<size_t>(objc_ - 1) : 0; }
+  Obj operator[](size_t i) const;  // throws TclError when i is out of range
+  std::string str(size_t i) const { return (*this)[i].str(); }
+  int as_int(size_t i) const { return (*this)[i].as_int(); }
+
+ private:
+  int objc_;
+  Tcl_Obj* const* objv_;
+};
+
+using Callback = std::function<void(const Args&)>;
+
+class Interp;
+
+// A C++ command registered with Tcl. The handle owns it: destroying the
+// handle deletes the command, and a call that is running keeps its callback
+// alive until it returns.
+class Command {
+ public:
+  Command() = default;
+  Command(Command&& other) noexcept;
+  Command& operator=(Command&& other) noexcept;
+  Command(const Command&) = delete;
+  Command& operator=(const Command&) = delete;
+  ~Command();
+
+  const Obj& name() const { return name_; }
+  // The command's name followed by plain arguments: a list Tk can store as a
+  // -command or binding script without any text being pasted into it.
+  Obj with(std::initializer_list<Obj> args) const;
+
+  struct Holder;  // the callback's owner inside Tcl; opaque
+
+ private:
+  friend class Interp;
+  Tcl_Interp* interp_ = nullptr;
+  Tcl_Command token_ = nullptr;
+  Holder* holder_ = nullptr;
+  Obj name_;
+};
+
+class Interp {
+ public:
+  // Creates an interpreter with Tk, as _tkinter does, and removes its exit
+  // command. Throws TclError when Tk cannot start (no display, for one).
+  Interp();
+  ~Interp();
+  Interp(const Interp&) = delete;
+  Interp& operator=(const Interp&) = delete;
+
+  Tcl_Interp* raw() const { return interp_; }
+
+  // One Tcl command, one word per element. Throws TclError on failure.
+  Obj call(std::initializer_list<Obj> words);
+  Obj call(const std::vector<Obj>& words);
+  // The same, for steps whose failure is to be ignored; true on success.
+  bool try_call(std::initializer_list<Obj> words) noexcept;
+
+  Command command(Callback fn);
+
+  // Runs pending idle work (geometry, redraws) without taking new events.
+  void update_idletasks();
+  // Processes every pending event without waiting.
+  void update();
+
+  // Convenience reads of the toolkit's window facts.
+  int screen_width();
+  int screen_height();
+
+ private:
+  Tcl_Interp* interp_ = nullptr;
+  Command bgerror_;
+};
+
+// Must be called once, early in main, before the first Interp.
+void init_process(const char* argv0);
+
+// The UI thread is the one that created the live interpreter.
+bool on_ui_thread();
+void assert_ui_thread();
+
+}  // namespace tk

@@ -1,0 +1,92 @@
+#include "tk/x11.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <tk.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace tk::x11 {
+namespace {
+
+Tk_Window tk_window(Interp& tk, const std::string& path) {
+  Tk_Window main = Tk_MainWindow(tk.raw());
+  if (!main) return nullptr;
+  return Tk_NameToWindow(tk.raw(), path.c_str(), main);
+}
+
+struct Children {
+  Window root = 0, parent = 0;
+  std::vector<Window> list;
+};
+
+Children query_tree(Display* d, Window w) {
+  Children c;
+  Window* kids = nullptr;
+  unsigned n = 0;
+  if (XQueryTree(d, w, &c.root, &c.parent, &kids, &n)) {
+    c.list.assign(kids, kids + n);
+    if (kids) XFree(kids);
+  }
+  return c;
+}
+
+// The X window Tk maps for a toplevel: the parent of Tk_WindowId.
+Window wrapper_of(Tk_Window win) {
+  Window id = Tk_WindowId(win);
+  if (!id) return 0;
+  return query_tree(Tk_Display(win), id).parent;
+}
+
+// Ours when Tk knows the window or, for a window manager's frame, one of its
+// children.
+bool ours(Display* d, Window w, int depth = 0) {
+  if (Tk_IdToWindow(d, w)) return true;
+  if (depth >= 2) return false;
+  for (Window child : query_tree(d, w).list) {
+    if (ours(d, child, depth + 1)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void focus_toplevel(Interp& tk, const std::string& path) {
+  Tk_Window win = tk_window(tk, path);
+  if (!win || !Tk_IsMapped(win)) return;
+  Window wrapper = wrapper_of(win);
+  if (!wrapper) return;
+  XSetInputFocus(Tk_Display(win), wrapper, RevertToParent, CurrentTime);
+  XFlush(Tk_Display(win));
+}
+
+bool covered_by_foreign_window(Interp& tk, const std::string& path) {
+  Tk_Window win = tk_window(tk, path);
+  if (!win || !Tk_IsMapped(win)) return false;
+  Display* d = Tk_Display(win);
+  Window wrapper = wrapper_of(win);
+  if (!wrapper) return false;
+  Children top = query_tree(d, RootWindow(d, Tk_ScreenNumber(win)));
+  // The wrapper itself, or a WM frame holding it, is our place in the stack.
+  Window self = wrapper;
+  while (true) {
+    Children up = query_tree(d, self);
+    if (up.parent == 0 || up.parent == top.root) break;
+    self = up.parent;
+  }
+  auto it = std::find(top.list.begin(), top.list.end(), self);
+  if (it == top.list.end()) return false;
+  XWindowAttributes mine;
+  if (!XGetWindowAttributes(d, self, &mine)) return false;
+  for (++it; it != top.list.end(); ++it) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, *it, &a) || a.map_state != IsViewable || a.c_class == InputOnly) continue;
+    bool overlaps = a.x < mine.x + mine.width && mine.x < a.x + a.width && a.y < mine.y + mine.height &&
+                    mine.y < a.y + a.height;
+    if (overlaps && !ours(d, *it)) return true;
+  }
+  return false;
+}
+
+}  // namespace tk::x11

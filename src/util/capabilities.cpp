@@ -1,0 +1,10 @@
+#include "util/capabilities.hpp"
+
+namespace orv {
+
+Capabilities& capabilities() {
+  static Capabilities caps;
+  return caps;
+}
+
+}  // namespace orv
