@@ -1,11 +1,101 @@
 #include "app/startup.hpp"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <curl/curl.h>
+#include <libserialport.h>
+#include <tk.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+
+#include "ticker/text_ticker.hpp"
+#include "tk/interp.hpp"
+#include "tk/post.hpp"
+#include "util/app_paths.hpp"
 #include "util/console.hpp"
 
 namespace orv {
+namespace {
 
-int run_application(int, char**) {
-  console_line("Starting Orvanta...");
+// The ticker, once its constructor has returned; read by the listener thread.
+std::atomic<TextTicker*> the_ticker{nullptr};
+
+bool probe_serial() {
+  sp_port** ports = nullptr;
+  if (sp_list_ports(&ports) != SP_OK) return false;
+  sp_free_port_list(ports);
+  return true;
+}
+
+bool probe_http() { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }
+
+// The desktop can be captured when an X display opens and its screen reads.
+bool probe_capture() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return false;
+  XImage* img = XGetImage(d, DefaultRootWindow(d), 0, 0, 1, 1, AllPlanes, ZPixmap);
+  bool ok = img != nullptr && img->bits_per_pixel == 32;
+  if (img) XDestroyImage(img);
+  XCloseDisplay(d);
+  return ok;
+}
+
+}  // namespace
+
+Capabilities probe_capabilities() {
+  Capabilities c;
+  c.SERIAL_AVAILABLE = probe_serial();
+  c.REQUESTS_AVAILABLE = probe_http();
+  c.WINDOWS_API_AVAILABLE = probe_capture();
+  return c;
+}
+
+std::vector<std::string> capability_notes(const Capabilities& caps) {
+  std::vector<std::string> notes;
+  if (!caps.SERIAL_AVAILABLE)
+    notes.push_back("Note: Serial port support (libserialport) not available. Install it for serial LED support.");
+  if (!caps.REQUESTS_AVAILABLE)
+    notes.push_back("Note: HTTP client (libcurl) not available. Install it for network LED support.");
+  if (!caps.WINDOWS_API_AVAILABLE)
+    notes.push_back("Note: Screen capture API not available. Live background blur will use fallback method.");
+  return notes;
+}
+
+void on_ipc_message(const std::string& message) {
+  if (!the_ticker.load()) return;
+  tk::post_to_ui([message] {
+    if (TextTicker* t = the_ticker.load()) t->handle_ipc_message(message);
+  });
+}
+
+int run_application(int /*argc*/, char** argv) {
+  tk::init_process(argv[0]);
+  const std::filesystem::path APP_DIR = get_app_dir();
+  if (::chdir(APP_DIR.c_str()) != 0) {
+    // Start-up goes on in the inherited working directory.
+  }
+  capabilities() = probe_capabilities();
+  for (const auto& note : capability_notes(capabilities())) console_line(note);
+  const std::filesystem::path SETTINGS_FILE = APP_DIR / "settings.txt";
+
+  try {
+    console_line("Starting Orvanta...");
+    tk::Interp tk;
+    console_line("Root window created");
+    {
+      TextTicker ticker(tk, TickerOptions{SETTINGS_FILE, nullptr});
+      the_ticker.store(&ticker);
+      console_line("TextTicker application initialized");
+      console_line("Starting main loop...");
+      Tk_MainLoop();
+      the_ticker.store(nullptr);
+    }
+  } catch (const std::exception& e) {
+    the_ticker.store(nullptr);
+    report_with_trace("Error running application", e);
+  }
   return 0;
 }
 

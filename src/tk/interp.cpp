@@ -15,6 +15,8 @@ namespace {
 std::atomic<bool> process_initialised{false};
 std::atomic<Tcl_ThreadId> ui_thread{nullptr};
 std::atomic<unsigned> command_counter{0};
+// Interpreters alive on the UI thread (tests may briefly hold two).
+int live_interps = 0;
 
 }  // namespace
 
@@ -81,7 +83,7 @@ Command::Command(Command&& other) noexcept
 
 Command& Command::operator=(Command&& other) noexcept {
   if (this != &other) {
-    this->~Command();
+    reset();
     interp_ = other.interp_;
     token_ = other.token_;
     holder_ = other.holder_;
@@ -94,7 +96,9 @@ Command& Command::operator=(Command&& other) noexcept {
   return *this;
 }
 
-Command::~Command() {
+Command::~Command() { reset(); }
+
+void Command::reset() noexcept {
   if (holder_) {
     holder_->owner = nullptr;
     holder_ = nullptr;
@@ -103,6 +107,7 @@ Command::~Command() {
     if (interp_ && token) Tcl_DeleteCommandFromToken(interp_, token);
   }
   interp_ = nullptr;
+  name_ = Obj();
 }
 
 Obj Command::with(std::initializer_list<Obj> args) const {
@@ -121,8 +126,10 @@ Interp::Interp() {
     throw TclError(msg);
   }
   Tcl_DeleteCommand(interp_, "exit");
-  ui_thread.store(Tcl_GetCurrentThread());
-  detail::open_posting();
+  if (live_interps++ == 0) {
+    ui_thread.store(Tcl_GetCurrentThread());
+    detail::open_posting();
+  }
   // Background errors of Tk's own scripts go to the console, never into Tk's
   // error dialog.
   bgerror_ = command([](const Args& a) {
@@ -132,14 +139,15 @@ Interp::Interp() {
 }
 
 Interp::~Interp() {
-  detail::close_posting();
-  bgerror_ = Command();
+  const bool last = --live_interps == 0;
+  if (last) detail::close_posting();
+  bgerror_.reset();
   if (interp_) {
     Tcl_Preserve(interp_);
     Tcl_DeleteInterp(interp_);
     Tcl_Release(interp_);
   }
-  ui_thread.store(nullptr);
+  if (last) ui_thread.store(nullptr);
 }
 
 Obj Interp::call(std::initializer_list<Obj> words) {

@@ -50,6 +50,8 @@ class Command {
   Command(const Command&) = delete;
   Command& operator=(const Command&) = delete;
   ~Command();
+  // Deletes the command now.
+  void reset() noexcept;
 
   const Obj& name() const { return name_; }
   // The command's name followed by plain arguments: a list Tk can store as a

@@ -1,0 +1,128 @@
+// The ticker window's handling: posting the menu, dragging, the expanded
+// height, the canvas border, closing, coming to the front, staying on top.
+#include <algorithm>
+
+#include "ticker/layout_rules.hpp"
+#include "ticker/text_ticker.hpp"
+#include "tk/x11.hpp"
+#include "util/console.hpp"
+
+namespace orv {
+
+namespace {
+constexpr int kLiveBackgroundDelayMs = 100;
+}
+
+void TextTicker::show_menu(int x_root, int y_root) {
+  int x = x_root;
+  int y = y_root - tk.call({"winfo", "height", canvas}).as_int();
+  // One strip height above the pointer; kept on the screen where that is not.
+  tk.update_idletasks();
+  int mw = tk.call({"winfo", "reqwidth", menu}).as_int();
+  int mh = tk.call({"winfo", "reqheight", menu}).as_int();
+  x = std::clamp(x, 0, std::max(0, tk.screen_width() - mw));
+  y = std::clamp(y, 0, std::max(0, tk.screen_height() - mh));
+  tk.call({"tk_popup", menu, x, y});
+}
+
+void TextTicker::toggle_expand() {
+  int W = tk.screen_width();
+  int y = tk.call({"winfo", "y", root}).as_int();
+  int h = is_expanded ? ticker_height : static_cast<int>(ticker_height * 1.5);
+  tk.call({"wm", "geometry", root, std::to_string(W) + "x" + std::to_string(h) + "+0+" + std::to_string(y)});
+  is_expanded = !is_expanded;
+}
+
+void TextTicker::start_move(int x, int y) {
+  _x = x;
+  _y = y;
+  // An override-redirect window gets no keyboard focus of its own: take it on
+  // a click, so that Escape reaches the strip. Deferred, because a menu being
+  // torn down resets the focus.
+  focus_timer_.start(0, [this] { tk::x11::focus_toplevel(tk, root); });
+}
+
+void TextTicker::move_window(int x, int y) {
+  if (!_x || !_y) return;
+  int dx = x - *_x;
+  int dy = y - *_y;
+  int nx = tk.call({"winfo", "x", root}).as_int() + dx;
+  int ny = tk.call({"winfo", "y", root}).as_int() + dy;
+  tk.call({"wm", "geometry", root, "+" + std::to_string(nx) + "+" + std::to_string(ny)});
+}
+
+void TextTicker::stop_move() {
+  _x.reset();
+  _y.reset();
+  if (gaussian_blur_enabled) {
+    // Each release schedules its own refresh; a later drag does not cancel it.
+    refresh_timers_.start(kLiveBackgroundDelayMs, [this] { effects.update_live_background(); });
+  }
+}
+
+void TextTicker::toggle_canvas_border() {
+  canvas_border_enabled = get_check_var(canvas_border_var);
+  if (canvas_border_enabled) {
+    tk.call({canvas, "configure", "-highlightthickness", 2, "-highlightbackground", "#4a4a4a", "-highlightcolor",
+             "#6a6a6a", "-relief", "raised"});
+  } else {
+    tk.call({canvas, "configure", "-highlightthickness", 0, "-relief", "flat"});
+  }
+}
+
+void TextTicker::close_ticker() {
+  try {
+    save_settings();
+    led.disconnect_led_display();
+  } catch (const std::exception& e) {
+    console_line(std::string("Error saving settings: ") + e.what());
+  }
+  tk.try_call({"destroy", root});
+}
+
+void TextTicker::handle_ipc_message(const std::string& message) {
+  if (message != "ACTIVATE_WINDOW") return;
+  tk.try_call({"wm", "deiconify", root});
+  tk.try_call({"raise", root});
+  tk.try_call({"wm", "attributes", root, "-topmost", 1});
+}
+
+void TextTicker::keep_on_top() {
+  // -topmost means nothing to an override-redirect window: when a foreign
+  // window covers the strip, raise it again. Our own menus and dialogs are
+  // left above it.
+  if (tk::x11::covered_by_foreign_window(tk, root)) tk.try_call({"raise", root});
+}
+
+void TextTicker::set_check_var(const std::string& var, bool value) {
+  tk.call({"set", var, tk::Obj::boolean(value)});
+}
+
+bool TextTicker::get_check_var(const std::string& var) { return tk.call({"set", var}).as_bool(); }
+
+void TextTicker::bind_events() {
+  auto add = [this](tk::Callback fn) -> const tk::Command& {
+    commands_.push_back(tk.command(std::move(fn)));
+    return commands_.back();
+  };
+  const auto& menu_cmd = add([this](const tk::Args& a) { show_menu(a.as_int(0), a.as_int(1)); });
+  const auto& close_cmd = add([this](const tk::Args&) { close_ticker(); });
+  const auto& expand_cmd = add([this](const tk::Args&) { toggle_expand(); });
+  const auto& press_cmd = add([this](const tk::Args& a) { start_move(a.as_int(0), a.as_int(1)); });
+  const auto& motion_cmd = add([this](const tk::Args& a) { move_window(a.as_int(0), a.as_int(1)); });
+  const auto& release_cmd = add([this](const tk::Args&) { stop_move(); });
+  const auto& visibility_cmd = add([this](const tk::Args& a) {
+    if (a.str(0) == root && a.str(1) != "VisibilityUnobscured") keep_on_top();
+  });
+  tk.call({"bind", root, "<Button-3>", menu_cmd.with({"%X", "%Y"})});
+  tk.call({"bind", root, "<Escape>", close_cmd.name()});
+  tk.call({"bind", canvas, "<Double-Button-1>", expand_cmd.name()});
+  tk.call({"bind", canvas, "<ButtonPress-1>", press_cmd.with({"%x", "%y"})});
+  tk.call({"bind", canvas, "<B1-Motion>", motion_cmd.with({"%x", "%y"})});
+  tk.call({"bind", canvas, "<ButtonRelease-1>", release_cmd.name()});
+  tk.call({"bind", root, "<Visibility>", visibility_cmd.with({"%W", "%s"})});
+  // Keyboard focus from the start, once the strip is mapped.
+  focus_timer_.start(50, [this] { tk::x11::focus_toplevel(tk, root); });
+}
+
+}  // namespace orv

@@ -1,0 +1,96 @@
+#include "dialogs/dialog_style.hpp"
+
+namespace orv::style {
+
+tk::Obj font(int size, const char* weight) {
+  if (weight) return tk::Obj::list({kFontFamily, size, weight});
+  return tk::Obj::list({kFontFamily, size});
+}
+
+void place_centered(tk::Interp& tk, const std::string& w, int width, int height) {
+  int x = tk.screen_width() / 2 - width / 2;
+  int y = tk.screen_height() / 2 - height / 2;
+  tk.call({"wm", "geometry", w, "+" + std::to_string(x) + "+" + std::to_string(y)});
+}
+
+void center_on_screen(tk::Interp& tk, const std::string& w) {
+  tk.update_idletasks();
+  int width = tk.call({"winfo", "reqwidth", w}).as_int();
+  int height = tk.call({"winfo", "reqheight", w}).as_int();
+  place_centered(tk, w, width, height);
+}
+
+std::string new_window_path(const std::string& stem) {
+  static unsigned serial = 0;
+  return "." + stem + std::to_string(++serial);
+}
+
+BandedPaths open_banded(tk::Interp& tk, const Banded& spec) {
+  BandedPaths d;
+  d.window = new_window_path("dialog");
+  d.band = d.window + ".band";
+  d.content = d.window + ".content";
+  d.buttons = d.window + ".buttons";
+  const std::string& w = d.window;
+
+  tk.call({"toplevel", w});
+  tk.call({"wm", "title", w, spec.title});
+  tk.call({"wm", "geometry", w, std::to_string(spec.width) + "x" + std::to_string(spec.height)});
+  tk.call({w, "configure", "-background", kDialogBg});
+  tk.call({"wm", "attributes", w, "-topmost", 1});
+  place_centered(tk, w, spec.width, spec.height);
+  tk.call({"wm", "resizable", w, 0, 0});
+
+  tk.call({"frame", d.band, "-background", spec.accent, "-height", spec.band_height});
+  tk.call({"pack", d.band, "-side", "top", "-fill", "x"});
+  tk.call({"pack", "propagate", d.band, 0});
+  tk.call({"label", d.band + ".title", "-text", spec.band_text, "-font", font(spec.band_font_size, "bold"),
+           "-background", spec.accent, "-foreground", spec.band_fg});
+  tk.call({"pack", d.band + ".title", "-expand", 1});
+
+  tk.call({"frame", d.buttons, "-background", kDialogBg});
+  tk.call({"frame", d.content, "-background", kDialogBg, "-padx", spec.pad_x, "-pady", spec.pad_y});
+  // The button row is packed from the bottom first so that a tall content
+  // area never pushes it out of the window.
+  tk.call({"pack", d.buttons, "-side", "bottom", "-pady", spec.buttons_pady});
+  tk.call({"pack", d.content, "-side", "top", "-fill", "both", "-expand", 1});
+
+  tk.call({"bind", w, "<Escape>", tk::Obj::list({"destroy", w})});
+  return d;
+}
+
+void add_accent_button(tk::Interp& tk, const BandedPaths& d, const Banded& spec, const std::string& name,
+                       const std::string& text, const tk::Obj& command, int padx, int pady) {
+  std::string b = d.buttons + "." + name;
+  tk.call({"button", b, "-text", text, "-command", command, "-background", spec.accent, "-foreground", spec.band_fg,
+           "-activebackground", spec.pressed, "-activeforeground", spec.band_fg, "-font", font(12, "bold"),
+           "-relief", "raised", "-borderwidth", 2, "-padx", padx, "-pady", pady, "-cursor", "hand2"});
+  tk.call({"pack", b, "-side", "left", "-padx", 10});
+}
+
+void add_dismiss_button(tk::Interp& tk, const BandedPaths& d, const std::string& name, const std::string& text,
+                        const tk::Obj& command) {
+  std::string b = d.buttons + "." + name;
+  tk.call({"button", b, "-text", text, "-command", command, "-background", kDismissBg, "-foreground", "#ffffff",
+           "-activebackground", kDismissPressed, "-activeforeground", "#ffffff", "-font", font(12, "bold"),
+           "-relief", "raised", "-borderwidth", 2, "-padx", 30, "-pady", 10, "-cursor", "hand2"});
+  tk.call({"pack", b, "-side", "left", "-padx", 10});
+}
+
+void finish_banded(tk::Interp& tk, const BandedPaths& d, const std::string& ticker_window) {
+  tk.try_call({"wm", "transient", d.window, ticker_window});
+}
+
+std::string open_plain(tk::Interp& tk, const std::string& title, int width, int height) {
+  std::string w = new_window_path("setup");
+  tk.call({"toplevel", w});
+  tk.call({"wm", "title", w, title});
+  tk.call({"wm", "geometry", w, std::to_string(width) + "x" + std::to_string(height)});
+  tk.call({w, "configure", "-background", kDialogBg});
+  tk.call({"wm", "attributes", w, "-topmost", 1});
+  tk.update_idletasks();
+  place_centered(tk, w, width, height);
+  return w;
+}
+
+}  // namespace orv::style

@@ -1,0 +1,137 @@
+#include "dialogs/tk_questions.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "dialogs/dialog_style.hpp"
+#include "settings/settings_codec.hpp"
+#include "tk/x11.hpp"
+#include "util/utf8.hpp"
+
+namespace orv {
+namespace {
+
+std::string format_bound(double v, bool whole) {
+  return whole ? std::to_string(static_cast<long long>(v)) : settings::format_double(v);
+}
+
+std::optional<double> parse_whole(std::string_view t) {
+  std::string s(t);
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  if (i == s.size()) return std::nullopt;
+  for (size_t k = i; k < s.size(); ++k)
+    if (s[k] < '0' || s[k] > '9') return std::nullopt;
+  errno = 0;
+  long long v = std::strtoll(s.c_str(), nullptr, 10);
+  if (errno == ERANGE || v > 2147483647LL || v < -2147483648LL) return std::nullopt;
+  return static_cast<double>(v);
+}
+
+std::optional<double> parse_fraction(std::string_view t) {
+  std::string s(t);
+  if (s.empty()) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  double v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
+  // strtod also reads hexadecimal floats; a person does not type those.
+  if (s.find_first_of("xX") != std::string::npos) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+NumberCheck check_number_entry(const std::string& text, const NumberQuestion& q) {
+  std::string_view t = utf8::trim(text);
+  std::optional<double> v = q.whole ? parse_whole(t) : parse_fraction(t);
+  if (!v) return {std::nullopt, q.whole ? "Please enter a whole number." : "Please enter a number."};
+  if (q.min && *v < *q.min) return {std::nullopt, "The smallest allowed value is " + format_bound(*q.min, q.whole) + "."};
+  if (q.max && *v > *q.max) return {std::nullopt, "The largest allowed value is " + format_bound(*q.max, q.whole) + "."};
+  return {v, ""};
+}
+
+std::optional<double> TkQuestions::ask_number(const NumberQuestion& q) {
+  static int serial = 0;
+  const std::string w = ".orvanta_number" + std::to_string(++serial);
+  std::optional<double> answer;
+  bool done = false;
+
+  tk::Command ok_cmd, cancel_cmd;
+  tk::Obj entry(w + ".entry"), warning(w + ".warning");
+  auto finish = [&] {
+    done = true;
+    tk_.try_call({"destroy", w});
+  };
+  ok_cmd = tk_.command([&](const tk::Args&) {
+    NumberCheck check = check_number_entry(tk_.call({entry, "get"}).str(), q);
+    if (!check.value) {
+      tk_.call({warning, "configure", "-text", check.warning});
+      return;
+    }
+    answer = check.value;
+    finish();
+  });
+  cancel_cmd = tk_.command([&](const tk::Args&) { finish(); });
+
+  tk_.call({"toplevel", w, "-background", style::kDialogBg, "-padx", 20, "-pady", 15});
+  tk_.call({"wm", "title", w, q.title});
+  tk_.call({"wm", "resizable", w, 0, 0});
+  tk_.call({"wm", "attributes", w, "-topmost", 1});
+  tk_.call({"label", w + ".prompt", "-text", q.prompt, "-background", style::kDialogBg, "-foreground",
+            style::kLabelFg, "-font", style::font(10, "bold")});
+  tk_.call({"entry", entry, "-width", 30, "-font", style::font(10), "-background", "#2d2d44", "-foreground",
+            "#ffffff", "-insertbackground", "#ffffff", "-relief", "flat"});
+  tk_.call({entry, "insert", 0, q.whole ? format_bound(q.initial, true) : settings::format_double(q.initial)});
+  tk_.call({entry, "selection", "range", 0, "end"});
+  tk_.call({"label", warning, "-text", "", "-background", style::kDialogBg, "-foreground", style::kDismissBg,
+            "-font", style::font(9)});
+  tk_.call({"frame", w + ".buttons", "-background", style::kDialogBg});
+  tk_.call({"button", w + ".buttons.ok", "-text", "OK", "-width", 8, "-command", ok_cmd.name(), "-background",
+            style::kSaveBg, "-foreground", style::kSaveFg, "-font", style::font(10, "bold"), "-cursor", "hand2"});
+  tk_.call({"button", w + ".buttons.cancel", "-text", "Cancel", "-width", 8, "-command", cancel_cmd.name(),
+            "-background", style::kDismissBg, "-foreground", "#ffffff", "-font", style::font(10, "bold"),
+            "-cursor", "hand2"});
+  tk_.call({"pack", w + ".prompt", "-anchor", "w", "-pady", tk::Obj::list({0, 5})});
+  tk_.call({"pack", entry, "-fill", "x", "-ipady", 3});
+  tk_.call({"pack", warning, "-anchor", "w", "-pady", 4});
+  tk_.call({"pack", w + ".buttons"});
+  tk_.call({"pack", w + ".buttons.ok", w + ".buttons.cancel", "-side", "left", "-padx", 6});
+  tk_.call({"bind", w, "<Return>", ok_cmd.name()});
+  tk_.call({"bind", w, "<KP_Enter>", ok_cmd.name()});
+  tk_.call({"bind", w, "<Escape>", cancel_cmd.name()});
+  tk_.call({"wm", "protocol", w, "WM_DELETE_WINDOW", cancel_cmd.name()});
+  style::center_on_screen(tk_, w);
+  tk_.try_call({"wm", "transient", w, parent_});
+  tk_.call({"focus", entry});
+  tk_.update_idletasks();
+  tk::x11::focus_toplevel(tk_, w);
+  tk_.try_call({"grab", "set", w});
+  if (!done) tk_.try_call({"tkwait", "window", w});
+  return answer;
+}
+
+std::optional<std::string> TkQuestions::choose_color(const std::string& title) {
+  std::string c = tk_.call({"tk_chooseColor", "-title", title, "-parent", parent_}).str();
+  if (c.empty()) return std::nullopt;
+  return c;
+}
+
+std::optional<std::string> TkQuestions::open_file(const std::vector<FileType>& types) {
+  std::vector<tk::Obj> filters;
+  for (const auto& t : types) {
+    std::vector<tk::Obj> patterns(t.patterns.begin(), t.patterns.end());
+    filters.push_back(tk::Obj::list({t.label, tk::Obj::list(patterns)}));
+  }
+  std::string path = tk_.call({"tk_getOpenFile", "-filetypes", tk::Obj::list(filters), "-parent", parent_}).str();
+  if (path.empty()) return std::nullopt;
+  return path;
+}
+
+void TkQuestions::message(MessageKind kind, const std::string& title, const std::string& text) {
+  const char* icon = kind == MessageKind::Error ? "error" : kind == MessageKind::Warning ? "warning" : "info";
+  tk_.call({"tk_messageBox", "-icon", icon, "-title", title, "-message", text, "-type", "ok", "-parent", parent_});
+}
+
+}  // namespace orv

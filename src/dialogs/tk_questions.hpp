@@ -1,0 +1,31 @@
+#pragma once
+// The real modal questions: Tk's standard colour chooser, file-open dialog
+// and message box, and a small dark number prompt of our own.
+#include "dialogs/questions.hpp"
+#include "tk/interp.hpp"
+
+namespace orv {
+
+class TkQuestions final : public Questions {
+ public:
+  // `parent` is the window the questions stand over (the ticker window).
+  TkQuestions(tk::Interp& tk, std::string parent) : tk_(tk), parent_(std::move(parent)) {}
+
+  std::optional<double> ask_number(const NumberQuestion& q) override;
+  std::optional<std::string> choose_color(const std::string& title) override;
+  std::optional<std::string> open_file(const std::vector<FileType>& types) override;
+  void message(MessageKind kind, const std::string& title, const std::string& text) override;
+
+ private:
+  tk::Interp& tk_;
+  std::string parent_;
+};
+
+// The number prompt's rule for one entry text: the value, or the warning to show.
+struct NumberCheck {
+  std::optional<double> value;
+  std::string warning;
+};
+NumberCheck check_number_entry(const std::string& text, const NumberQuestion& q);
+
+}  // namespace orv

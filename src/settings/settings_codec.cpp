@@ -1,0 +1,230 @@
+#include "settings/settings_codec.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "util/error.hpp"
+#include "util/utf8.hpp"
+
+namespace orv::settings {
+namespace {
+
+using nlohmann::json;
+
+void append_u(std::string& out, unsigned unit) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "\\u%04x", unit);
+  out += buf;
+}
+
+// Writers, one per field type.
+void write_value(std::string& out, const std::string& v) { out += quote(v); }
+void write_value(std::string& out, int v) { out += std::to_string(v); }
+void write_value(std::string& out, bool v) { out += v ? "true" : "false"; }
+void write_value(std::string& out, double v) { out += format_double(v); }
+void write_value(std::string& out, const OptString& v) {
+  if (v) out += quote(*v);
+  else out += "null";
+}
+void write_value(std::string& out, const ScrollPosition& v) {
+  out += "{\"x\": " + std::to_string(v.x) + ", \"y\": " + std::to_string(v.y) + "}";
+}
+
+// Readers: false with a reason when the JSON value cannot be held.
+const char* kind_of(const json& j) {
+  switch (j.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::object: return "an object";
+    case json::value_t::array: return "an array";
+    case json::value_t::string: return "a string";
+    case json::value_t::boolean: return "a boolean";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned: return "an integer";
+    case json::value_t::number_float: return "a number";
+    default: return "an unknown value";
+  }
+}
+
+std::string expected(const char* what, const json& j) {
+  return std::string("expected ") + what + ", got " + kind_of(j);
+}
+
+bool integral_in_range(const json& j, long long lo, long long hi, long long& out, std::string& why) {
+  if (j.is_number_integer() && !j.is_number_unsigned()) {
+    long long v = j.get<long long>();
+    if (v < lo || v > hi) return why = "integer out of range", false;
+    out = v;
+    return true;
+  }
+  if (j.is_number_unsigned()) {
+    auto v = j.get<unsigned long long>();
+    if (v > static_cast<unsigned long long>(hi)) return why = "integer out of range", false;
+    out = static_cast<long long>(v);
+    return true;
+  }
+  if (j.is_number_float()) {
+    double d = j.get<double>();
+    if (!std::isfinite(d) || d != std::floor(d)) return why = expected("an integer", j), false;
+    if (d < static_cast<double>(lo) || d > static_cast<double>(hi)) return why = "integer out of range", false;
+    out = static_cast<long long>(d);
+    return true;
+  }
+  why = expected("an integer", j);
+  return false;
+}
+
+bool read_value(const json& j, std::string& out, std::string& why) {
+  if (!j.is_string()) return why = expected("a string", j), false;
+  out = j.get<std::string>();
+  return true;
+}
+bool read_value(const json& j, int& out, std::string& why) {
+  long long v = 0;
+  if (!integral_in_range(j, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), v, why)) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+bool read_value(const json& j, bool& out, std::string& why) {
+  if (!j.is_boolean()) return why = expected("a boolean", j), false;
+  out = j.get<bool>();
+  return true;
+}
+bool read_value(const json& j, double& out, std::string& why) {
+  if (!j.is_number()) return why = expected("a number", j), false;
+  out = j.get<double>();
+  return true;
+}
+bool read_value(const json& j, OptString& out, std::string& why) {
+  if (j.is_null()) {
+    out.reset();
+    return true;
+  }
+  if (!j.is_string()) return why = expected("a string or null", j), false;
+  out = j.get<std::string>();
+  return true;
+}
+bool read_value(const json& j, ScrollPosition& out, std::string& why) {
+  if (!j.is_object() || !j.contains("x") || !j.contains("y"))
+    return why = "expected an object with members x and y", false;
+  long long x = 0, y = 0;
+  constexpr long long lo = std::numeric_limits<long long>::min(), hi = std::numeric_limits<long long>::max();
+  if (!integral_in_range(j["x"], lo, hi, x, why) || !integral_in_range(j["y"], lo, hi, y, why)) return false;
+  out = {x, y};
+  return true;
+}
+
+enum Fallback { Current, Default };
+
+}  // namespace
+
+std::string quote(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  out += '"';
+  utf8::for_each_code_point(s, [&](char32_t cp) {
+    switch (cp) {
+      case '"': out += "\\\""; return;
+      case '\\': out += "\\\\"; return;
+      case '\n': out += "\\n"; return;
+      case '\r': out += "\\r"; return;
+      case '\t': out += "\\t"; return;
+      case '\b': out += "\\b"; return;
+      case '\f': out += "\\f"; return;
+      default: break;
+    }
+    if (cp >= 0x20 && cp <= 0x7e) {
+      out += static_cast<char>(cp);
+    } else if (cp <= 0xffff) {
+      append_u(out, static_cast<unsigned>(cp));
+    } else {
+      char32_t v = cp - 0x10000;
+      append_u(out, 0xd800 + static_cast<unsigned>(v >> 10));
+      append_u(out, 0xdc00 + static_cast<unsigned>(v & 0x3ff));
+    }
+  });
+  out += '"';
+  return out;
+}
+
+std::string format_double(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+  // Shortest digits in scientific form, then laid out as a repr would: plain
+  // decimals for exponents -4..15, otherwise d.ddde+XX.
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  std::string sci(buf, res.ptr);
+  auto epos = sci.find('e');
+  std::string mant = sci.substr(0, epos);
+  int exp = std::stoi(sci.substr(epos + 1));
+  bool neg = !mant.empty() && mant[0] == '-';
+  if (neg) mant.erase(0, 1);
+  std::string digits;
+  for (char c : mant)
+    if (c != '.') digits += c;
+  std::string out = neg ? "-" : "";
+  if (exp >= -4 && exp < 16) {
+    if (exp < 0) {
+      out += "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
+    } else {
+      size_t int_len = static_cast<size_t>(exp) + 1;
+      if (digits.size() <= int_len) {
+        out += digits + std::string(int_len - digits.size(), '0') + ".0";
+      } else {
+        out += digits.substr(0, int_len) + "." + digits.substr(int_len);
+      }
+    }
+  } else {
+    out += digits.substr(0, 1);
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    char ebuf[16];
+    std::snprintf(ebuf, sizeof ebuf, "e%c%02d", exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
+    out += ebuf;
+  }
+  return out;
+}
+
+std::string encode(const Settings& s) {
+  std::string out = "{";
+  bool first = true;
+#define ORVANTA_WRITE(name, type, def, fallback) \
+  if (!first) out += ", ";                        \
+  first = false;                                  \
+  out += "\"" #name "\": ";                       \
+  write_value(out, s.name);
+  ORVANTA_SETTINGS(ORVANTA_WRITE)
+#undef ORVANTA_WRITE
+  out += "}";
+  return out;
+}
+
+void decode(std::string_view text, Settings& s, std::vector<std::string>& ignored) {
+  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xef &&
+      static_cast<unsigned char>(text[1]) == 0xbb && static_cast<unsigned char>(text[2]) == 0xbf) {
+    throw Error("Unexpected UTF-8 BOM: line 1 column 1 (char 0)");
+  }
+  json doc;
+  try {
+    doc = json::parse(text.begin(), text.end());
+  } catch (const json::exception& e) {
+    throw Error(e.what());
+  }
+  if (!doc.is_object()) throw Error(std::string("settings file holds ") + kind_of(doc) + ", not an object");
+  const Settings defaults{};
+#define ORVANTA_READ(name, type, def, fallback)                                  \
+  if (auto it = doc.find(#name); it != doc.end()) {                              \
+    std::string why;                                                             \
+    type value{};                                                                \
+    if (read_value(*it, value, why)) s.name = std::move(value);                  \
+    else ignored.push_back("Ignoring setting " #name ": " + why);                \
+  } else if (fallback == Default) {                                              \
+    s.name = defaults.name;                                                      \
+  }
+  ORVANTA_SETTINGS(ORVANTA_READ)
+#undef ORVANTA_READ
+}
+
+}  // namespace orv::settings

@@ -1,0 +1,81 @@
+#include "ticker/layout_rules.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace orv::layout {
+
+int ticker_height_for(int font_size) {
+  if (font_size <= 30) return std::max(font_size + kHeightPadding, kMinHeight);
+  if (font_size <= 50) return static_cast<int>(font_size * 1.2) + kHeightPadding;
+  return static_cast<int>(font_size * 1.3) + kHeightPadding;
+}
+
+namespace {
+int floor_half(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+}  // namespace
+
+int text_center_x(int screen_width, int logo_x, int logo_width) {
+  int logo_end = logo_width > 0 ? logo_x + logo_width : 0;
+  int available = screen_width - logo_end;
+  if (available > 0) return logo_end + available / 2;
+  return floor_half(screen_width);
+}
+
+bool is_vertical(const std::string& direction) { return direction == "up" || direction == "down"; }
+
+AnchorPoint anchor_point(const std::string& direction, int screen_width, int height, int center_x) {
+  int half = floor_half(height);
+  if (direction == "left") return {"w", {double(screen_width), double(half)}};
+  if (direction == "right") return {"w", {0, double(half)}};
+  if (direction == "up") return {"center", {double(center_x), double(height)}};
+  if (direction == "down") return {"center", {double(center_x), 0}};
+  return {"w", {0, double(half)}};
+}
+
+std::string shadow_color(const std::string& bg_color) {
+  std::string lower = bg_color;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (lower == "black" || lower == "#000000" || lower == "#000") return "#333333";
+  return "#000000";
+}
+
+TickPlan plan_scroll_tick(const std::string& direction, const Box& box, int screen_width, int height, int center_x,
+                          double text_y) {
+  TickPlan plan;
+  const double half = floor_half(height);
+  const double cx = center_x;
+  const int s = kShadowOffset;
+  if (direction == "left") {
+    if (box.x2 < 0) {
+      plan.text_to = Point{double(screen_width), half};
+      plan.shadow_to = Point{double(screen_width + s), half + s};
+    }
+    plan.dx = -1;
+  } else if (direction == "right") {
+    if (box.x1 > screen_width) {
+      plan.text_to = Point{0, half};
+      plan.shadow_to = Point{double(s), half + s};
+    }
+    plan.dx = 1;
+  } else if (direction == "up") {
+    if (box.y2 < 0) {
+      plan.text_to = Point{cx, double(height)};
+      plan.shadow_to = Point{cx + s, double(height + s)};
+    } else {
+      plan.text_to = Point{cx, text_y - 1};
+      plan.shadow_to = Point{cx + s, text_y - 1 + s};
+    }
+  } else if (direction == "down") {
+    if (box.y1 > height) {
+      plan.text_to = Point{cx, 0};
+      plan.shadow_to = Point{cx + s, double(s)};
+    } else {
+      plan.text_to = Point{cx, text_y + 1};
+      plan.shadow_to = Point{cx + s, text_y + 1 + s};
+    }
+  }
+  return plan;
+}
+
+}  // namespace orv::layout

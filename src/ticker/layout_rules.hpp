@@ -1,0 +1,54 @@
+#pragma once
+// The strip's layout rules as plain functions: the height rule, the centre
+// rule, anchor points, the shadow colour and the scroll tick's moves.
+#include <optional>
+#include <string>
+
+namespace orv::layout {
+
+inline constexpr int kShadowOffset = 3;
+inline constexpr int kHeightPadding = 20;
+inline constexpr int kMinHeight = 60;
+inline constexpr int kHeightTolerance = 5;  // re-layout only beyond this change
+
+// The strip's height for a font size (negative sizes are pixel sizes).
+int ticker_height_for(int font_size);
+
+// x on which up/down text is centred: the middle of the area right of the logo.
+int text_center_x(int screen_width, int logo_x, int logo_width);
+
+struct Point {
+  double x = 0, y = 0;
+  bool operator==(const Point&) const = default;
+};
+
+struct AnchorPoint {
+  std::string anchor;  // "w" or "center"
+  Point text;          // the shadow stands kShadowOffset right and down
+};
+
+// Where the text stands at the start of a pass (h/2 rounded down).
+AnchorPoint anchor_point(const std::string& direction, int screen_width, int height, int center_x);
+bool is_vertical(const std::string& direction);
+
+// "#333333" on a black background ("black", "#000", "#000000" in any case),
+// "#000000" on every other.
+std::string shadow_color(const std::string& bg_color);
+
+struct Box {
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+// One tick's moves: first place text and shadow (a wrap, or the vertical
+// step), then move both by (dx, dy).
+struct TickPlan {
+  std::optional<Point> text_to;
+  std::optional<Point> shadow_to;
+  int dx = 0, dy = 0;
+};
+
+// `box` is the text item's bounding box, `text_y` its current y.
+TickPlan plan_scroll_tick(const std::string& direction, const Box& box, int screen_width, int height, int center_x,
+                          double text_y);
+
+}  // namespace orv::layout

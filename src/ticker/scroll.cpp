@@ -1,0 +1,60 @@
+// The scroll loop: one pixel per tick in the text's direction, wrapping at
+// the strip's edges; each tick arms the next.
+#include "ticker/layout_rules.hpp"
+#include "ticker/text_ticker.hpp"
+#include "util/console.hpp"
+
+namespace orv {
+
+void TextTicker::scroll_text() {
+  // The tick is guarded as a whole: a failing step is reported once (not a
+  // hundred times a second) and the next tick is armed all the same, so the
+  // strip never stops for good.
+  try {
+    const int W = tk.screen_width();
+    const int h = ticker_height;
+    std::vector<tk::Obj> b = tk.call({canvas_obj_, bbox_obj_, text_id}).elements();
+    if (b.size() == 4) {
+      layout::Box box{b[0].as_int(), b[1].as_int(), b[2].as_int(), b[3].as_int()};
+      const bool vertical = layout::is_vertical(text_direction);
+      int cx = 0;
+      double y = 0;
+      if (vertical) {
+        cx = calculate_text_center_x();
+        std::vector<tk::Obj> c = tk.call({canvas_obj_, coords_obj_, text_id}).elements();
+        y = c.size() >= 2 ? c[1].as_double() : h / 2;
+      }
+      layout::TickPlan plan = layout::plan_scroll_tick(text_direction, box, W, h, cx, y);
+      if (plan.text_to) tk.call({canvas_obj_, coords_obj_, text_id, plan.text_to->x, plan.text_to->y});
+      if (plan.shadow_to)
+        tk.call({canvas_obj_, coords_obj_, text_shadow_id, plan.shadow_to->x, plan.shadow_to->y});
+      if (plan.dx || plan.dy) {
+        tk.call({canvas_obj_, move_obj_, text_id, plan.dx, plan.dy});
+        tk.call({canvas_obj_, move_obj_, text_shadow_id, plan.dx, plan.dy});
+      }
+    }
+    if (led_enabled) led.send_to_led(text_content);
+    last_tick_failure_.clear();
+  } catch (const std::exception& e) {
+    if (last_tick_failure_ != e.what()) {
+      last_tick_failure_ = e.what();
+      console_line(std::string("Scroll tick error: ") + e.what());
+    }
+  }
+  scroll_timer_.start(scroll_speed, [this] { scroll_text(); });
+}
+
+void TextTicker::set_text_direction(const std::string& direction) {
+  text_direction = direction;
+  const int W = tk.screen_width();
+  const int h = ticker_height;
+  layout::AnchorPoint a = layout::anchor_point(direction, W, h, calculate_text_center_x());
+  tk.call({canvas, "itemconfigure", text_id, "-anchor", a.anchor});
+  tk.call({canvas, "itemconfigure", text_shadow_id, "-anchor", a.anchor});
+  if (direction != "left" && direction != "right" && direction != "up" && direction != "down") return;
+  const int s = layout::kShadowOffset;
+  tk.call({canvas, "coords", text_id, a.text.x, a.text.y});
+  tk.call({canvas, "coords", text_shadow_id, a.text.x + s, a.text.y + s});
+}
+
+}  // namespace orv

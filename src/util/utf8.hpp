@@ -1,0 +1,34 @@
+#pragma once
+// UTF-8 rules shared by the settings writer, the text file source and the
+// single-instance channel.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orv::utf8 {
+
+// Calls fn with each code point; an invalid sequence gives U+FFFD per bad byte.
+void for_each_code_point(std::string_view s, const std::function<void(char32_t)>& fn);
+
+// Byte offset and reason of the first invalid sequence, or nullopt when `s`
+// is valid UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
+struct Invalid {
+  size_t offset;
+  std::string reason;
+};
+std::optional<Invalid> validate(std::string_view s);
+
+// `s` with every byte that does not belong to a valid sequence dropped.
+std::string drop_invalid(std::string_view s);
+
+// White space as Unicode defines it (the set Python's str.strip() removes).
+bool is_space(char32_t cp);
+
+// `s` (valid UTF-8) without leading and trailing white space.
+std::string_view trim(std::string_view s);
+
+// Appends the UTF-8 encoding of cp.
+void append(std::string& out, char32_t cp);
+
+}  // namespace orv::utf8

@@ -1,0 +1,122 @@
+// The strip as the constructor builds it, and the settings it loads and saves.
+#include <gtest/gtest.h>
+
+#include "settings/settings_codec.hpp"
+#include "support/process.hpp"
+#include "support/ticker_fixture.hpp"
+
+namespace orv::test {
+namespace {
+
+using Construction = TickerTest;
+
+TEST_F(Construction, DefaultStripStandsAtTheTopWithTheFirstTickDone) {
+  TextTicker& t = make_ticker();
+  const int W = screen_width();
+  EXPECT_EQ(tk->call({"wm", "overrideredirect", "."}).as_int(), 1);
+  EXPECT_EQ(tk->call({"wm", "geometry", "."}).str(), std::to_string(W) + "x60+0+0");
+  EXPECT_EQ(t.ticker_height, 60);
+  EXPECT_EQ(cget(t.canvas, "-background"), "black");
+  EXPECT_EQ(cget(t.canvas, "-height"), "60");
+  EXPECT_EQ(cget(t.canvas, "-highlightthickness"), "2");
+  EXPECT_EQ(cget(t.canvas, "-relief"), "raised");
+  // The first tick has run inside the constructor.
+  EXPECT_EQ(coords(t.text_id), (std::vector<double>{W - 1.0, 30}));
+  EXPECT_EQ(coords(t.text_shadow_id), (std::vector<double>{W + 2.0, 33}));
+  EXPECT_EQ(itemcget(t.text_id, "-text"), "WELCOME TO KV-9");
+  EXPECT_EQ(itemcget(t.text_id, "-fill"), "white");
+  EXPECT_EQ(itemcget(t.text_shadow_id, "-fill"), "#333333");
+  EXPECT_EQ(itemcget(t.text_id, "-anchor"), "w");
+  // The shadow lies directly below the text.
+  auto order = tk->call({t.canvas, "find", "all"}).elements();
+  ASSERT_GE(order.size(), 2u);
+  EXPECT_EQ(order[0].as_int(), t.text_shadow_id);
+  EXPECT_EQ(order[1].as_int(), t.text_id);
+}
+
+TEST_F(Construction, LoadedSettingsShapeTheStrip) {
+  TextTicker& t = make_ticker(
+      R"({"font_size": 31, "bg_color": "#102030", "text_direction": "up", "canvas_border_enabled": false,
+          "text_color": "#ff8800", "text_content": "Hello"})");
+  EXPECT_EQ(t.ticker_height, 57);
+  EXPECT_EQ(tk->call({"wm", "geometry", "."}).str(), std::to_string(screen_width()) + "x57+0+0");
+  EXPECT_EQ(cget(t.canvas, "-background"), "#102030");
+  EXPECT_EQ(cget(t.canvas, "-highlightthickness"), "0");
+  EXPECT_EQ(itemcget(t.text_id, "-anchor"), "center");
+  EXPECT_EQ(itemcget(t.text_shadow_id, "-fill"), "#000000");
+  // Up: centred on the bottom edge, and the first tick moved it up one pixel.
+  EXPECT_EQ(coords(t.text_id), (std::vector<double>{screen_width() / 2.0, 56}));
+}
+
+TEST_F(Construction, HostileStringsAreShownAndNeverEvaluated) {
+  const std::string marker = (dir / "evaluated").string();
+  const std::string hostile = "[exec touch " + marker + "] $env(HOME) {";
+  std::string json = "{\"text_content\": " + settings::quote(hostile) +
+                     ", \"font_family\": " + settings::quote(hostile) + "}";
+  TextTicker& t = make_ticker(json);
+  pump(50);
+  EXPECT_EQ(itemcget(t.text_id, "-text"), hostile);
+  EXPECT_EQ(itemcget(t.text_shadow_id, "-text"), hostile);
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  ticker.reset();
+
+  // A colour is looked up as a name: unknown, so the strip cannot be built,
+  // and nothing runs.
+  tk = std::make_unique<tk::Interp>();
+  write_file(settings_file(), "{\"text_color\": " + settings::quote(hostile) + "}");
+  EXPECT_THROW(make_ticker(), tk::TclError);
+  EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST_F(Construction, UnreadableSettingsFailTheConstructorAndStayUntouched) {
+  for (const std::string bad : {"", "{\"font_size\": 2", "\xef\xbb\xbf{}", "[]"}) {
+    write_file(settings_file(), bad);
+    EXPECT_THROW(make_ticker(), Error) << bad;
+    EXPECT_EQ(read_file(settings_file()), bad);
+    tk = std::make_unique<tk::Interp>();
+  }
+}
+
+TEST_F(Construction, CloseSavesTheStateOfTheMomentAndEndsTheWindow) {
+  TextTicker& t = make_ticker(R"({"font_size": 30, "extra": 1, "text_direction": "right"})");
+  t.text_content = "caf\xc3\xa9 \xf0\x9f\x98\x80";
+  t.close_ticker();
+  EXPECT_TRUE(root_destroyed());
+  std::string saved = read_file(settings_file());
+  EXPECT_NE(saved.find(R"("text_content": "caf\u00e9 \ud83d\ude00")"), std::string::npos);
+  EXPECT_NE(saved.find(R"("font_size": 30)"), std::string::npos);
+  EXPECT_NE(saved.find(R"("text_direction": "right")"), std::string::npos);
+  EXPECT_EQ(saved.find("extra"), std::string::npos);
+  // Nothing but the file itself is left behind.
+  int files = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 1);
+}
+
+TEST_F(Construction, ASaveOnAFullDiskReportsKeepsTheOldFileAndStillCloses) {
+  TinyTmpfs disk;
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+  const auto path = disk.path() / "settings.txt";
+  write_file(path, R"({"font_size": 24})");
+  disk.fill();
+  ticker = std::make_unique<TextTicker>(*tk, TickerOptions{path, &questions});
+  ticker->text_content = std::string(8000, 'x');
+  testing::internal::CaptureStdout();
+  ticker->close_ticker();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Error saving settings: "), std::string::npos) << out;
+  EXPECT_EQ(read_file(path), R"({"font_size": 24})");
+  EXPECT_TRUE(root_destroyed());
+  // No temporary file is left behind.
+  for (auto& e : std::filesystem::directory_iterator(disk.path()))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+TEST_F(Construction, LoadedTransparencySetsTheAlphaAfterStart) {
+  TextTicker& t = make_ticker(R"({"transparency_enabled": true, "transparency_level": 0.6})");
+  (void)t;
+  EXPECT_TRUE(pump_until([&] { return tk->call({"wm", "attributes", ".", "-alpha"}).as_double() == 0.6; }));
+}
+
+}  // namespace
+}  // namespace orv::test

@@ -1,0 +1,116 @@
+#include "support/display.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+extern char** environ;
+
+namespace orv::test {
+namespace {
+
+struct Xvfb {
+  pid_t pid = -1;
+  std::string display;
+
+  Xvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    std::string size = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+    std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", size,
+                                  "-noreset", "-nolisten", "tcp"};
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    int rc = posix_spawnp(&pid, "Xvfb", &fa, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    if (rc != 0) throw std::runtime_error("cannot start Xvfb (run scripts/install-deps)");
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (number.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
+      char buf[32];
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == '\r')) number.pop_back();
+    if (number.empty()) throw std::runtime_error("Xvfb did not report its display");
+    display = ":" + number;
+    setenv("DISPLAY", display.c_str(), 1);
+  }
+
+  ~Xvfb() {
+    if (pid > 0) {
+      ::kill(pid, SIGTERM);
+      int st;
+      waitpid(pid, &st, 0);
+    }
+  }
+};
+
+}  // namespace
+
+const std::string& ensure_display() {
+  static Xvfb xvfb;
+  return xvfb.display;
+}
+
+Screenshot::Screenshot() {
+  ensure_display();
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) throw std::runtime_error("cannot open display");
+  XSync(d, False);
+  Window root = DefaultRootWindow(d);
+  XWindowAttributes a;
+  XGetWindowAttributes(d, root, &a);
+  width_ = a.width;
+  height_ = a.height;
+  XImage* img = XGetImage(d, root, 0, 0, width_, height_, AllPlanes, ZPixmap);
+  if (!img) {
+    XCloseDisplay(d);
+    throw std::runtime_error("XGetImage failed");
+  }
+  rgb_.resize(static_cast<size_t>(width_) * height_ * 3);
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      unsigned long px = XGetPixel(img, x, y);
+      size_t i = (static_cast<size_t>(y) * width_ + x) * 3;
+      rgb_[i] = static_cast<uint8_t>((px >> 16) & 0xff);
+      rgb_[i + 1] = static_cast<uint8_t>((px >> 8) & 0xff);
+      rgb_[i + 2] = static_cast<uint8_t>(px & 0xff);
+    }
+  }
+  XDestroyImage(img);
+  XCloseDisplay(d);
+}
+
+Pixel Screenshot::at(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
+  size_t i = (static_cast<size_t>(y) * width_ + x) * 3;
+  return {rgb_[i], rgb_[i + 1], rgb_[i + 2]};
+}
+
+void Screenshot::save_ppm(const std::string& path) const {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << width_ << " " << height_ << "\n255\n";
+  out.write(reinterpret_cast<const char*>(rgb_.data()), static_cast<std::streamsize>(rgb_.size()));
+}
+
+}  // namespace orv::test

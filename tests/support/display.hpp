@@ -1,0 +1,44 @@
+#pragma once
+// A virtual X display for GUI and end-to-end tests: one Xvfb per test
+// process, started on first use on a free display number, DISPLAY set for the
+// process and its children.
+#include <cstdint>
+#include <string>
+
+namespace orv::test {
+
+inline constexpr int kScreenWidth = 1280;
+inline constexpr int kScreenHeight = 720;
+
+// Starts Xvfb (once) and returns its DISPLAY string.
+const std::string& ensure_display();
+
+struct Pixel {
+  int r = 0, g = 0, b = 0;
+  bool operator==(const Pixel&) const = default;
+};
+
+// A picture of the whole screen, read with XGetImage.
+class Screenshot {
+ public:
+  Screenshot();
+  int width() const { return width_; }
+  int height() const { return height_; }
+  Pixel at(int x, int y) const;
+  // Count of pixels in the rectangle for which pred holds.
+  template <typename Pred>
+  int count(int x0, int y0, int x1, int y1, Pred pred) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (pred(at(x, y))) ++n;
+    return n;
+  }
+  void save_ppm(const std::string& path) const;
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::basic_string<uint8_t> rgb_;
+};
+
+}  // namespace orv::test

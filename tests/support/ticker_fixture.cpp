@@ -1,0 +1,113 @@
+#include "support/ticker_fixture.hpp"
+
+#include <tk.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/process.hpp"
+
+namespace orv::test {
+
+std::optional<double> ScriptedQuestions::ask_number(const NumberQuestion& q) {
+  asked_numbers.push_back(q);
+  if (numbers.empty()) return std::nullopt;
+  auto v = numbers.front();
+  numbers.pop_front();
+  return v;
+}
+
+std::optional<std::string> ScriptedQuestions::choose_color(const std::string& title) {
+  asked_colors.push_back(title);
+  if (colors.empty()) return std::nullopt;
+  auto v = colors.front();
+  colors.pop_front();
+  return v;
+}
+
+std::optional<std::string> ScriptedQuestions::open_file(const std::vector<FileType>& types) {
+  asked_files.push_back(types);
+  if (files.empty()) return std::nullopt;
+  auto v = files.front();
+  files.pop_front();
+  return v;
+}
+
+void ScriptedQuestions::message(MessageKind kind, const std::string& title, const std::string& text) {
+  messages.push_back({kind, title, text});
+  if (on_message) on_message(messages.back());
+}
+
+void TickerTest::SetUp() {
+  ensure_display();
+  tk = std::make_unique<tk::Interp>();
+}
+
+void TickerTest::TearDown() {
+  ticker.reset();
+  tk.reset();
+}
+
+TextTicker& TickerTest::make_ticker(const std::string& settings) {
+  if (!settings.empty()) write_file(settings_file(), settings);
+  ticker = std::make_unique<TextTicker>(*tk, TickerOptions{settings_file(), &questions});
+  tk->update_idletasks();
+  return *ticker;
+}
+
+void TickerTest::pump(int ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+bool TickerTest::pump_until(const std::function<bool()>& pred, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (!Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+std::vector<double> TickerTest::coords(int item) {
+  std::vector<double> out;
+  for (const auto& o : tk->call({ticker->canvas, "coords", item}).elements()) out.push_back(o.as_double());
+  return out;
+}
+
+std::vector<int> TickerTest::bbox(int item) {
+  std::vector<int> out;
+  for (const auto& o : tk->call({ticker->canvas, "bbox", item}).elements()) out.push_back(o.as_int());
+  return out;
+}
+
+std::string TickerTest::itemcget(int item, const std::string& option) {
+  return tk->call({ticker->canvas, "itemcget", item, option}).str();
+}
+
+std::string TickerTest::cget(const std::string& widget, const std::string& option) {
+  return tk->call({widget, "cget", option}).str();
+}
+
+int TickerTest::window_x() { return tk->call({"winfo", "x", "."}).as_int(); }
+int TickerTest::window_y() { return tk->call({"winfo", "y", "."}).as_int(); }
+int TickerTest::window_height() { return tk->call({"winfo", "height", "."}).as_int(); }
+
+bool TickerTest::root_destroyed() { return Tk_MainWindow(tk->raw()) == nullptr; }
+
+bool TickerTest::window_exists(const std::string& path) {
+  return tk->call({"winfo", "exists", path}).as_bool();
+}
+
+std::vector<std::string> TickerTest::toplevels_titled(const std::string& title) {
+  std::vector<std::string> out;
+  for (const auto& child : tk->call({"winfo", "children", "."}).elements()) {
+    if (tk->call({"winfo", "class", child}).str() != "Toplevel") continue;
+    if (tk->call({"wm", "title", child}).str() == title) out.push_back(child.str());
+  }
+  return out;
+}
+
+}  // namespace orv::test

@@ -1,0 +1,97 @@
+#include "support/xdo.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <stdexcept>
+#include <thread>
+
+#include "support/display.hpp"
+#include "support/process.hpp"
+
+namespace orv::test {
+
+void xdo(const std::vector<std::string>& args) {
+  ensure_display();
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  RunResult r = run(argv);
+  if (r.status != 0) throw std::runtime_error("xdotool failed: " + r.err);
+}
+
+void click(int x, int y, int button) {
+  xdo({"mousemove", std::to_string(x), std::to_string(y), "click", std::to_string(button)});
+}
+
+void double_click(int x, int y) {
+  xdo({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", "2", "--delay", "60", "1"});
+}
+
+void press_key(const std::string& key) { xdo({"key", key}); }
+
+void type_text(const std::string& text) { xdo({"type", "--delay", "20", text}); }
+
+void drag(int x0, int y0, int x1, int y1) {
+  xdo({"mousemove", std::to_string(x0), std::to_string(y0), "mousedown", "1"});
+  const int steps = 8;
+  for (int i = 1; i <= steps; ++i) {
+    int x = x0 + (x1 - x0) * i / steps, y = y0 + (y1 - y0) * i / steps;
+    xdo({"mousemove", std::to_string(x), std::to_string(y)});
+  }
+  xdo({"mouseup", "1"});
+}
+
+std::vector<WindowInfo> find_windows(const std::string& name) {
+  ensure_display();
+  std::vector<WindowInfo> out;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return out;
+  Window root_ret, parent;
+  Window* kids = nullptr;
+  unsigned n = 0;
+  XQueryTree(d, DefaultRootWindow(d), &root_ret, &parent, &kids, &n);
+  for (unsigned i = 0; i < n; ++i) {
+    char* wname = nullptr;
+    if (!XFetchName(d, kids[i], &wname) || !wname) continue;
+    std::string s = wname;
+    XFree(wname);
+    if (s != name) continue;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, kids[i], &a)) continue;
+    out.push_back({kids[i], a.x, a.y, a.width, a.height, a.map_state == IsViewable, s});
+  }
+  if (kids) XFree(kids);
+  XCloseDisplay(d);
+  return out;
+}
+
+std::optional<WindowInfo> wait_for_window(const std::string& name, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const auto& w : find_windows(name))
+      if (w.mapped) return w;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return std::nullopt;
+}
+
+std::optional<double> window_opacity(unsigned long id) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return std::nullopt;
+  Atom prop = XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False);
+  Atom type;
+  int format;
+  unsigned long items, after;
+  unsigned char* data = nullptr;
+  std::optional<double> out;
+  if (XGetWindowProperty(d, id, prop, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+      data && items == 1) {
+    out = static_cast<double>(*reinterpret_cast<unsigned long*>(data)) / 0xffffffffUL;
+  }
+  if (data) XFree(data);
+  XCloseDisplay(d);
+  return out;
+}
+
+}  // namespace orv::test

@@ -1,0 +1,30 @@
+#pragma once
+// Driving the screen like a person (xdotool), and reading what X knows about
+// windows.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orv::test {
+
+void xdo(const std::vector<std::string>& args);  // xdotool with these arguments
+void click(int x, int y, int button = 1);
+void double_click(int x, int y);
+void press_key(const std::string& key);
+void type_text(const std::string& text);
+void drag(int x0, int y0, int x1, int y1);
+
+struct WindowInfo {
+  unsigned long id = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+  bool mapped = false;
+  std::string name;
+};
+// Top-level windows (children of the root) with the given name, mapped ones.
+std::vector<WindowInfo> find_windows(const std::string& name);
+// Waits for a mapped top-level window with this name.
+std::optional<WindowInfo> wait_for_window(const std::string& name, int timeout_ms = 5000);
+// The X property _NET_WM_WINDOW_OPACITY of a window, as a fraction.
+std::optional<double> window_opacity(unsigned long id);
+
+}  // namespace orv::test

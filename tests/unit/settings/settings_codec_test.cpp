@@ -1,0 +1,181 @@
+#include "settings/settings_codec.hpp"
+
+#include <gtest/gtest.h>
+
+#include "util/error.hpp"
+
+namespace orv::settings {
+namespace {
+
+const std::string kDefaults =
+    R"({"text_content": "WELCOME TO KV-9", "font_family": "Helvetica", "font_size": 24, "font_style": "normal", )"
+    R"("text_color": "white", "bg_color": "black", "scroll_speed": 10, "logo_path": null, )"
+    R"("scroll_position": {"x": 0, "y": 0}, "transparency_enabled": false, "transparency_level": 0.85, )"
+    R"("gaussian_blur_enabled": false, "gaussian_blur_radius": 5, "color_blend_enabled": false, )"
+    R"("color_blend_mode": "gradient", "blend_color1": "#1a1a2e", "blend_color2": "#2d2d44", )"
+    R"("text_direction": "left", "logo_animation_enabled": true, "logo_animation_mode": "upward_scroll", )"
+    R"("logo_animation_interval": 30000, "canvas_border_enabled": true, "loaded_text_file_path": null, )"
+    R"("led_enabled": false, "led_type": "none", "led_port": null, "led_ip": null, "led_port_num": 8080})";
+
+TEST(Encode, DefaultsAreTheExact750ByteLine) {
+  std::string out = encode(Settings{});
+  EXPECT_EQ(out, kDefaults);
+  EXPECT_EQ(out.size(), 750u);
+}
+
+TEST(Encode, StringsAreAsciiWithLowerCaseEscapes) {
+  struct Case {
+    std::string in, out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"plain / slash", R"("plain / slash")"},
+           {"quote \" back \\", R"("quote \" back \\")"},
+           {"\n\r\t\b\f", R"("\n\r\t\b\f")"},
+           {std::string("\x01\x1f\x7f", 3), R"("\u0001\u001f\u007f")"},
+           {"caf\xc3\xa9 \xe2\x82\xac", R"("caf\u00e9 \u20ac")"},
+           {"\xf0\x9f\x98\x80", R"("\ud83d\ude00")"},  // beyond U+FFFF: a surrogate pair
+           {"\xff", R"("\ufffd")"},                    // a stray byte never leaks into the file
+       }) {
+    EXPECT_EQ(quote(c.in), c.out) << c.in;
+  }
+}
+
+TEST(Encode, DoublesTakeTheShortestRoundTripFormWithAFraction) {
+  struct Case {
+    double v;
+    const char* out;
+  };
+  for (const Case& c : {Case{0.85, "0.85"}, Case{1.0, "1.0"}, Case{0.1, "0.1"}, Case{0.3, "0.3"},
+                        Case{100.0, "100.0"}, Case{-2.5, "-2.5"}, Case{1e-05, "1e-05"}, Case{0.0001, "0.0001"},
+                        Case{1e16, "1e+16"}, Case{123456789.25, "123456789.25"}, Case{0.1 + 0.2, "0.30000000000000004"}}) {
+    EXPECT_EQ(format_double(c.v), c.out);
+    EXPECT_EQ(std::stod(format_double(c.v)), c.v);
+  }
+}
+
+TEST(Decode, EveryFieldRoundTrips) {
+  Settings s;
+  s.text_content = "Line one\nline two \xe2\x9c\xa8 \"quoted\"";
+  s.font_family = "DejaVu Sans";
+  s.font_size = -20;
+  s.font_style = "bold italic";
+  s.text_color = "#ff8800";
+  s.bg_color = "#000001";
+  s.scroll_speed = 1;
+  s.logo_path = "/tmp/logo \xc3\xa9.png";
+  s.scroll_position = {-7, 123456789012};
+  s.transparency_enabled = true;
+  s.transparency_level = 0.6;
+  s.gaussian_blur_enabled = true;
+  s.gaussian_blur_radius = 20;
+  s.color_blend_enabled = true;
+  s.color_blend_mode = "soft_light";
+  s.blend_color1 = "nonsense";
+  s.blend_color2 = "#ABCDEF";
+  s.text_direction = "down";
+  s.logo_animation_enabled = false;
+  s.logo_animation_mode = "rotation";
+  s.logo_animation_interval = 12345;
+  s.canvas_border_enabled = false;
+  s.loaded_text_file_path = "/home/user/news.txt";
+  s.led_enabled = true;
+  s.led_type = "android";
+  s.led_port = "/dev/ttyUSB0";
+  s.led_ip = "192.168.1.20";
+  s.led_port_num = 70000;
+
+  Settings back;
+  std::vector<std::string> ignored;
+  decode(encode(s), back, ignored);
+  EXPECT_TRUE(ignored.empty());
+  EXPECT_EQ(encode(back), encode(s));
+  EXPECT_EQ(back.text_content, s.text_content);
+  EXPECT_EQ(back.scroll_position, s.scroll_position);
+  EXPECT_EQ(back.logo_path, s.logo_path);
+}
+
+TEST(Decode, MissingKeysFallBackAsTheTableSays) {
+  Settings s;
+  // Fields that keep their current value when missing...
+  s.text_content = "current text";
+  s.font_size = 40;
+  // ...and fields that return to their default.
+  s.led_port_num = 1234;
+  s.logo_path = "/x.png";
+  std::vector<std::string> ignored;
+  decode(R"({"font_family": "Courier", "unknown_key": [1, 2]})", s, ignored);
+  EXPECT_EQ(s.font_family, "Courier");
+  EXPECT_EQ(s.text_content, "current text");
+  EXPECT_EQ(s.font_size, 40);
+  EXPECT_EQ(s.led_port_num, 8080);
+  EXPECT_FALSE(s.logo_path);
+  EXPECT_TRUE(ignored.empty());
+  // Unknown keys are gone at the next save.
+  EXPECT_EQ(encode(s).find("unknown_key"), std::string::npos);
+}
+
+TEST(Decode, TheLastOfADuplicateKeyCountsAndWhitespaceIsFree) {
+  Settings s;
+  std::vector<std::string> ignored;
+  decode("{\n  \"font_size\" : 12,\r\n\t\"font_size\": 31 }\n", s, ignored);
+  EXPECT_EQ(s.font_size, 31);
+}
+
+TEST(Decode, NullClearsOptionalFields) {
+  Settings s;
+  s.led_ip = "10.0.0.1";
+  std::vector<std::string> ignored;
+  decode(R"({"led_ip": null, "logo_path": "/a.png"})", s, ignored);
+  EXPECT_FALSE(s.led_ip);
+  EXPECT_EQ(s.logo_path, "/a.png");
+}
+
+TEST(Decode, MembersOfAKindTheFieldCannotHoldAreIgnoredWithALine) {
+  struct Case {
+    const char* json;
+    const char* line_start;
+  };
+  for (const Case& c : {
+           Case{R"({"font_size": "big"})", "Ignoring setting font_size: expected an integer, got a string"},
+           Case{R"({"font_size": 24.5})", "Ignoring setting font_size: expected an integer"},
+           Case{R"({"font_size": 1e12})", "Ignoring setting font_size: integer out of range"},
+           Case{R"({"gaussian_blur_enabled": null})", "Ignoring setting gaussian_blur_enabled: expected a boolean"},
+           Case{R"({"text_content": 5})", "Ignoring setting text_content: expected a string, got an integer"},
+           Case{R"({"text_content": null})", "Ignoring setting text_content: expected a string, got null"},
+           Case{R"({"logo_path": false})", "Ignoring setting logo_path: expected a string or null"},
+           Case{R"({"transparency_level": "0.5"})", "Ignoring setting transparency_level: expected a number"},
+           Case{R"({"scroll_position": [0, 0]})", "Ignoring setting scroll_position"},
+           Case{R"({"scroll_position": {"x": 1}})", "Ignoring setting scroll_position"},
+       }) {
+    Settings s;
+    std::vector<std::string> ignored;
+    decode(c.json, s, ignored);
+    ASSERT_EQ(ignored.size(), 1u) << c.json;
+    EXPECT_EQ(ignored[0].rfind(c.line_start, 0), 0u) << ignored[0];
+    EXPECT_EQ(encode(s), kDefaults) << c.json;  // the field kept its default
+  }
+}
+
+TEST(Decode, IntegralNumbersFitIntegerFieldsAndIntegersFitFractions) {
+  Settings s;
+  std::vector<std::string> ignored;
+  decode(R"({"font_size": 24.0, "transparency_level": 1, "scroll_speed": -5, "led_port_num": 99999})", s,
+         ignored);
+  EXPECT_TRUE(ignored.empty());
+  EXPECT_EQ(s.font_size, 24);
+  EXPECT_EQ(s.transparency_level, 1.0);
+  EXPECT_EQ(s.scroll_speed, -5);  // out of range but of the right kind: kept as it stands
+  EXPECT_EQ(s.led_port_num, 99999);
+}
+
+TEST(Decode, RefusesWhatIsNotASettingsObject) {
+  for (const char* bad : {"", "   ", "{\"font_size\": 24", "not json", "[1, 2]", "\"text\"", "null",
+                          "\xef\xbb\xbf{}", "{\"a\": \"\xff\"}", "{} {}"}) {
+    Settings s;
+    std::vector<std::string> ignored;
+    EXPECT_THROW(decode(bad, s, ignored), Error) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace orv::settings
