@@ -7,6 +7,8 @@
 #include <tk.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <atomic>
 #include <memory>
 
@@ -71,6 +73,11 @@ void on_ipc_message(const std::string& message) {
 }
 
 int run_application(int /*argc*/, char** argv) {
+  // Nothing in the ticker takes free text from the keyboard (only numbers,
+  // addresses and colour codes), so compose sequences are of no use to it,
+  // while parsing the locale's Compose table costs Tk about half of its
+  // start-up. Point the input method at an empty table.
+  setenv("XCOMPOSEFILE", "/dev/null", 1);
   tk::init_process(argv[0]);
   const std::filesystem::path APP_DIR = get_app_dir();
   if (::chdir(APP_DIR.c_str()) != 0) {

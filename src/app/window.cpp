@@ -16,10 +16,13 @@ constexpr int kLiveBackgroundDelayMs = 100;
 void TextTicker::show_menu(int x_root, int y_root) {
   int x = x_root;
   int y = y_root - tk.call({"winfo", "height", canvas}).as_int();
-  // One strip height above the pointer; kept on the screen where that is not.
   tk.update_idletasks();
   int mw = tk.call({"winfo", "reqwidth", menu}).as_int();
   int mh = tk.call({"winfo", "reqheight", menu}).as_int();
+  // One strip height above the pointer. Where that is off the screen (a strip
+  // at the top edge), the menu opens at the pointer instead, the way popup
+  // menus usually do, so the pointer rests on its corner and not on an entry.
+  if (y < 0) y = y_root;
   x = std::clamp(x, 0, std::max(0, tk.screen_width() - mw));
   y = std::clamp(y, 0, std::max(0, tk.screen_height() - mh));
   tk.call({"tk_popup", menu, x, y});

@@ -1,0 +1,162 @@
+// Measures the running program on the current (virtual) display:
+//   - from exec to the strip being mapped,
+//   - private and resident memory 2 s after start,
+//   - CPU while scrolling at the defaults,
+//   - scroll ticks per second at scroll_speed 10.
+// Usage: bench_strip_metrics path/to/orvanta
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+fs::path make_app_dir(const fs::path& exe) {
+  std::string tmpl = (fs::temp_directory_path() / "orvanta-bench-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) std::exit(1);
+  fs::copy_file(exe, fs::path(tmpl) / "orvanta");
+  for (auto& e : fs::directory_iterator(exe.parent_path()))
+    if (e.path().filename().string().rfind("liborvanta-images", 0) == 0)
+      fs::copy_file(e.path(), fs::path(tmpl) / e.path().filename());
+  return tmpl;
+}
+
+pid_t spawn(const fs::path& exe, const std::string& settings = "") {
+  if (!settings.empty()) std::ofstream(exe.parent_path() / "settings.txt") << settings;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", 1);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(exe.c_str(), exe.c_str(), nullptr);
+    _exit(127);
+  }
+  return pid;
+}
+
+void stop(pid_t pid) {
+  kill(pid, SIGKILL);
+  int st;
+  waitpid(pid, &st, 0);
+}
+
+// Milliseconds from fork/exec until a window named "Text Ticker" is mapped.
+double startup_ms(const fs::path& exe) {
+  Display* d = XOpenDisplay(nullptr);
+  XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+  XSync(d, True);
+  auto t0 = Clock::now();
+  pid_t pid = spawn(exe);
+  double ms = -1;
+  while (Clock::now() - t0 < std::chrono::seconds(10)) {
+    XEvent ev;
+    XNextEvent(d, &ev);
+    if (ev.type != MapNotify) continue;
+    char* name = nullptr;
+    if (XFetchName(d, ev.xmap.window, &name) && name) {
+      bool match = std::string(name) == "Text Ticker";
+      XFree(name);
+      if (match) {
+        ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        break;
+      }
+    }
+  }
+  XCloseDisplay(d);
+  stop(pid);
+  return ms;
+}
+
+long smaps_kb(pid_t pid, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
+  return -1;
+}
+
+double cpu_seconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string s((std::istreambuf_iterator<char>(in)), {});
+  std::istringstream rest(s.substr(s.rfind(')') + 2));
+  std::vector<std::string> f((std::istream_iterator<std::string>(rest)), {});
+  return (std::stod(f[11]) + std::stod(f[12])) / sysconf(_SC_CLK_TCK);
+}
+
+// The text's left edge, from a screenshot of the strip's top 60 rows.
+int leftmost_white_column(Display* d, int width) {
+  XImage* img = XGetImage(d, DefaultRootWindow(d), 0, 0, width, 60, AllPlanes, ZPixmap);
+  int found = -1;
+  for (int x = 0; x < width && found < 0; ++x)
+    for (int y = 0; y < 60; ++y)
+      if ((XGetPixel(img, x, y) & 0xffffff) == 0xffffff) {
+        found = x;
+        break;
+      }
+  XDestroyImage(img);
+  return found;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || !getenv("DISPLAY")) {
+    std::fprintf(stderr, "usage: DISPLAY=... %s path/to/orvanta\n", argv[0]);
+    return 2;
+  }
+  fs::path dir = make_app_dir(fs::absolute(argv[1]));
+  fs::path exe = dir / "orvanta";
+
+  std::vector<double> starts;
+  for (int i = 0; i < 7; ++i) starts.push_back(startup_ms(exe));
+  std::sort(starts.begin(), starts.end());
+  std::printf("exec to strip mapped: median %.1f ms (min %.1f, max %.1f; target <= 100 ms)\n", starts[3],
+              starts[0], starts[6]);
+
+  pid_t pid = spawn(exe);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::printf("memory after 2 s: Private_Dirty %.1f MB (target <= 12 MB), Rss %.1f MB\n",
+              smaps_kb(pid, "Private_Dirty") / 1024.0, smaps_kb(pid, "Rss") / 1024.0);
+  double c0 = cpu_seconds(pid);
+  auto t0 = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  double c1 = cpu_seconds(pid);
+  double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  std::printf("CPU while scrolling at the defaults: %.1f %% of a core (target <= 4 %%)\n",
+              100.0 * (c1 - c0) / wall);
+  stop(pid);
+
+  // Ticks per second: the text moves one pixel per tick; scrolling right, its
+  // left edge shows how far it went.
+  pid = spawn(exe, R"({"text_direction": "right", "text_content": "MMMMMMMM"})");
+  Display* d = XOpenDisplay(nullptr);
+  int width = DisplayWidth(d, DefaultScreen(d));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  int x0 = leftmost_white_column(d, width);
+  auto s0 = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(8));
+  int x1 = leftmost_white_column(d, width);
+  double secs = std::chrono::duration<double>(Clock::now() - s0).count();
+  std::printf("scroll ticks per second at scroll_speed 10: %.1f (target >= 98)\n", (x1 - x0) / secs);
+  XCloseDisplay(d);
+  stop(pid);
+  fs::remove_all(dir);
+  return 0;
+}

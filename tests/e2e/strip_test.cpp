@@ -1,0 +1,128 @@
+// The built program, started from a temporary directory on the virtual
+// display and driven like a person.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "settings/settings_codec.hpp"
+#include "support/e2e.hpp"
+#include "support/wait.hpp"
+
+namespace orv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kDefaults = settings::encode(Settings{});
+
+TEST(Strip, StartsWithItsConsoleLinesAcrossTheTopOfTheScreen) {
+  RunningTicker t;
+  EXPECT_EQ(t.proc->out(),
+            "Starting Orvanta...\nRoot window created\nTextTicker application initialized\nStarting main loop...\n");
+  EXPECT_EQ(t.window.x, 0);
+  EXPECT_EQ(t.window.y, 0);
+  EXPECT_EQ(t.window.width, kScreenWidth);
+  EXPECT_EQ(t.window.height, 60);
+}
+
+TEST(Strip, ShowsWhiteTextOverItsGreyShadow) {
+  // Scrolling right with a very long period: the text stands whole at x 1.
+  RunningTicker t(R"({"text_direction": "right", "scroll_speed": 1000000, "text_content": "WWWWWWWW",
+                      "font_size": 30})");
+  std::this_thread::sleep_for(300ms);
+  Screenshot shot;
+  auto white = [](Pixel p) { return p.r > 240 && p.g > 240 && p.b > 240; };
+  auto shadow = [](Pixel p) { return p == Pixel{0x33, 0x33, 0x33}; };
+  auto black = [](Pixel p) { return p == Pixel{0, 0, 0}; };
+  EXPECT_GT(shot.count(0, 0, 400, 60, white), 200);
+  EXPECT_GT(shot.count(0, 0, 400, 60, shadow), 50);
+  // Far from the text the strip is black.
+  EXPECT_EQ(shot.count(800, 5, 1200, 55, black), 400 * 50);
+}
+
+TEST(Strip, AClickAndEscapeSaveTheDefaultsAndEnd) {
+  RunningTicker t;
+  EXPECT_FALSE(t.app.has_settings());
+  t.escape();
+  EXPECT_EQ(t.wait_exit(), 0);
+  EXPECT_EQ(t.app.read_settings(), kDefaults);
+  EXPECT_EQ(t.app.read_settings().size(), 750u);
+}
+
+TEST(Strip, ComesBackAsItWasLeft) {
+  RunningTicker t;
+  // Right click on the strip, then the "📐 Text Direction" cascade, "⬇️  Down".
+  const auto& main = menu_layout(".menu");
+  const auto& direction = menu_layout(".menu.direction");
+  click(300, 30, 3);
+  std::this_thread::sleep_for(200ms);
+  click(300 + 40, 30 + main.center_y[10]);
+  std::this_thread::sleep_for(200ms);
+  click(300 + main.width + 40, 30 + main.center_y[10] - direction.center_y[0] + direction.center_y[3]);
+  std::this_thread::sleep_for(200ms);
+  t.escape();
+  ASSERT_EQ(t.wait_exit(), 0);
+  std::string saved = t.app.read_settings();
+  EXPECT_NE(saved.find(R"("text_direction": "down")"), std::string::npos) << saved;
+
+  t.restart();
+  // Down: the text is centred on the top edge, so its lower half shows near y 0.
+  std::this_thread::sleep_for(200ms);
+  t.escape();
+  ASSERT_EQ(t.wait_exit(), 0);
+  EXPECT_EQ(t.app.read_settings(), saved);
+}
+
+TEST(Strip, FindsItsSettingsWhenStartedFromElsewhere) {
+  TempAppDir app;
+  app.write_settings(R"({"font_size": 40})");
+  TempDir elsewhere;
+  auto proc = app.start(elsewhere.path());
+  ASSERT_TRUE(proc->wait_for_output("Starting main loop...", 10s));
+  auto w = wait_for_window("Text Ticker");
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->height, 68);
+  click(400, 30);
+  std::this_thread::sleep_for(150ms);
+  press_key("Escape");
+  ASSERT_EQ(proc->wait(5s), 0);
+  EXPECT_FALSE(std::filesystem::exists(elsewhere / "settings.txt"));
+  EXPECT_NE(app.read_settings().find(R"("font_size": 40)"), std::string::npos);
+}
+
+TEST(Strip, AnUnreadableSettingsFileEndsStartUpWithTheReport) {
+  for (const std::string bad : {"", "{\"font_size\": ", "\xef\xbb\xbf{}", "[1]", "not json"}) {
+    TempAppDir app;
+    app.write_settings(bad);
+    auto proc = app.start();
+    ASSERT_EQ(proc->wait(10s), 0) << bad;
+    EXPECT_NE(proc->out().find("Error running application: "), std::string::npos) << proc->out();
+    EXPECT_EQ(proc->out().find("Starting main loop..."), std::string::npos);
+    EXPECT_NE(proc->err().find("Stack trace"), std::string::npos);
+    EXPECT_EQ(app.read_settings(), bad);
+    EXPECT_TRUE(find_windows("Text Ticker").empty());
+  }
+}
+
+TEST(Strip, HostileSettingsRunNothing) {
+  TempDir dir;
+  const std::string marker = (dir / "ran").string();
+  const std::string hostile = "[exec touch " + marker + "] $env(HOME) {";
+  {
+    RunningTicker t("{\"text_content\": " + settings::quote(hostile) + ", \"font_family\": " +
+                    settings::quote(hostile) + "}");
+    t.escape();
+    ASSERT_EQ(t.wait_exit(), 0);
+    EXPECT_NE(t.app.read_settings().find(settings::quote(hostile)), std::string::npos);
+  }
+  // An unknown colour cannot be drawn: the report, and still nothing runs.
+  TempAppDir app;
+  app.write_settings("{\"bg_color\": " + settings::quote(hostile) + "}");
+  auto proc = app.start();
+  ASSERT_EQ(proc->wait(10s), 0);
+  EXPECT_NE(proc->out().find("Error running application: unknown color name"), std::string::npos) << proc->out();
+  EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+}  // namespace
+}  // namespace orv::test

@@ -1,0 +1,197 @@
+// The ticker window's handling, the context menu and About, in-process.
+#include <gtest/gtest.h>
+
+#include "support/ticker_fixture.hpp"
+
+namespace orv::test {
+namespace {
+
+using Window = TickerTest;
+
+struct MenuEntry {
+  std::string type, label, active_bg;
+};
+
+std::vector<MenuEntry> entries(tk::Interp& tk, const std::string& menu) {
+  std::vector<MenuEntry> out;
+  int last = tk.call({menu, "index", "end"}).as_int();
+  for (int i = 0; i <= last; ++i) {
+    MenuEntry e;
+    e.type = tk.call({menu, "type", i}).str();
+    if (e.type != "separator") {
+      e.label = tk.call({menu, "entrycget", i, "-label"}).str();
+      e.active_bg = tk.call({menu, "entrycget", i, "-activebackground"}).str();
+    }
+    out.push_back(e);
+  }
+  return out;
+}
+
+TEST_F(Window, TheMenuHoldsEveryEntryInOrderWithItsColours) {
+  TextTicker& t = make_ticker();
+  std::vector<MenuEntry> expected{
+      {"command", "📄 Select Text File", "#ff6b6b"},  {"command", "🖼️  Load Logo", "#ff6b6b"},
+      {"separator", "", ""},                          {"command", "🔤 Font Family", "#4ecdc4"},
+      {"command", "📏 Font Size", "#4ecdc4"},          {"command", "✨ Font Style", "#4ecdc4"},
+      {"command", "🎨 Text Color", "#a855f7"},         {"command", "🎭 Background Color", "#a855f7"},
+      {"command", "⚡ Set Scroll Speed", "#ff9500"},   {"separator", "", ""},
+      {"cascade", "📐 Text Direction", "#ffd700"},     {"cascade", "🎬 Logo Animation", "#00d4aa"},
+      {"separator", "", ""},                          {"command", "✨ Transparency Effects", "#00d4aa"},
+      {"separator", "", ""},                          {"checkbutton", "🔲 Canvas Border", "#6366f1"},
+      {"separator", "", ""},                          {"cascade", "💡 Smart LED Display", "#ff9500"},
+      {"separator", "", ""},                          {"command", "ℹ️  About", "#10b981"},
+  };
+  auto got = entries(*tk, t.menu);
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].type, expected[i].type) << i;
+    EXPECT_EQ(got[i].label, expected[i].label) << i;
+    EXPECT_EQ(got[i].active_bg, expected[i].active_bg) << i;
+  }
+  struct Option {
+    const char* name;
+    const char* value;
+  };
+  for (const Option& o : {Option{"-background", "#0a0a0a"}, Option{"-foreground", "#ffffff"},
+                          Option{"-activebackground", "#ff6b6b"}, Option{"-activeforeground", "#ffffff"},
+                          Option{"-selectcolor", "#4ecdc4"}, Option{"-borderwidth", "3"},
+                          Option{"-relief", "raised"}, Option{"-activeborderwidth", "2"}, Option{"-tearoff", "0"}})
+    EXPECT_EQ(cget(t.menu, o.name), o.value) << o.name;
+  EXPECT_EQ(cget(t.menu, "-font"), "{Segoe UI} 11 bold");
+
+  auto direction = entries(*tk, t.menu + ".direction");
+  ASSERT_EQ(direction.size(), 4u);
+  EXPECT_EQ(direction[0].label, "⬅️  Left");
+  EXPECT_EQ(direction[3].label, "⬇️  Down");
+  EXPECT_EQ(cget(t.menu + ".direction", "-activeforeground"), "#000000");
+  EXPECT_EQ(cget(t.menu + ".direction", "-font"), "{Segoe UI} 10 bold");
+  auto logo = entries(*tk, t.menu + ".logo");
+  ASSERT_EQ(logo.size(), 7u);
+  EXPECT_EQ(logo[0].type, "checkbutton");
+  EXPECT_EQ(logo[6].label, "⏱️  Set Animation Interval");
+  auto led = entries(*tk, t.menu + ".led");
+  ASSERT_EQ(led.size(), 7u);
+  EXPECT_EQ(led[6].label, "⚙️  LED Settings");
+  EXPECT_EQ(led[6].active_bg, "#ff9500");
+}
+
+TEST_F(Window, DirectionEntriesTurnTheText) {
+  TextTicker& t = make_ticker();
+  tk->call({t.menu + ".direction", "invoke", 2});  // Up
+  EXPECT_EQ(t.text_direction, "up");
+  EXPECT_EQ(itemcget(t.text_id, "-anchor"), "center");
+}
+
+TEST_F(Window, DoubleClickHeightIsOneAndAHalfRoundedDownAndBack) {
+  for (auto [settings, normal, expanded] :
+       std::vector<std::tuple<std::string, int, int>>{{"", 60, 90}, {R"({"font_size": 31})", 57, 85}}) {
+    TextTicker& t = make_ticker(settings);
+    tk->call({"wm", "geometry", ".", "+300+200"});
+    tk->update();
+    t.toggle_expand();
+    tk->update();
+    EXPECT_EQ(window_height(), expanded);
+    EXPECT_EQ(window_x(), 0);
+    EXPECT_EQ(window_y(), 200);
+    EXPECT_EQ(cget(t.canvas, "-height"), std::to_string(normal));
+    t.toggle_expand();
+    tk->update();
+    EXPECT_EQ(window_height(), normal);
+    ticker.reset();
+    tk.reset();
+    tk = std::make_unique<tk::Interp>();
+  }
+}
+
+TEST_F(Window, DragMovesByThePointerDeltaUnclampedAndOnlyWithAPressPoint) {
+  TextTicker& t = make_ticker();
+  tk->update();
+  t.move_window(100, 100);  // no press point: nothing moves
+  tk->update();
+  EXPECT_EQ(window_x(), 0);
+  t.start_move(50, 20);
+  t.move_window(10, 60);  // dx -40, dy +40
+  tk->update();
+  EXPECT_EQ(window_x(), -40);
+  EXPECT_EQ(window_y(), 40);
+  t.stop_move();
+  t.move_window(500, 500);
+  tk->update();
+  EXPECT_EQ(window_x(), -40);
+}
+
+TEST_F(Window, CanvasBorderSwitchesOffAndBackExactly) {
+  TextTicker& t = make_ticker();
+  int border = 15;  // "🔲 Canvas Border"
+  tk->call({t.menu, "invoke", border});
+  EXPECT_FALSE(t.canvas_border_enabled);
+  EXPECT_EQ(cget(t.canvas, "-highlightthickness"), "0");
+  EXPECT_EQ(cget(t.canvas, "-relief"), "flat");
+  tk->call({t.menu, "invoke", border});
+  EXPECT_TRUE(t.canvas_border_enabled);
+  EXPECT_EQ(cget(t.canvas, "-highlightthickness"), "2");
+  EXPECT_EQ(cget(t.canvas, "-highlightbackground"), "#4a4a4a");
+  EXPECT_EQ(cget(t.canvas, "-highlightcolor"), "#6a6a6a");
+  EXPECT_EQ(cget(t.canvas, "-relief"), "raised");
+}
+
+TEST_F(Window, AboutOpensAnIndependentBandedWindowEachTime) {
+  TextTicker& t = make_ticker();
+  t.show_about();
+  t.show_about();
+  auto abouts = toplevels_titled("ℹ️  About - Orvanta");
+  ASSERT_EQ(abouts.size(), 2u);
+  const std::string& w = abouts[0];
+  tk->update();
+  EXPECT_EQ(tk->call({"winfo", "width", w}).as_int(), 550);
+  EXPECT_EQ(tk->call({"winfo", "height", w}).as_int(), 350);
+  EXPECT_EQ(tk->call({"winfo", "x", w}).as_int(), screen_width() / 2 - 275);
+  EXPECT_EQ(tk->call({"wm", "transient", w}).str(), ".");
+  EXPECT_EQ(cget(w + ".band", "-background"), "#10b981");
+  EXPECT_EQ(cget(w + ".band.title", "-text"), "ℹ️  ORVANTA");
+  EXPECT_EQ(cget(w + ".band.version", "-text"), "Version: 6.8.15");
+  std::string info = cget(w + ".content.info", "-text");
+  EXPECT_NE(info.find("Developed By: "), std::string::npos);
+  EXPECT_NE(info.find("📧 Email: team@example.com\n         support@example.com"), std::string::npos);
+  EXPECT_NE(info.find("📱 Phone: "), std::string::npos);
+  EXPECT_EQ(cget(w + ".buttons.close", "-text"), "✓ CLOSE");
+  // The button closes its own window only; Escape closes the other.
+  tk->call({w + ".buttons.close", "invoke"});
+  EXPECT_FALSE(window_exists(w));
+  EXPECT_TRUE(window_exists(abouts[1]));
+  tk->call({"focus", "-force", abouts[1]});
+  tk->call({"event", "generate", abouts[1], "<Escape>"});
+  EXPECT_FALSE(window_exists(abouts[1]));
+  EXPECT_FALSE(root_destroyed());
+}
+
+TEST_F(Window, ActivationComesForwardOnlyForTheExactWord) {
+  TextTicker& t = make_ticker();
+  tk->update();
+  tk->call({"wm", "withdraw", "."});
+  tk->update();
+  t.handle_ipc_message("activate_window");
+  tk->update();
+  EXPECT_EQ(tk->call({"wm", "state", "."}).str(), "withdrawn");
+  t.handle_ipc_message("ACTIVATE_WINDOW");
+  tk->update();
+  EXPECT_EQ(tk->call({"wm", "state", "."}).str(), "normal");
+}
+
+TEST_F(Window, ReleasingADragWithBlurOnSchedulesOneRefreshPerRelease) {
+  TextTicker& t = make_ticker(R"({"gaussian_blur_enabled": false})");
+  t.start_move(1, 1);
+  t.stop_move();
+  t.gaussian_blur_enabled = true;
+  t.start_move(1, 1);
+  t.stop_move();
+  t.start_move(1, 1);
+  t.stop_move();
+  // Nothing observable yet without the effects; the timers must simply not
+  // outlive the ticker.
+  ticker.reset();
+  pump(150);
+}
+
+}  // namespace
+}  // namespace orv::test

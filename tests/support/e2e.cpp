@@ -1,0 +1,77 @@
+#include "support/e2e.hpp"
+
+#include <map>
+#include <stdexcept>
+#include <thread>
+
+#include "support/ticker_fixture.hpp"
+#include "support/wait.hpp"
+#include "ticker/text_ticker.hpp"
+
+namespace orv::test {
+
+RunningTicker::RunningTicker(const std::string& settings) {
+  ensure_display();
+  if (!settings.empty()) app.write_settings(settings);
+  start();
+}
+
+RunningTicker::~RunningTicker() {
+  if (proc && proc->running()) {
+    proc->kill(9);
+    proc->wait(std::chrono::seconds(5));
+  }
+}
+
+void RunningTicker::start() {
+  proc = app.start();
+  if (!proc->wait_for_output("Starting main loop...", std::chrono::seconds(10)))
+    throw std::runtime_error("the ticker did not start: " + proc->out() + proc->err());
+  auto w = wait_for_window("Text Ticker");
+  if (!w) throw std::runtime_error("no strip window");
+  window = *w;
+}
+
+void RunningTicker::restart() {
+  wait_exit();
+  start();
+}
+
+std::optional<int> RunningTicker::wait_exit(int timeout_ms) {
+  return proc->wait(std::chrono::milliseconds(timeout_ms));
+}
+
+void RunningTicker::escape() {
+  click(window.x + 400, window.y + window.height / 2);
+  // The focus is taken after the click has been handled.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  press_key("Escape");
+}
+
+const MenuLayout& menu_layout(const std::string& path) {
+  static std::map<std::string, MenuLayout> cache;
+  if (cache.empty()) {
+    ensure_display();
+    TempDir dir;
+    tk::Interp tk;
+    {
+      TextTicker t(tk, TickerOptions{dir / "settings.txt", nullptr});
+      tk.update_idletasks();
+      for (const std::string m : {".menu", ".menu.direction", ".menu.logo", ".menu.led"}) {
+        MenuLayout layout;
+        layout.width = tk.call({"winfo", "reqwidth", m}).as_int();
+        int height = tk.call({"winfo", "reqheight", m}).as_int();
+        int last = tk.call({m, "index", "end"}).as_int();
+        for (int i = 0; i <= last; ++i) {
+          int top = tk.call({m, "yposition", i}).as_int();
+          int bottom = i < last ? tk.call({m, "yposition", i + 1}).as_int() : height - 3;
+          layout.center_y.push_back((top + bottom) / 2);
+        }
+        cache[m] = layout;
+      }
+    }
+  }
+  return cache.at(path);
+}
+
+}  // namespace orv::test

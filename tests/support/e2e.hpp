@@ -1,0 +1,46 @@
+#pragma once
+// End-to-end helpers: the built program running from a temporary app
+// directory on the virtual display, and the menu's layout for clicking it.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/app_dir.hpp"
+#include "support/display.hpp"
+#include "support/process.hpp"
+#include "support/xdo.hpp"
+
+namespace orv::test {
+
+class RunningTicker {
+ public:
+  // Writes `settings` (when not empty), starts the program and waits for its
+  // strip to be mapped and the main loop to run.
+  explicit RunningTicker(const std::string& settings = "");
+  ~RunningTicker();
+
+  TempAppDir app;
+  std::unique_ptr<Process> proc;
+  WindowInfo window;
+
+  // Starts the program again in the same directory (after it ended).
+  void restart();
+  // Waits for the process to end; its exit status.
+  std::optional<int> wait_exit(int timeout_ms = 5000);
+  // Clicks the strip (which takes the keyboard focus) and presses Escape.
+  void escape();
+
+ private:
+  void start();
+};
+
+// Where the entries of a menu of the ticker lie, relative to the menu's top
+// left corner: measured once on an identical menu built in this process.
+struct MenuLayout {
+  int width = 0;
+  std::vector<int> center_y;  // per entry index
+};
+const MenuLayout& menu_layout(const std::string& path);  // ".menu", ".menu.direction", ...
+
+}  // namespace orv::test
