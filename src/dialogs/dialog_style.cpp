@@ -1,5 +1,7 @@
 #include "dialogs/dialog_style.hpp"
 
+#include "tk/x11.hpp"
+
 namespace orv::style {
 
 tk::Obj font(int size, const char* weight) {
@@ -56,6 +58,7 @@ BandedPaths open_banded(tk::Interp& tk, const Banded& spec) {
   tk.call({"pack", d.content, "-side", "top", "-fill", "both", "-expand", 1});
 
   tk.call({"bind", w, "<Escape>", tk::Obj::list({"destroy", w})});
+  focus_on_click(tk, w);
   return d;
 }
 
@@ -79,6 +82,18 @@ void add_dismiss_button(tk::Interp& tk, const BandedPaths& d, const std::string&
 
 void finish_banded(tk::Interp& tk, const BandedPaths& d, const std::string& ticker_window) {
   tk.try_call({"wm", "transient", d.window, ticker_window});
+  take_focus(tk, d.window);
+}
+
+void focus_on_click(tk::Interp& tk, const std::string& w) {
+  // A window manager gives a clicked window the focus; without one, do it here.
+  tk.call({"bind", w, "<ButtonPress>", tk::Obj::list({"focus", "-force", "%W"})});
+}
+
+void take_focus(tk::Interp& tk, const std::string& w) {
+  tk.update_idletasks();
+  tk.try_call({"focus", w});
+  tk::x11::focus_toplevel(tk, w);
 }
 
 std::string open_plain(tk::Interp& tk, const std::string& title, int width, int height) {
@@ -90,6 +105,8 @@ std::string open_plain(tk::Interp& tk, const std::string& title, int width, int 
   tk.call({"wm", "attributes", w, "-topmost", 1});
   tk.update_idletasks();
   place_centered(tk, w, width, height);
+  focus_on_click(tk, w);
+  take_focus(tk, w);
   return w;
 }
 

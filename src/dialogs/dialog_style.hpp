@@ -55,8 +55,14 @@ void add_accent_button(tk::Interp& tk, const BandedPaths& d, const Banded& spec,
                        const std::string& text, const tk::Obj& command, int padx = 30, int pady = 10);
 void add_dismiss_button(tk::Interp& tk, const BandedPaths& d, const std::string& name, const std::string& text,
                         const tk::Obj& command);
-// The last step: transient for the ticker window.
+// The last step: transient for the ticker window. The new dialog also takes
+// the keyboard focus, so that Escape reaches it even without a window manager.
 void finish_banded(tk::Interp& tk, const BandedPaths& d, const std::string& ticker_window);
+
+// Gives a freshly opened dialog the keyboard focus once it is mapped.
+void take_focus(tk::Interp& tk, const std::string& w);
+// A click anywhere in the dialog gives it the keyboard focus.
+void focus_on_click(tk::Interp& tk, const std::string& w);
 
 // A plain dialog (the LED setup dialogs): system title bar, resizable, no
 // band, no key bindings, not transient; placed centred once laid out.

@@ -102,6 +102,7 @@ std::optional<double> TkQuestions::ask_number(const NumberQuestion& q) {
   tk_.call({"bind", w, "<KP_Enter>", ok_cmd.name()});
   tk_.call({"bind", w, "<Escape>", cancel_cmd.name()});
   tk_.call({"wm", "protocol", w, "WM_DELETE_WINDOW", cancel_cmd.name()});
+  style::focus_on_click(tk_, w);
   style::center_on_screen(tk_, w);
   tk_.try_call({"wm", "transient", w, parent_});
   tk_.call({"focus", entry});

@@ -1,6 +1,7 @@
 #include "tk/x11.hpp"
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <tk.h>
 
@@ -50,6 +51,8 @@ bool ours(Display* d, Window w, int depth = 0) {
   return false;
 }
 
+int ignore_x_error(ClientData, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 void focus_toplevel(Interp& tk, const std::string& path) {
@@ -57,8 +60,14 @@ void focus_toplevel(Interp& tk, const std::string& path) {
   if (!win || !Tk_IsMapped(win)) return;
   Window wrapper = wrapper_of(win);
   if (!wrapper) return;
-  XSetInputFocus(Tk_Display(win), wrapper, RevertToParent, CurrentTime);
-  XFlush(Tk_Display(win));
+  Display* d = Tk_Display(win);
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, wrapper, &a) || a.map_state != IsViewable) return;
+  // A window that goes away meanwhile must not end the process.
+  Tk_ErrorHandler guard = Tk_CreateErrorHandler(d, -1, X_SetInputFocus, -1, ignore_x_error, nullptr);
+  XSetInputFocus(d, wrapper, RevertToParent, CurrentTime);
+  XSync(d, False);
+  Tk_DeleteErrorHandler(guard);
 }
 
 bool covered_by_foreign_window(Interp& tk, const std::string& path) {

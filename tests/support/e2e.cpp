@@ -65,7 +65,9 @@ const MenuLayout& menu_layout(const std::string& path) {
         for (int i = 0; i <= last; ++i) {
           int top = tk.call({m, "yposition", i}).as_int();
           int bottom = i < last ? tk.call({m, "yposition", i + 1}).as_int() : height - 3;
-          layout.center_y.push_back((top + bottom) / 2);
+          bool separator = tk.call({m, "type", i}).str() == "separator";
+          layout.center_y.push_back(separator ? -1 : (top + bottom) / 2);
+          layout.enabled.push_back(!separator && tk.call({m, "entrycget", i, "-state"}).str() != "disabled");
         }
         cache[m] = layout;
       }

@@ -39,7 +39,8 @@ class RunningTicker {
 // left corner: measured once on an identical menu built in this process.
 struct MenuLayout {
   int width = 0;
-  std::vector<int> center_y;  // per entry index
+  std::vector<int> center_y;  // per entry index (-1 for separators)
+  std::vector<bool> enabled;  // per entry index (false for separators)
 };
 const MenuLayout& menu_layout(const std::string& path);  // ".menu", ".menu.direction", ...
 

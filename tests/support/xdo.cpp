@@ -42,7 +42,8 @@ void drag(int x0, int y0, int x1, int y1) {
   xdo({"mouseup", "1"});
 }
 
-std::vector<WindowInfo> find_windows(const std::string& name) {
+namespace {
+std::vector<WindowInfo> list_windows(const std::string* name) {
   ensure_display();
   std::vector<WindowInfo> out;
   Display* d = XOpenDisplay(nullptr);
@@ -56,13 +57,23 @@ std::vector<WindowInfo> find_windows(const std::string& name) {
     if (!XFetchName(d, kids[i], &wname) || !wname) continue;
     std::string s = wname;
     XFree(wname);
-    if (s != name) continue;
+    if (name && s != *name) continue;
     XWindowAttributes a;
     if (!XGetWindowAttributes(d, kids[i], &a)) continue;
     out.push_back({kids[i], a.x, a.y, a.width, a.height, a.map_state == IsViewable, s});
   }
   if (kids) XFree(kids);
   XCloseDisplay(d);
+  return out;
+}
+}  // namespace
+
+std::vector<WindowInfo> find_windows(const std::string& name) { return list_windows(&name); }
+
+std::vector<WindowInfo> find_windows_mapped() {
+  std::vector<WindowInfo> out;
+  for (auto& w : list_windows(nullptr))
+    if (w.mapped && !w.name.empty()) out.push_back(w);
   return out;
 }
 
