@@ -69,6 +69,12 @@ int poll_for(pollfd* fds, nfds_t count, milliseconds timeout) {
   }
 }
 
+// True when stop() signals `wake_fd` within `timeout`.
+bool woken_within(int wake_fd, milliseconds timeout) {
+  pollfd p{wake_fd, POLLIN, 0};
+  return poll_for(&p, 1, timeout) != 0;
+}
+
 // Waits until `fd` is writable, for the sender's time-out.
 void wait_writable(int fd, milliseconds timeout, const std::string& what) {
   pollfd p{fd, POLLOUT, 0};
@@ -222,11 +228,6 @@ void SingleInstanceManager::stop() noexcept {
   wake_fd_ = -1;
 }
 
-bool SingleInstanceManager::wait_for_wake(int fd, milliseconds timeout) const {
-  pollfd p{fd, POLLIN, 0};
-  return poll_for(&p, 1, timeout) != 0;
-}
-
 // One connection failing (reset, read error, silence, a callback that throws)
 // closes that connection only; the loop ends when stop() wakes it or when the
 // listening socket itself fails, silently in both cases.
@@ -248,7 +249,7 @@ void SingleInstanceManager::_listen_loop() {
       // Unless the socket reports an error, in which case it is done for.
       if ((err == EAGAIN || err == EWOULDBLOCK) && (fds[0].revents & POLLIN) != 0) continue;
       if (resource_shortage(err)) {
-        if (wait_for_wake(wake_fd_, kAcceptBackoff)) return;
+        if (woken_within(wake_fd_, kAcceptBackoff)) return;
         continue;
       }
       return;

@@ -3,6 +3,15 @@
 // loopback address and listens on it; a later start finds the port taken,
 // asks the running one to come forward ("ACTIVATE_WINDOW") and ends with exit
 // status 0 before it has created any window.
+//
+// Threads: take_port(), initialize(), stop() and the destructor belong to the
+// owner's thread. The listener is a std::thread owned by the guard and joined
+// only when the owner asks (stop() or the destructor); an eventfd wakes it at
+// once, even in the middle of a connection. It never holds the process open:
+// returning from main or exit() does not wait for it, it blocks only in poll()
+// on its own sockets, and it uses nothing but the guard and the callback. So
+// the owner may destroy the guard before the UI goes away, or leave it alive
+// to the end; either is clean under ASan and LSan.
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -34,6 +43,8 @@ class SingleInstanceManager {
 
   enum class Role { Primary, Secondary };
 
+  // Stores the callback (may be empty); takes nothing yet. Throws orv::Error
+  // for a port outside 0-65535.
   explicit SingleInstanceManager(MessageCallback callback);
   SingleInstanceManager(MessageCallback callback, Options options);
   // Stops and joins the listener (see stop()). Never throws.
@@ -51,6 +62,8 @@ class SingleInstanceManager {
   // another socket listens there) and listens with a backlog of 5. On success
   // the listener thread starts and the result is Primary; any failure, from
   // socket() to listen(), means Secondary. Again on a primary: Primary.
+  // Once the port is bound, a failure to start the listener is this process's
+  // own and throws (orv::Error, std::system_error) instead.
   Role take_port();
 
   // Connects to 127.0.0.1:port and sends the 15 bytes "ACTIVATE_WINDOW", no
@@ -61,6 +74,8 @@ class SingleInstanceManager {
   // The port bound by a primary (useful with Options::port 0), else the
   // configured one.
   int port() const;
+  // This guard holds the port. Stays true if the listener ends on a failure of
+  // the listening socket, which stays open, as it does until stop().
   bool listening() const { return running.load(); }
 
   // Wakes the listener, joins it and closes the listening socket. Waits for a
@@ -72,7 +87,6 @@ class SingleInstanceManager {
  private:
   void _listen_loop();
   void handle_connection(int conn);
-  bool wait_for_wake(int fd, std::chrono::milliseconds timeout) const;
 
   MessageCallback callback_;
   Options options_;
