@@ -1,0 +1,448 @@
+// The single-instance guard over real loopback sockets: who gets the port, what
+// a second start sends and how it ends, and a listener that outlasts bad peers.
+// Every test uses a free ephemeral port, never IPC_PORT.
+#include "app/single_instance.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+
+#include "app/ipc_decoder.hpp"
+#include "net_test_util.hpp"
+#include "util/error.hpp"
+
+namespace orv {
+namespace {
+
+using namespace orv::test;
+using Role = SingleInstanceManager::Role;
+using Options = SingleInstanceManager::Options;
+
+const std::string kWord(IPC_ACTIVATE);
+
+class GuardTest : public testing::Test {
+ protected:
+  // Options for a start that must not end the test process: the exit status is
+  // recorded instead.
+  Options start_options(int port) {
+    Options o;
+    o.port = port;
+    o.exit_process = [this](int status) { exit_status = status; };
+    return o;
+  }
+
+  // A running primary on a free port, delivering into `sink`.
+  SingleInstanceManager& start_primary(Options o = {}) {
+    o.port = 0;
+    primary = std::make_unique<SingleInstanceManager>(sink.callback(), std::move(o));
+    EXPECT_EQ(primary->take_port(), Role::Primary);
+    return *primary;
+  }
+
+  // What a second start does, short of ending the process.
+  void second_start(int port) {
+    SingleInstanceManager second(nullptr, start_options(port));
+    EXPECT_FALSE(second.initialize());
+  }
+
+  MessageSink sink;  // outlives the managers, whose listeners call it
+  std::unique_ptr<SingleInstanceManager> primary;
+  std::optional<int> exit_status;
+};
+
+// --- Taking the port --------------------------------------------------------
+
+TEST_F(GuardTest, FirstStartTakesThePortLaterStartsDoNot) {
+  SingleInstanceManager first(sink.callback(), start_options(0));
+  ASSERT_TRUE(first.initialize());
+  EXPECT_FALSE(exit_status);
+  EXPECT_TRUE(first.listening());
+  const int port = first.port();
+  ASSERT_NE(port, 0);
+  EXPECT_EQ(first.take_port(), Role::Primary);  // asking again changes nothing
+
+  for (int n = 0; n < 2; ++n) {
+    SingleInstanceManager later(nullptr, start_options(port));
+    EXPECT_EQ(later.take_port(), Role::Secondary);
+    EXPECT_FALSE(later.listening());
+  }
+  EXPECT_EQ(first.port(), port);
+  EXPECT_TRUE(first.listening());
+}
+
+// The guard sets SO_REUSEADDR and relies on Linux refusing the bind anyway
+// while a socket listens on the port.
+TEST_F(GuardTest, ReuseAddressDoesNotShareAHeldPort) {
+  const int port = start_primary().port();
+
+  Fd raw(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const int on = 1;
+  ASSERT_EQ(::setsockopt(raw.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on), 0);
+  sockaddr_in a = loopback_addr(port);
+  EXPECT_NE(::bind(raw.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  EXPECT_EQ(errno, EADDRINUSE);
+
+  SingleInstanceManager second(nullptr, start_options(port));
+  EXPECT_EQ(second.take_port(), Role::Secondary);
+}
+
+// What SO_REUSEADDR is for: a connection the old primary closed first lingers
+// in TIME_WAIT on the port, and a plain bind would fail for a minute.
+TEST_F(GuardTest, RestartTakesThePortDespiteTimeWait) {
+  const int port = start_primary().port();
+  {
+    Fd client = connect_to(port);
+    send_all(client.get(), "hello");
+    // The listener closes first, so its side of the connection goes to TIME_WAIT.
+    EXPECT_EQ(read_to_eof(client.get()), "");
+  }
+  ASSERT_TRUE(sink.wait_for(1));
+  primary.reset();
+
+  Fd plain(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in a = loopback_addr(port);
+  ASSERT_NE(::bind(plain.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0)
+      << "no TIME_WAIT left on the port; the test shows nothing";
+  ASSERT_EQ(errno, EADDRINUSE);
+
+  SingleInstanceManager restarted(nullptr, start_options(port));
+  EXPECT_EQ(restarted.take_port(), Role::Primary);
+}
+
+// --- A second start ---------------------------------------------------------
+
+TEST_F(GuardTest, SecondStartActivatesThePrimaryAndExitsZero) {
+  const int port = start_primary().port();
+  testing::internal::CaptureStdout();
+  second_start(port);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(exit_status, 0);
+
+  ASSERT_TRUE(sink.wait_for(1));
+  EXPECT_EQ(sink.messages(), std::vector<std::string>{kWord});
+  EXPECT_NE(sink.threads().at(0), std::this_thread::get_id()) << "called on the listener thread";
+}
+
+// A foreign program that holds the port and accepts gets exactly the 15 bytes,
+// with no terminator, and the start still ends with status 0.
+TEST_F(GuardTest, ForeignListenerGetsExactlyTheActivationBytes) {
+  Fd holder = bound_socket(0, 5);
+  const int port = local_port(holder.get());
+  testing::internal::CaptureStdout();
+  second_start(port);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(exit_status, 0);
+
+  Fd conn(::accept(holder.get(), nullptr, nullptr));
+  ASSERT_GE(conn.get(), 0);
+  const std::string got = read_to_eof(conn.get());
+  EXPECT_EQ(got.size(), 15u);
+  EXPECT_EQ(got, "ACTIVATE_WINDOW");
+}
+
+struct HolderCase {
+  const char* name;
+  // Holds the port so that the guard cannot bind it and forwarding fails.
+  std::function<std::vector<Fd>()> hold;
+  const char* reason;  // what the console line says went wrong
+};
+
+void PrintTo(const HolderCase& c, std::ostream* os) { *os << c.name; }
+
+class ForwardFailure : public GuardTest, public testing::WithParamInterface<HolderCase> {};
+
+TEST_P(ForwardFailure, PrintsTheConsoleLineAndExitsZero) {
+  std::vector<Fd> held = GetParam().hold();
+  Options o = start_options(local_port(held.front().get()));
+  o.forward_timeout = 300ms;
+  SingleInstanceManager second(nullptr, std::move(o));
+
+  testing::internal::CaptureStdout();
+  auto start = std::async(std::launch::async, [&] { return second.initialize(); });
+  // Far beyond the 300 ms time-out, far below the kernel's own give-up.
+  const bool in_time = start.wait_for(5s) == std::future_status::ready;
+  const bool returned = start.get();
+  const std::string out = testing::internal::GetCapturedStdout();
+
+  EXPECT_TRUE(in_time) << "the forward time-out was not applied";
+  EXPECT_FALSE(returned);
+  EXPECT_EQ(exit_status, 0);
+  EXPECT_EQ(out.rfind("Could not forward to primary instance: ", 0), 0u) << out;
+  EXPECT_NE(out.find(GetParam().reason), std::string::npos) << out;
+  EXPECT_EQ(out.back(), '\n');
+  EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line: " << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, ForwardFailure,
+    testing::ValuesIn(std::vector<HolderCase>{
+        // Bound but not listening: the bind fails, connections are refused.
+        {"BoundNotListening",
+         [] {
+           std::vector<Fd> v;
+           v.push_back(bound_socket(0, -1));
+           return v;
+         },
+         "Connection refused"},
+        // Listening with its accept queue full: new handshakes are dropped, so
+        // only the time-out ends the connect.
+        {"AcceptQueueFull",
+         [] {
+           std::vector<Fd> v;
+           v.push_back(bound_socket(0, 0));
+           const int port = local_port(v.front().get());
+           v.push_back(connect_to(port));  // fills a backlog of 0
+           return v;
+         },
+         "timed out"},
+    }),
+    [](const testing::TestParamInfo<HolderCase>& info) { return std::string(info.param.name); });
+
+// The primary ends between our failed bind and our connect.
+TEST_F(GuardTest, PrimaryGoneBeforeForwardingIsReported) {
+  Fd holder = bound_socket(0, 5);
+  SingleInstanceManager second(nullptr, start_options(local_port(holder.get())));
+  ASSERT_EQ(second.take_port(), Role::Secondary);
+  holder.reset();
+  try {
+    second.forward_activation();
+    FAIL() << "forwarding to a closed port succeeded";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("Connection refused"), std::string::npos) << e.what();
+  }
+}
+
+// The real ending, in a child process: status 0, whether or not forwarding
+// worked, with no injected exit.
+TEST(GuardProcess, SecondStartEndsTheProcessWithStatusZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Fd holder = bound_socket(0, 5);
+        Options o;
+        o.port = local_port(holder.get());
+        SingleInstanceManager(nullptr, o).initialize();
+        std::abort();  // initialize() returned: not a second start after all
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        Fd holder = bound_socket(0, -1);
+        Options o;
+        o.port = local_port(holder.get());
+        SingleInstanceManager(nullptr, o).initialize();
+        std::abort();
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// The listener never keeps a primary alive: the process ends normally while it
+// waits, here in the middle of a connection, and the guard is never destroyed.
+TEST(GuardProcess, ProcessExitsWhileTheListenerWaits) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Options o;
+        o.port = 0;
+        o.read_timeout = 60s;
+        auto* guard = new SingleInstanceManager([](const std::string&) {}, o);
+        if (guard->take_port() != Role::Primary) std::abort();
+        Fd silent = connect_to(guard->port());
+        std::this_thread::sleep_for(50ms);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// --- The listener -----------------------------------------------------------
+
+TEST_F(GuardTest, DeliversTheStrippedMessageAndClosesTheConnection) {
+  const int port = start_primary().port();
+  Fd client = connect_to(port);
+  send_all(client.get(), "\t hello \xff world\r\n");
+  EXPECT_EQ(read_to_eof(client.get()), "") << "no reply, and the listener closes";
+  ASSERT_TRUE(sink.wait_for(1));
+  EXPECT_EQ(sink.messages(), std::vector<std::string>{"hello  world"});
+}
+
+// Only the first read counts: the word, white space up to 4096 bytes, and a
+// tail that would spoil the word if it were read too.
+TEST_F(GuardTest, TakesOnlyTheFirst4096Bytes) {
+  const int port = start_primary().port();
+  std::string message = kWord + std::string(IPC_MAX_MESSAGE - kWord.size(), ' ');
+  message += "TAIL" + std::string(6000, 'x');
+  ASSERT_GT(message.size(), 10000u);
+
+  Fd client = connect_to(port);
+  send_all(client.get(), message);
+  ASSERT_TRUE(sink.wait_for(1));
+  EXPECT_EQ(sink.messages(), std::vector<std::string>{kWord});
+}
+
+struct Disturbance {
+  const char* name;
+  // Misbehaves towards the listener on `port`; returns the client sockets it
+  // leaves open.
+  std::function<std::vector<Fd>(MessageSink&, int port)> act;
+  std::vector<std::string> delivered;  // what the callback gets from it
+};
+
+void PrintTo(const Disturbance& d, std::ostream* os) { *os << d.name; }
+
+class ListenerSurvives : public GuardTest, public testing::WithParamInterface<Disturbance> {};
+
+// After each kind of bad peer, a second start still brings the primary forward,
+// and every connection the bad peer left open has been closed by the listener.
+TEST_P(ListenerSurvives, AndStillDeliversTheNextActivation) {
+  const int port = start_primary().port();
+  std::vector<Fd> left_open = GetParam().act(sink, port);
+
+  second_start(port);
+  std::vector<std::string> expected = GetParam().delivered;
+  expected.push_back(kWord);
+  // The default 2 s bound on a silent client's connection, plus margin.
+  ASSERT_TRUE(sink.wait_for(expected.size(), 8s)) << sink.messages().size() << " messages";
+  EXPECT_EQ(sink.messages(), expected);
+  for (Fd& fd : left_open) EXPECT_NO_THROW(read_to_eof(fd.get(), 5s));
+  EXPECT_TRUE(primary->listening());
+}
+
+std::vector<Fd> one(Fd fd) {
+  std::vector<Fd> v;
+  v.push_back(std::move(fd));
+  return v;
+}
+
+// Attempts `count` connections as fast as one thread can: each connects
+// without waiting, sends nothing, junk or a reset, and is closed. Many outrun
+// the backlog of 5 and are dropped by the kernel, which is the point.
+void connection_burst(int port, int count) {
+  for (int i = 0; i < count; ++i) {
+    Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    sockaddr_in a = loopback_addr(port);
+    ::connect(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+    pollfd p{fd.get(), POLLOUT, 0};
+    if (::poll(&p, 1, 20) == 1 && (p.revents & POLLOUT) != 0) {
+      if (i % 3 == 1) ::send(fd.get(), "\xff\xfe", 2, MSG_NOSIGNAL);
+      if (i % 3 == 2) reset_close(fd);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadPeers, ListenerSurvives,
+    testing::ValuesIn(std::vector<Disturbance>{
+        {"UndecodableBytes",
+         [](MessageSink&, int port) {
+           Fd c = connect_to(port);
+           send_all(c.get(), "\xff\xfe\x80\xc0\xaf");
+           return std::vector<Fd>{};
+         },
+         {}},
+        {"OtherText",
+         [](MessageSink&, int port) {
+           Fd c = connect_to(port);
+           send_all(c.get(), "activate_window\n");
+           return std::vector<Fd>{};
+         },
+         {"activate_window"}},
+        {"EndsWithoutSending",
+         [](MessageSink&, int port) {
+           Fd c = connect_to(port);
+           ::shutdown(c.get(), SHUT_WR);
+           return std::vector<Fd>{};
+         },
+         {}},
+        // Connects and never sends: holds the listener for its read bound.
+        {"SilentClient", [](MessageSink&, int port) { return one(connect_to(port)); }, {}},
+        {"ResetWithoutSending",
+         [](MessageSink&, int port) {
+           Fd c = connect_to(port);
+           reset_close(c);
+           return std::vector<Fd>{};
+         },
+         {}},
+        {"ResetAfterSending",
+         [](MessageSink&, int port) {
+           Fd c = connect_to(port);
+           send_all(c.get(), "\xff\xff");
+           reset_close(c);
+           return std::vector<Fd>{};
+         },
+         {}},
+        {"CallbackThrowsOnce",
+         [](MessageSink& sink, int port) {
+           sink.throw_on_next();
+           Fd c = connect_to(port);
+           send_all(c.get(), kWord);
+           return std::vector<Fd>{};
+         },
+         {kWord}},
+        {"ThousandConnectionBurst",
+         [](MessageSink&, int port) {
+           connection_burst(port, 1000);
+           return std::vector<Fd>{};
+         },
+         {}},
+    }),
+    [](const testing::TestParamInfo<Disturbance>& info) { return std::string(info.param.name); });
+
+// Out of descriptors, accept() fails with EMFILE and the connection stays
+// queued; the listener backs off and takes it once descriptors are free again.
+TEST_F(GuardTest, AcceptRetriesAfterRunningOutOfDescriptors) {
+  const int port = start_primary().port();
+  Fd client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));  // before the table fills
+
+  struct LowDescriptorLimit {
+    rlimit saved{};
+    LowDescriptorLimit() {
+      ::getrlimit(RLIMIT_NOFILE, &saved);
+      rlimit low = saved;
+      low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+      ::setrlimit(RLIMIT_NOFILE, &low);
+    }
+    ~LowDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved); }
+  };
+  std::vector<Fd> filler;
+  {
+    LowDescriptorLimit limit;
+    for (int fd; (fd = ::dup(client.get())) >= 0;) filler.emplace_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+
+    sockaddr_in a = loopback_addr(port);  // connect() needs no new descriptor
+    ASSERT_EQ(::connect(client.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    send_all(client.get(), kWord);
+    std::this_thread::sleep_for(300ms);  // the listener meets EMFILE meanwhile
+    EXPECT_TRUE(sink.messages().empty());
+    filler.clear();
+  }
+  ASSERT_TRUE(sink.wait_for(1));
+  EXPECT_EQ(sink.messages(), std::vector<std::string>{kWord});
+}
+
+// Destroying the guard wakes the listener even while it waits for a silent
+// client's bytes, closes that client and frees the port.
+TEST_F(GuardTest, DestroyingTheGuardStopsTheListenerAndFreesThePort) {
+  Options o;
+  o.read_timeout = 60s;
+  const int port = start_primary(o).port();
+  Fd silent = connect_to(port);
+  std::this_thread::sleep_for(50ms);  // let the listener take the connection
+
+  auto stopped = std::async(std::launch::async, [&] { primary.reset(); });
+  ASSERT_EQ(stopped.wait_for(5s), std::future_status::ready) << "stop waited for the client";
+  EXPECT_NO_THROW(read_to_eof(silent.get(), 1s));
+
+  SingleInstanceManager next(nullptr, start_options(port));
+  EXPECT_EQ(next.take_port(), Role::Primary);
+}
+
+}  // namespace
+}  // namespace orv
