@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 
+#include "app/single_instance.hpp"
 #include "ticker/text_ticker.hpp"
 #include "tk/interp.hpp"
 #include "tk/post.hpp"
@@ -65,6 +66,8 @@ std::vector<std::string> capability_notes(const Capabilities& caps) {
   return notes;
 }
 
+void set_ipc_target(TextTicker* ticker) { the_ticker.store(ticker); }
+
 void on_ipc_message(const std::string& message) {
   if (!the_ticker.load()) return;
   tk::post_to_ui([message] {
@@ -88,19 +91,23 @@ int run_application(int /*argc*/, char** argv) {
   const std::filesystem::path SETTINGS_FILE = APP_DIR / "settings.txt";
 
   try {
+    // One ticker per machine: a second start hands over and ends here.
+    SingleInstanceManager guard(on_ipc_message);
+    if (!guard.initialize()) return 0;
     console_line("Starting Orvanta...");
     tk::Interp tk;
     console_line("Root window created");
     {
       TextTicker ticker(tk, TickerOptions{SETTINGS_FILE, nullptr});
-      the_ticker.store(&ticker);
+      set_ipc_target(&ticker);
       console_line("TextTicker application initialized");
       console_line("Starting main loop...");
       Tk_MainLoop();
-      the_ticker.store(nullptr);
+      set_ipc_target(nullptr);
     }
+    guard.stop();
   } catch (const std::exception& e) {
-    the_ticker.store(nullptr);
+    set_ipc_target(nullptr);
     report_with_trace("Error running application", e);
   }
   return 0;

@@ -20,5 +20,8 @@ std::vector<std::string> capability_notes(const Capabilities& caps);
 // Called on the guard's listener thread with each message: hands it to the
 // ticker on the UI thread, or drops it while the ticker is being built.
 void on_ipc_message(const std::string& message);
+// The ticker that messages go to; nullptr while none is constructed.
+class TextTicker;
+void set_ipc_target(TextTicker* ticker);
 
 }  // namespace orv

@@ -195,3 +195,28 @@ TEST_F(Window, ReleasingADragWithBlurOnSchedulesOneRefreshPerRelease) {
 
 }  // namespace
 }  // namespace orv::test
+
+#include <thread>
+
+#include "app/startup.hpp"
+
+namespace orv::test {
+namespace {
+
+TEST_F(Window, MessagesFromTheListenerThreadReachTheTickerOnlyOnceItExists) {
+  TextTicker& t = make_ticker();
+  tk->update();
+  tk->call({"wm", "withdraw", "."});
+  tk->update();
+  // While the ticker is being built (not yet registered), messages are dropped.
+  std::thread([] { on_ipc_message("ACTIVATE_WINDOW"); }).join();
+  pump(100);
+  EXPECT_EQ(tk->call({"wm", "state", "."}).str(), "withdrawn");
+  set_ipc_target(&t);
+  std::thread([] { on_ipc_message("ACTIVATE_WINDOW"); }).join();
+  EXPECT_TRUE(pump_until([&] { return tk->call({"wm", "state", "."}).str() == "normal"; }, 1000));
+  set_ipc_target(nullptr);
+}
+
+}  // namespace
+}  // namespace orv::test
