@@ -179,3 +179,19 @@ TEST(Decode, RefusesWhatIsNotASettingsObject) {
 
 }  // namespace
 }  // namespace orv::settings
+
+#include <fstream>
+#include <sstream>
+
+namespace orv::settings {
+namespace {
+
+TEST(Encode, TheDistributedSettingsFileHoldsTheDefaults) {
+  std::ifstream in(std::string(ORVANTA_SOURCE_DIR) + "/packaging/settings.txt", std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  EXPECT_EQ(s.str(), encode(Settings{}));
+}
+
+}  // namespace
+}  // namespace orv::settings
