@@ -95,6 +95,8 @@ bool read_value(const json& j, bool& out, std::string& why) {
 bool read_value(const json& j, double& out, std::string& why) {
   if (!j.is_number()) return why = expected("a number", j), false;
   out = j.get<double>();
+  // 1e400 reads as infinity, which JSON cannot write back.
+  if (!std::isfinite(out)) return why = "number out of range", false;
   return true;
 }
 bool read_value(const json& j, OptString& out, std::string& why) {
