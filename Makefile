@@ -5,7 +5,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build program run test bench screenshots clean
+.PHONY: all deps build program run test check check-sanitize fuzz fuzz-short bench screenshots clean
 
 all: build
 
@@ -24,8 +24,28 @@ program: deps $(BUILD)/CMakeCache.txt
 run: program
 	@scripts/run $(BUILD)/orvanta
 
-test: build
+# Every test: the normal build, the same tests under ASan + UBSan (unit, GUI
+# and end to end), and a short round of each fuzz target.
+test: check check-sanitize fuzz-short
+
+# The tests of the normal build only.
+check: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+check-sanitize: deps
+	@cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON -DORVANTA_BENCH=OFF >/dev/null
+	@cmake --build $(BUILD)-asan -j $(JOBS) -- --no-print-directory -s
+	@cd $(BUILD)-asan && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
+
+fuzz-short: deps
+	@scripts/fuzz 15
+
+fuzz: deps
+	@scripts/fuzz 600
 
 bench: build
 	@scripts/bench $(BUILD)
@@ -34,4 +54,4 @@ screenshots: build
 	@scripts/screenshots $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-asan build-fuzz
