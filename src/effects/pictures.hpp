@@ -19,8 +19,7 @@ namespace orv::effects {
 //   "soft_light" c1, alpha 60
 // Any other mode (names are exact, lower case) leaves it fully transparent.
 // Painting replaces pixels. A non-positive W or H gives an empty picture.
-images::Rgba colour_blend_overlay(int width, int height, const std::string& mode, images::Rgb8 c1,
-                                  images::Rgb8 c2);
+images::Rgba colour_blend_overlay(int width, int height, const std::string& mode, images::Rgb8 c1, images::Rgb8 c2);
 
 // max(1, W / 150): 12 pixels on a screen 1920 wide.
 int gradient_stripe_width(int width);

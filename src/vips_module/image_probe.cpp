@@ -12,9 +12,7 @@ constexpr std::string_view kPngSignature{"\x89PNG\r\n\x1a\n", 8};
 uint32_t le16(std::string_view d, size_t at) {
   return static_cast<uint8_t>(d[at]) | static_cast<uint8_t>(d[at + 1]) << 8;
 }
-uint32_t le32(std::string_view d, size_t at) {
-  return le16(d, at) | le16(d, at + 2) << 16;
-}
+uint32_t le32(std::string_view d, size_t at) { return le16(d, at) | le16(d, at + 2) << 16; }
 uint32_t be16(std::string_view d, size_t at) {
   return static_cast<uint8_t>(d[at]) << 8 | static_cast<uint8_t>(d[at + 1]);
 }

@@ -36,9 +36,9 @@ std::optional<Facts> bmp_facts(std::string_view data);  // as ImageMagick decode
 struct IconEntry {
   int index = 0;  // the page ImageMagick gives this entry
   bool png = false;
-  Facts facts;              // from the embedded PNG or bitmap header, not the directory
-  int bits = 0;             // bits per pixel as the directory states
-  std::string_view bytes;   // the entry's data inside the file
+  Facts facts;             // from the embedded PNG or bitmap header, not the directory
+  int bits = 0;            // bits per pixel as the directory states
+  std::string_view bytes;  // the entry's data inside the file
 };
 
 // Every entry of an icon directory whose data lies inside the file and whose

@@ -66,8 +66,8 @@ struct Source {
 };
 
 [[noreturn]] void refuse_size(const std::string& path, const probe::Facts& f) {
-  throw Error(quoted(path) + " is too large to open (" + std::to_string(f.width) + " x " +
-              std::to_string(f.height) + " pixels)");
+  throw Error(quoted(path) + " is too large to open (" + std::to_string(f.width) + " x " + std::to_string(f.height) +
+              " pixels)");
 }
 
 Source choose_source(std::string_view data, const std::string& path) {
@@ -158,9 +158,8 @@ Rgba load_logo(const std::string& path, int height) {
   const int w = static_cast<int>(width);
 
   return guarded("cannot read image file " + quoted(path), [&] {
-    std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> blob(
-        vips_blob_new(nullptr, src.bytes.data(), src.bytes.size()),
-        [](VipsBlob* b) { vips_area_unref(VIPS_AREA(b)); });
+    std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> blob(vips_blob_new(nullptr, src.bytes.data(), src.bytes.size()),
+                                                        [](VipsBlob* b) { vips_area_unref(VIPS_AREA(b)); });
     std::string options = "fail_on=truncated";  // a cut-off file is an error, not a half-grey logo
     if (!src.loader_options.empty()) options += "," + src.loader_options;
     VImage img = VImage::thumbnail_buffer(blob.get(), w,

@@ -21,8 +21,9 @@ void start_vips() {
   // Every pipeline here is used once, over memory the caller frees right
   // after: a cache would only hold stale inputs.
   vips_cache_set_max(0);
-  // The pictures are small and the machine is shared with the UI: one worker
-  // thread saves the hand-over between threads that dominates at these sizes.
+  // The pictures are small and the UI shares the machine: on two cores a
+  // second worker made none of bench/pictures.cpp faster, and one worker
+  // leaves a core to the UI and the X server.
   vips_concurrency_set(1);
   g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, drop_warning, nullptr);
   started = true;

@@ -1,11 +1,10 @@
 #pragma once
 // libvips inside the picture module: started once, on the thread that first
 // needs a picture, and its failures turned into orv::Error.
-#include <vips/vips8>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+#include <vips/vips8>
 
 #include "util/error.hpp"
 

@@ -58,20 +58,21 @@ TEST_P(FlatOverlay, PaintsTheWholePictureInOneColour) {
   expect_every_pixel(img, [&](int, int) { return GetParam().expected; });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, FlatOverlay,
-    testing::ValuesIn(std::vector<FlatCase>{
-        {"overlay", {35, 35, 57, 100}},  // means of #1a1a2e and #2d2d44, rounded down
-        {"multiply", {0x1a, 0x1a, 0x2e, 80}},
-        {"screen", {0x2d, 0x2d, 0x44, 70}},
-        {"soft_light", {0x1a, 0x1a, 0x2e, 60}},
-        // Unknown modes, from a hand-edited settings file: nothing is painted.
-        {"", {0, 0, 0, 0}},
-        {"darken", {0, 0, 0, 0}},
-        {"Overlay", {0, 0, 0, 0}},
-        {"overlay ", {0, 0, 0, 0}},
-    }),
-    [](const testing::TestParamInfo<FlatCase>& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Modes, FlatOverlay,
+                         testing::ValuesIn(std::vector<FlatCase>{
+                             {"overlay", {35, 35, 57, 100}},  // means of #1a1a2e and #2d2d44, rounded down
+                             {"multiply", {0x1a, 0x1a, 0x2e, 80}},
+                             {"screen", {0x2d, 0x2d, 0x44, 70}},
+                             {"soft_light", {0x1a, 0x1a, 0x2e, 60}},
+                             // Unknown modes, from a hand-edited settings file: nothing is painted.
+                             {"", {0, 0, 0, 0}},
+                             {"darken", {0, 0, 0, 0}},
+                             {"Overlay", {0, 0, 0, 0}},
+                             {"overlay ", {0, 0, 0, 0}},
+                         }),
+                         [](const testing::TestParamInfo<FlatCase>& info) {
+                           return "case" + std::to_string(info.index);
+                         });
 
 TEST(Overlay, MeanRoundsDownPerChannel) {
   const Rgba img = colour_blend_overlay(2, 1, "overlay", {255, 0, 3}, {0, 1, 4});
@@ -172,19 +173,18 @@ TEST_P(Enhance, MovesEachChannelAwayFromTheGreyValue) {
   EXPECT_EQ(enhance_colour(GetParam().in, GetParam().factor), GetParam().out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Samples, Enhance,
-    testing::ValuesIn(std::vector<EnhanceCase>{
-        {{100, 150, 200}, 1.0, {100, 150, 200}},  // factor 1 changes nothing
-        {{100, 150, 200}, 1.3, {88, 153, 218}},   // grey 140.75: 140.75 + 1.3 * (c - 140.75)
-        {{88, 153, 218}, 1.2, {77, 155, 233}},    // the second step, on the first one's result
-        {{100, 150, 200}, 0.0, {141, 141, 141}},  // factor 0: the grey value
-        {{77, 77, 77}, 1.3, {77, 77, 77}},        // grey stays grey
-        {{255, 0, 0}, 1.3, {255, 0, 0}},          // 308.6 and -22.9 are clamped
-        {{0, 0, 255}, 1.2, {0, 0, 255}},
-        {{250, 250, 240}, 1.3, {250, 250, 237}},  // grey 248.86
-        {{250, 200, 40}, 1.3, {255, 201, 0}},     // clamped at both ends
-    }));
+INSTANTIATE_TEST_SUITE_P(Samples, Enhance,
+                         testing::ValuesIn(std::vector<EnhanceCase>{
+                             {{100, 150, 200}, 1.0, {100, 150, 200}},  // factor 1 changes nothing
+                             {{100, 150, 200}, 1.3, {88, 153, 218}},   // grey 140.75: 140.75 + 1.3 * (c - 140.75)
+                             {{88, 153, 218}, 1.2, {77, 155, 233}},    // the second step, on the first one's result
+                             {{100, 150, 200}, 0.0, {141, 141, 141}},  // factor 0: the grey value
+                             {{77, 77, 77}, 1.3, {77, 77, 77}},        // grey stays grey
+                             {{255, 0, 0}, 1.3, {255, 0, 0}},          // 308.6 and -22.9 are clamped
+                             {{0, 0, 255}, 1.2, {0, 0, 255}},
+                             {{250, 250, 240}, 1.3, {250, 250, 237}},  // grey 248.86
+                             {{250, 200, 40}, 1.3, {255, 201, 0}},     // clamped at both ends
+                         }));
 
 // ---- table and hex --------------------------------------------------------------
 
@@ -199,49 +199,54 @@ TEST_P(ParseColour, FollowsTheTableThenSixHexDigits) {
   EXPECT_EQ(parse_colour_table_or_hex(GetParam().text), GetParam().rgb) << "for \"" << GetParam().text << "\"";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, ParseColour,
-    testing::ValuesIn(std::vector<ColourCase>{
-        {"black", Rgb8{0, 0, 0}},         {"white", Rgb8{255, 255, 255}},
-        {"red", Rgb8{255, 0, 0}},         {"green", Rgb8{0, 128, 0}},
-        {"blue", Rgb8{0, 0, 255}},        {"yellow", Rgb8{255, 255, 0}},
-        {"cyan", Rgb8{0, 255, 255}},      {"magenta", Rgb8{255, 0, 255}},
-        {"gray", Rgb8{128, 128, 128}},    {"grey", Rgb8{128, 128, 128}},
-        {"orange", Rgb8{255, 165, 0}},    {"purple", Rgb8{128, 0, 128}},
-        {"pink", Rgb8{255, 192, 203}},    {"brown", Rgb8{165, 42, 42}},
-        {"Grey", Rgb8{128, 128, 128}},    {"WHITE", Rgb8{255, 255, 255}},
-        {"gReEn", Rgb8{0, 128, 0}},
-    }));
+INSTANTIATE_TEST_SUITE_P(Names, ParseColour,
+                         testing::ValuesIn(std::vector<ColourCase>{
+                             {"black", Rgb8{0, 0, 0}},
+                             {"white", Rgb8{255, 255, 255}},
+                             {"red", Rgb8{255, 0, 0}},
+                             {"green", Rgb8{0, 128, 0}},
+                             {"blue", Rgb8{0, 0, 255}},
+                             {"yellow", Rgb8{255, 255, 0}},
+                             {"cyan", Rgb8{0, 255, 255}},
+                             {"magenta", Rgb8{255, 0, 255}},
+                             {"gray", Rgb8{128, 128, 128}},
+                             {"grey", Rgb8{128, 128, 128}},
+                             {"orange", Rgb8{255, 165, 0}},
+                             {"purple", Rgb8{128, 0, 128}},
+                             {"pink", Rgb8{255, 192, 203}},
+                             {"brown", Rgb8{165, 42, 42}},
+                             {"Grey", Rgb8{128, 128, 128}},
+                             {"WHITE", Rgb8{255, 255, 255}},
+                             {"gReEn", Rgb8{0, 128, 0}},
+                         }));
 
-INSTANTIATE_TEST_SUITE_P(
-    Hex, ParseColour,
-    testing::ValuesIn(std::vector<ColourCase>{
-        {"#FF8800", Rgb8{255, 136, 0}},
-        {"ff8800", Rgb8{255, 136, 0}},
-        {"##ff8800", Rgb8{255, 136, 0}},
-        {"#fF88aA", Rgb8{255, 136, 170}},
-        {"#1a1a2e", Rgb8{26, 26, 46}},
-        {"000000", Rgb8{0, 0, 0}},
-        {"#ff880", std::nullopt},    // five digits
-        {"#ff88001", std::nullopt},  // seven
-        {"#ff880g", std::nullopt},
-        {"# ff880", std::nullopt},
-        {" #ff8800", std::nullopt},  // only '#' is stripped, and only in front
-        {"ff8800#", std::nullopt},
-        {"0xff88", std::nullopt},
-        {"#", std::nullopt},
-        {"", std::nullopt},
-    }));
+INSTANTIATE_TEST_SUITE_P(Hex, ParseColour,
+                         testing::ValuesIn(std::vector<ColourCase>{
+                             {"#FF8800", Rgb8{255, 136, 0}},
+                             {"ff8800", Rgb8{255, 136, 0}},
+                             {"##ff8800", Rgb8{255, 136, 0}},
+                             {"#fF88aA", Rgb8{255, 136, 170}},
+                             {"#1a1a2e", Rgb8{26, 26, 46}},
+                             {"000000", Rgb8{0, 0, 0}},
+                             {"#ff880", std::nullopt},    // five digits
+                             {"#ff88001", std::nullopt},  // seven
+                             {"#ff880g", std::nullopt},
+                             {"# ff880", std::nullopt},
+                             {" #ff8800", std::nullopt},  // only '#' is stripped, and only in front
+                             {"ff8800#", std::nullopt},
+                             {"0xff88", std::nullopt},
+                             {"#", std::nullopt},
+                             {"", std::nullopt},
+                         }));
 
-INSTANTIATE_TEST_SUITE_P(
-    LeftToTheToolkit, ParseColour,
-    testing::ValuesIn(std::vector<ColourCase>{
-        {"nonsense", std::nullopt},
-        {"navy", std::nullopt},       // a toolkit colour name, not one of the table's
-        {"#grey", std::nullopt},      // the table is looked up before '#' is stripped
-        {"light grey", std::nullopt},
-        {"rgb(1,2,3)", std::nullopt},
-    }));
+INSTANTIATE_TEST_SUITE_P(LeftToTheToolkit, ParseColour,
+                         testing::ValuesIn(std::vector<ColourCase>{
+                             {"nonsense", std::nullopt},
+                             {"navy", std::nullopt},   // a toolkit colour name, not one of the table's
+                             {"#grey", std::nullopt},  // the table is looked up before '#' is stripped
+                             {"light grey", std::nullopt},
+                             {"rgb(1,2,3)", std::nullopt},
+                         }));
 
 }  // namespace
 }  // namespace orv::effects

@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Colours, UniformCapture,
 
 TEST(BlurredBackground, EnhancesEachPixelOnItsOwn) {
   // Without blur, six stripes of different colours each follow the rule.
-  const std::vector<Pixel> colours{{255, 0, 0}, {100, 150, 200}, {250, 250, 240}, {10, 20, 30}, {128, 128, 128}, {250, 200, 40}};
+  const std::vector<Pixel> colours{{255, 0, 0},  {100, 150, 200}, {250, 250, 240},
+                                   {10, 20, 30}, {128, 128, 128}, {250, 200, 40}};
   const Rgb capture = rgb_painted(240, 60, [&](int x, int) { return colours[x / 40]; });
   const Rgb8 tint{26, 26, 46};
   const Rgba bg = engine_under_test().blurred_background(capture, 0, tint);
@@ -175,8 +176,12 @@ TEST(NoiseBlocks, CoversBothEndsOfTheRangeAndClamps) {
       highest = std::max(highest, p.g - 128);
       EXPECT_GE(p.r, 0);
       EXPECT_LE(p.b, 255);
-      if (p.g < 128 - 5) EXPECT_EQ(p.r, 0);    // 5 + n below zero
-      if (p.g > 128 + 5) EXPECT_EQ(p.b, 255);  // 250 + n above 255
+      if (p.g < 128 - 5) {
+        EXPECT_EQ(p.r, 0);  // 5 + n below zero
+      }
+      if (p.g > 128 + 5) {
+        EXPECT_EQ(p.b, 255);  // 250 + n above 255
+      }
     }
   }
   EXPECT_EQ(lowest, -20);
@@ -241,11 +246,13 @@ TEST_P(NoiseBlur, IsTheWindowOfTheWholeBlurredNoise) {
   const Rgba out = engine_under_test().noise_background(200, 30, radius, bg, 77);
   Rgb noise = noise_blocks(300, 130, bg, 77);
   use_vips();
-  const vips::VImage mask = vips::VImage::gaussmat(radius, vipsmod::kBlurMinAmplitude, vips::VImage::option()->set("separable", true));
-  const vips::VImage whole = vips::VImage::new_from_memory(noise.pixels.data(), noise.pixels.size(), 300, 130, 3, VIPS_FORMAT_UCHAR)
-                                 .convsep(mask, vips::VImage::option()->set("precision", VIPS_PRECISION_APPROXIMATE))
-                                 .crop(50, 50, 200, 30)
-                                 .copy_memory();
+  const vips::VImage mask =
+      vips::VImage::gaussmat(radius, vipsmod::kBlurMinAmplitude, vips::VImage::option()->set("separable", true));
+  const vips::VImage whole =
+      vips::VImage::new_from_memory(noise.pixels.data(), noise.pixels.size(), 300, 130, 3, VIPS_FORMAT_UCHAR)
+          .convsep(mask, vips::VImage::option()->set("precision", VIPS_PRECISION_APPROXIMATE))
+          .crop(50, 50, 200, 30)
+          .copy_memory();
   const auto* p = static_cast<const uint8_t*>(whole.data());
   auto frost = [](int v) { return static_cast<int>(std::lround(v * (225.0 / 255) + 30)); };
   for (int y = 0; y < 30; ++y) {

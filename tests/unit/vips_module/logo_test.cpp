@@ -43,7 +43,8 @@ class LogoFiles : public ::testing::Test {
     return path;
   }
   // ImageMagick's convert, writing `format_prefix` + the path ("PNG8:" forces a palette).
-  std::string converted(const std::string& name, const std::string& convert_args, const std::string& format_prefix = "") {
+  std::string converted(const std::string& name, const std::string& convert_args,
+                        const std::string& format_prefix = "") {
     const std::string path = (dir_ / name).string();
     run("convert " + convert_args + " '" + format_prefix + path + "'");
     return path;
@@ -90,17 +91,19 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, EachFormat,
     ::testing::ValuesIn(std::vector<FormatCase>{
         {"png_with_alpha", [](LogoFiles& f, const Rgba& img) { return f.saved("a.png", to_vips(img)); }, true, 0},
-        {"png_opaque",
-         [](LogoFiles& f, const Rgba& img) { return f.saved("o.png", to_vips(img).extract_band(0, vips::VImage::option()->set("n", 3))); },
-         false, 0},
-        {"jpeg",
-         [](LogoFiles& f, const Rgba& img) {
-           return f.saved("a.jpg", to_vips(img).extract_band(0, vips::VImage::option()->set("n", 3)), "[Q=95]");
-         },
-         false, 12},
+        {"png_opaque", [](LogoFiles& f, const Rgba& img) { return f.saved("o.png", to_vips_rgb(img)); }, false, 0},
+        {"jpeg", [](LogoFiles& f, const Rgba& img) { return f.saved("a.jpg", to_vips_rgb(img), "[Q=95]"); }, false, 12},
         {"bmp", [](LogoFiles& f, const Rgba& img) { return f.file("a.bmp", bmp_bytes(img)); }, false, 0},
-        {"ico_bitmap_with_alpha", [](LogoFiles& f, const Rgba& img) { return f.file("a.ico", ico_bytes({{img, false}})); }, true, 0},
-        {"ico_png_with_alpha", [](LogoFiles& f, const Rgba& img) { return f.file("p.ico", ico_bytes({{img, true}})); }, true, 0},
+        {"ico_bitmap_with_alpha",
+         [](LogoFiles& f, const Rgba& img) {
+           return f.file("a.ico", ico_bytes({{img, false}}));
+         },
+         true, 0},
+        {"ico_png_with_alpha",
+         [](LogoFiles& f, const Rgba& img) {
+           return f.file("p.ico", ico_bytes({{img, true}}));
+         },
+         true, 0},
     }),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
@@ -132,17 +135,17 @@ TEST_P(ScaledSize, HeightIsExactAndWidthIsTruncated) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScaledSize,
                          ::testing::ValuesIn(std::vector<SizeCase>{
-                             {200, 100, 60, 120},   // the documented example
+                             {200, 100, 60, 120},  // the documented example
                              {100, 300, 60, 20},
-                             {7, 3, 60, 140},       // 60 * 7 / 3 = 140 exactly
-                             {3, 7, 10, 4},         // 4.29 truncated
-                             {1000, 999, 60, 60},   // 60.06
-                             {999, 1000, 60, 59},   // 59.94: truncated, not rounded
-                             {16, 16, 60, 60},      // enlarged
+                             {7, 3, 60, 140},      // 60 * 7 / 3 = 140 exactly
+                             {3, 7, 10, 4},        // 4.29 truncated
+                             {1000, 999, 60, 60},  // 60.06
+                             {999, 1000, 60, 59},  // 59.94: truncated, not rounded
+                             {16, 16, 60, 60},     // enlarged
                              {1, 60, 60, 1},
-                             {301, 7, 61, 2623},    // 2623.0
-                             {1, 59, 60, 1},        // 1.02
-                             {640, 480, 37, 49},    // odd heights too
+                             {301, 7, 61, 2623},  // 2623.0
+                             {1, 59, 60, 1},      // 1.02
+                             {640, 480, 37, 49},  // odd heights too
                          }));
 
 // ---- pixel layouts -----------------------------------------------------------------
@@ -172,35 +175,52 @@ vips::VImage flat(VipsBandFormat format, std::vector<double> values) {
 INSTANTIATE_TEST_SUITE_P(
     Layouts, PixelLayout,
     ::testing::ValuesIn(std::vector<LayoutCase>{
-        {"grey", [](LogoFiles& f) { return f.saved("g.png", flat(VIPS_FORMAT_UCHAR, {100})); }, {100, 100, 100, 255}, 0},
+        {"grey",
+         [](LogoFiles& f) { return f.saved("g.png", flat(VIPS_FORMAT_UCHAR, {100})); },
+         {100, 100, 100, 255},
+         0},
         {"grey_alpha",
-         [](LogoFiles& f) { return f.saved("ga.png", flat(VIPS_FORMAT_UCHAR, {100, 128})); },
+         [](LogoFiles& f) {
+           return f.saved("ga.png", flat(VIPS_FORMAT_UCHAR, {100, 128}));
+         },
          {100, 100, 100, 128},
          0},
         {"grey_16bit",
          [](LogoFiles& f) {
-           return f.saved("g16.png", flat(VIPS_FORMAT_USHORT, {32896}).copy(vips::VImage::option()->set(
-                                         "interpretation", VIPS_INTERPRETATION_GREY16)));
+           return f.saved("g16.png",
+                          flat(VIPS_FORMAT_USHORT, {32896})
+                              .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_GREY16)));
          },
          {128, 128, 128, 255},
          1},
         {"rgb_16bit",
          [](LogoFiles& f) {
-           return f.saved("c16.png", flat(VIPS_FORMAT_USHORT, {65535, 32896, 0}).copy(vips::VImage::option()->set(
-                                         "interpretation", VIPS_INTERPRETATION_RGB16)));
+           return f.saved("c16.png",
+                          flat(VIPS_FORMAT_USHORT, {65535, 32896, 0})
+                              .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16)));
          },
          {255, 128, 0, 255},
          1},
         {"rgba_16bit",
          [](LogoFiles& f) {
-           return f.saved("a16.png", flat(VIPS_FORMAT_USHORT, {0, 65535, 0, 32896}).copy(vips::VImage::option()->set(
-                                         "interpretation", VIPS_INTERPRETATION_RGB16)));
+           return f.saved("a16.png",
+                          flat(VIPS_FORMAT_USHORT, {0, 65535, 0, 32896})
+                              .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16)));
          },
          {0, 255, 0, 128},
          1},
-        {"palette", [](LogoFiles& f) { return f.converted("p.png", "-size 40x20 xc:'#ff8000'", "PNG8:"); }, {255, 128, 0, 255}, 1},
-        {"one_bit", [](LogoFiles& f) { return f.saved("b.png", flat(VIPS_FORMAT_UCHAR, {255}), "[bitdepth=1]"); }, {255, 255, 255, 255}, 0},
-        {"grey_jpeg", [](LogoFiles& f) { return f.saved("g.jpg", flat(VIPS_FORMAT_UCHAR, {100})); }, {100, 100, 100, 255}, 2},
+        {"palette",
+         [](LogoFiles& f) { return f.converted("p.png", "-size 40x20 xc:'#ff8000'", "PNG8:"); },
+         {255, 128, 0, 255},
+         1},
+        {"one_bit",
+         [](LogoFiles& f) { return f.saved("b.png", flat(VIPS_FORMAT_UCHAR, {255}), "[bitdepth=1]"); },
+         {255, 255, 255, 255},
+         0},
+        {"grey_jpeg",
+         [](LogoFiles& f) { return f.saved("g.jpg", flat(VIPS_FORMAT_UCHAR, {100})); },
+         {100, 100, 100, 255},
+         2},
         {"cmyk_jpeg",
          // Ink percentages through a CMYK profile, not the naive 255 - c formula: close, not equal.
          [](LogoFiles& f) { return f.converted("k.jpg", "-size 40x20 xc:'#ff8000' -colorspace CMYK"); },
@@ -234,7 +254,7 @@ TEST_F(LogoFiles, IconUsesItsLargestImage) {
 struct BadCase {
   std::string name;
   std::function<std::string(LogoFiles&)> write;  // returns the path to open
-  std::string message;                          // part of the error's text
+  std::string message;                           // part of the error's text
 };
 
 class BadFile : public LogoFiles, public ::testing::WithParamInterface<BadCase> {};
@@ -249,10 +269,12 @@ TEST_P(BadFile, FailsWithAMessage) {
   }
 }
 
-std::string noisy_png(LogoFiles& f) {
-  return f.saved("noisy.png",
-                 to_vips(painted(300, 200, [](int x, int y) { return Pixel{(x * 7919 + y * 31) % 256, (x ^ y) % 256, y % 256, 255}; })));
+// Busy enough that half the file is well inside the compressed pixels.
+Rgba noisy_picture() {
+  return painted(300, 200, [](int x, int y) { return Pixel{(x * 7919 + y * 31) % 256, (x ^ y) % 256, y % 256, 255}; });
 }
+
+std::string noisy_png(LogoFiles& f) { return f.saved("noisy.png", to_vips(noisy_picture())); }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadFile,
@@ -260,8 +282,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"missing", [](LogoFiles& f) { return (f.dir() / "nothing.png").string(); }, "No such file or directory"},
         {"directory", [](LogoFiles& f) { return f.dir().path().string(); }, "is not a regular file"},
         {"zero_bytes", [](LogoFiles& f) { return f.file("empty.png", ""); }, "is not a PNG, JPEG, BMP or ICO image"},
-        {"text_named_png", [](LogoFiles& f) { return f.file("notes.png", "just some text\n"); }, "is not a PNG, JPEG, BMP or ICO image"},
-        {"svg", [](LogoFiles& f) { return f.file("a.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>"); }, "is not a PNG, JPEG, BMP or ICO image"},
+        {"text_named_png", [](LogoFiles& f) { return f.file("notes.png", "just some text\n"); },
+         "is not a PNG, JPEG, BMP or ICO image"},
+        {"svg", [](LogoFiles& f) { return f.file("a.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>"); },
+         "is not a PNG, JPEG, BMP or ICO image"},
         {"truncated_png",
          [](LogoFiles& f) {
            const std::string whole = read_file(noisy_png(f));
@@ -275,23 +299,24 @@ INSTANTIATE_TEST_SUITE_P(
            return f.file("bad.png", bytes);
          },
          "cannot read image file"},
-        {"png_signature_only", [](LogoFiles& f) { return f.file("sig.png", "\x89PNG\r\n\x1a\n"); }, "is not a valid PNG file"},
+        {"png_signature_only", [](LogoFiles& f) { return f.file("sig.png", "\x89PNG\r\n\x1a\n"); },
+         "is not a valid PNG file"},
         {"truncated_jpeg",
          [](LogoFiles& f) {
-           const std::string whole = read_file(f.saved("n.jpg", to_vips(painted(300, 200, [](int x, int y) {
-                                                         return Pixel{(x * 7919 + y * 31) % 256, (x ^ y) % 256, y % 256, 255};
-                                                       })).extract_band(0, vips::VImage::option()->set("n", 3))));
+           const std::string whole = read_file(f.saved("n.jpg", to_vips_rgb(noisy_picture())));
            return f.file("cut.jpg", whole.substr(0, whole.size() / 2));
          },
          "cannot read image file"},
-        {"jpeg_without_frame", [](LogoFiles& f) { return f.file("x.jpg", std::string("\xFF\xD8\xFF\xD9", 4)); }, "is not a valid JPEG file"},
+        {"jpeg_without_frame", [](LogoFiles& f) { return f.file("x.jpg", std::string("\xFF\xD8\xFF\xD9", 4)); },
+         "is not a valid JPEG file"},
         {"truncated_bmp",
          [](LogoFiles& f) {
            const std::string whole = bmp_bytes(halves(false));
            return f.file("cut.bmp", whole.substr(0, whole.size() / 3));
          },
          "cannot read image file"},
-        {"broken_icon_directory", [](LogoFiles& f) { return f.file("x.ico", std::string("\0\0\1\0\5\0", 6)); }, "is not a valid ICO file"},
+        {"broken_icon_directory", [](LogoFiles& f) { return f.file("x.ico", std::string("\0\0\1\0\5\0", 6)); },
+         "is not a valid ICO file"},
         {"too_narrow",
          [](LogoFiles& f) { return f.saved("thin.png", to_vips(painted(1, 5000, [](int, int) { return kRed; }))); },
          "would be 0 pixels wide"},
@@ -304,13 +329,17 @@ INSTANTIATE_TEST_SUITE_P(
            return f.saved("huge.png", vips::VImage::black(20000, 20000), "[bitdepth=1,compression=1]");
          },
          "is too large to open (20000 x 20000 pixels)"},
-        {"bmp_header_claims_gigapixels", [](LogoFiles& f) { return f.file("huge.bmp", bmp_header_only(30000, 30000)); }, "is too large to open (30000 x 30000 pixels)"},
-        {"bmp_header_claims_nothing", [](LogoFiles& f) { return f.file("none.bmp", bmp_header_only(0, 10)); }, "is not a valid BMP file"},
+        {"bmp_header_claims_gigapixels", [](LogoFiles& f) { return f.file("huge.bmp", bmp_header_only(30000, 30000)); },
+         "is too large to open (30000 x 30000 pixels)"},
+        {"bmp_header_claims_nothing", [](LogoFiles& f) { return f.file("none.bmp", bmp_header_only(0, 10)); },
+         "is not a valid BMP file"},
         {"icon_entry_claims_gigapixels",
          [](LogoFiles& f) {
            // A small honest entry beside one whose bitmap header claims 20000 x 20000.
            const std::string small = ico_bytes({{square(16, kRed), false}});
-           return f.file("huge.ico", ico_bytes_raw({small.substr(22), dib_header(20000, 20000, 32) + std::string(64, '\0')}, {16, 0}));
+           return f.file(
+               "huge.ico",
+               ico_bytes_raw({small.substr(22), dib_header(20000, 20000, 32) + std::string(64, '\0')}, {16, 0}));
          },
          "is too large to open (20000 x 20000 pixels)"},
     }),

@@ -3,7 +3,6 @@
 // files built byte by byte (libvips cannot write them, and building them here
 // lets a test say exactly what the header claims).
 #include <gtest/gtest.h>
-#include <vips/vips8>
 
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <vips/vips8>
 
 #include "images/picture.hpp"
 
@@ -77,6 +77,10 @@ void use_vips();
 
 // The picture as a libvips image (4 bands; copied, so `img` may go).
 vips::VImage to_vips(const Rgba& img);
+// The same without its alpha band.
+inline vips::VImage to_vips_rgb(const Rgba& img) {
+  return to_vips(img).extract_band(0, vips::VImage::option()->set("n", 3));
+}
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);

@@ -1,12 +1,11 @@
 // Header facts read before decoding: formats by signature, sizes, and the
 // cost rule that refuses decompression bombs before any decoder runs.
-#include "vips_module/image_probe.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "picture_files.hpp"
+#include "vips_module/image_probe.hpp"
 
 namespace orv::images::probe {
 namespace {
@@ -85,7 +84,7 @@ TEST(Facts, JpegProgressiveFramesAreHeldWhole) {
   EXPECT_TRUE(affordable(*jpeg_facts(jpeg_with_frame(0xC2, 6000, 4000, 3))));   // 144 MB of coefficients
   EXPECT_FALSE(affordable(*jpeg_facts(jpeg_with_frame(0xC2, 9000, 8000, 3))));  // 432 MB
   EXPECT_TRUE(affordable(*jpeg_facts(jpeg_with_frame(0xC0, 9000, 8000, 3))));   // streamed
-  EXPECT_FALSE(jpeg_facts(std::string("\xFF\xD8\xFF\xD9", 4)));                // no frame
+  EXPECT_FALSE(jpeg_facts(std::string("\xFF\xD8\xFF\xD9", 4)));                 // no frame
 }
 
 TEST(Facts, BitmapsAreSizedAsImageMagickHoldsThem) {
