@@ -142,8 +142,9 @@ Rgba spin_frame(const Rgba& src, double degrees, int width, int height) {
       double sy = -s * dx0 + c * dy + half_h - 0.5 + kBorder;
       uint8_t* q = frame.pixels.data() + static_cast<size_t>(y) * width * 4;
       for (int x = 0; x < width; ++x, q += 4, sx += c, sy -= s) {
-        const double fx = std::floor(sx), fy = std::floor(sy);
-        if (fx < 1 || fy < 1 || fx > bw - 3 || fy > bh - 3) continue;  // window misses the source
+        // The window (floor - 1 .. floor + 2) must lie inside `padded`;
+        // where it does not, it misses the source entirely.
+        if (sx < 1 || sy < 1 || sx >= bw - 2 || sy >= bh - 2) continue;
         sample(interpolate, q, in, sx, sy);
       }
     }
