@@ -34,7 +34,7 @@ std::string read_whole_file(const std::string& path) {
     ~Fd() {
       if (fd >= 0) ::close(fd);
     }
-  } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};  // a FIFO must not block the UI
   const int fd = file.fd;
   if (fd < 0) throw_errno("cannot open " + quoted(path), errno);
   struct stat st {};

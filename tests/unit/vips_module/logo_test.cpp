@@ -2,6 +2,7 @@
 // layouts turned into RGBA, and files that must fail with a clear message.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -281,6 +282,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(std::vector<BadCase>{
         {"missing", [](LogoFiles& f) { return (f.dir() / "nothing.png").string(); }, "No such file or directory"},
         {"directory", [](LogoFiles& f) { return f.dir().path().string(); }, "is not a regular file"},
+        {"fifo_without_writer",  // opening it for reading must not wait for a writer
+         [](LogoFiles& f) {
+           const std::string path = (f.dir() / "pipe.png").string();
+           EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+           return path;
+         },
+         "is not a regular file"},
         {"zero_bytes", [](LogoFiles& f) { return f.file("empty.png", ""); }, "is not a PNG, JPEG, BMP or ICO image"},
         {"text_named_png", [](LogoFiles& f) { return f.file("notes.png", "just some text\n"); },
          "is not a PNG, JPEG, BMP or ICO image"},
