@@ -21,6 +21,10 @@ class Engine {
   // pixels high; the width is height * w / h truncated toward zero, and a
   // width of 0 is a failure. Lanczos resampling. Images without alpha become
   // fully opaque.
+  // The format is recognised by signature, not by name; an icon gives its
+  // largest image. Refused before decoding: files over 256 MiB, images over
+  // 100 megapixels or whose decoder would hold over 256 MiB at once, and
+  // logos that would come out wider than 16384 pixels.
   virtual Rgba load_logo(const std::string& path, int height) = 0;
 
   // One frame of the spin: `src` turned clockwise by `degrees` with bicubic
@@ -28,12 +32,15 @@ class Engine {
   // corners transparent; then, when wider than w or taller than h, the w x h
   // rectangle at ((rw - w) / 2, (rh - h) / 2) (rounded down) is cut, parts
   // outside the turned image transparent.
+  // The frame is always w x h: a turned picture smaller than that both ways
+  // (a smaller logo placed during a spin) is centred in it the same way.
   virtual Rgba spin_frame(const Rgba& src, double degrees, int w, int h) = 0;
 
   // The blurred background from a capture of W x H: a 50-px black margin,
   // Gaussian blur of standard deviation `radius`, the crop back to W x H,
   // white at alpha 8 then `tint` at alpha 5 (source over), colour enhanced by
   // 1.3 and then by 1.2, fully opaque.
+  // A radius of 0 or less means no blur; radii above 100 blur as 100.
   virtual Rgba blurred_background(const Rgb& capture, int radius, Rgb8 tint) = 0;
 
   // The noise background of W x H in `bg`: 10x10 blocks over (W+100) x (H+100),

@@ -1,16 +1,26 @@
-// The libvips-backed picture engine (module liborvanta-images.so).
+// The libvips-backed picture engine (module liborvanta-images.so). Each
+// operation lives in its own file; libvips starts on the first call.
 #include "images/engine.hpp"
-#include "util/error.hpp"
+#include "vips_module/operations.hpp"
 
 namespace orv::images {
 namespace {
 
 class VipsEngine final : public Engine {
  public:
-  Rgba load_logo(const std::string&, int) override { throw Error("not built yet"); }
-  Rgba spin_frame(const Rgba&, double, int, int) override { throw Error("not built yet"); }
-  Rgba blurred_background(const Rgb&, int, Rgb8) override { throw Error("not built yet"); }
-  Rgba noise_background(int, int, int, Rgb8, uint64_t) override { throw Error("not built yet"); }
+  Rgba load_logo(const std::string& path, int height) override { return vipsmod::load_logo(path, height); }
+
+  Rgba spin_frame(const Rgba& src, double degrees, int w, int h) override {
+    return vipsmod::spin_frame(src, degrees, w, h);
+  }
+
+  Rgba blurred_background(const Rgb& capture, int radius, Rgb8 tint) override {
+    return vipsmod::blurred_background(capture, radius, tint);
+  }
+
+  Rgba noise_background(int width, int height, int radius, Rgb8 bg, uint64_t seed) override {
+    return vipsmod::noise_background(width, height, radius, bg, seed);
+  }
 };
 
 }  // namespace

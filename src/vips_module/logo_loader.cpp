@@ -1,0 +1,187 @@
+// Opening a logo file and scaling it to the strip's height.
+//
+// The file is read whole and checked before any decoder sees it: only PNG,
+// JPEG, BMP and ICO signatures are accepted (so ImageMagick, which libvips
+// uses for BMP and ICO, is never handed anything else), and the header's size
+// must be affordable. Then libvips' thumbnail path scales it: JPEG shrinks
+// while decoding and PNG streams, so a photo of 6000 x 4000 never exists
+// full-size in memory; the rest is a Lanczos resize.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vips_module/image_probe.hpp"
+#include "vips_module/operations.hpp"
+#include "vips_module/vips_support.hpp"
+
+namespace orv::images::vipsmod {
+namespace {
+
+using vips::VImage;
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+std::string read_whole_file(const std::string& path) {
+  struct Fd {
+    int fd;
+    ~Fd() {
+      if (fd >= 0) ::close(fd);
+    }
+  } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};  // a FIFO must not block the UI
+  const int fd = file.fd;
+  if (fd < 0) throw_errno("cannot open " + quoted(path), errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw_errno("cannot read " + quoted(path), errno);
+  if (!S_ISREG(st.st_mode)) throw Error(quoted(path) + " is not a regular file");
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxLogoFileBytes) {
+    throw Error(quoted(path) + " is too large to be a logo (" + std::to_string(st.st_size >> 20) +
+                " MiB; the limit is " + std::to_string(kMaxLogoFileBytes >> 20) + " MiB)");
+  }
+  std::string data(static_cast<size_t>(st.st_size), '\0');
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw_errno("cannot read " + quoted(path), errno);
+    if (n == 0) break;  // shrank while reading
+    done += static_cast<size_t>(n);
+  }
+  data.resize(done);
+  return data;
+}
+
+// What goes to the decoder: the whole file, or for an icon whose best entry
+// is a PNG, just that PNG.
+struct Source {
+  std::string_view bytes;
+  std::string loader_options;
+  probe::Facts facts;
+};
+
+[[noreturn]] void refuse_size(const std::string& path, const probe::Facts& f) {
+  throw Error(quoted(path) + " is too large to open (" + std::to_string(f.width) + " x " + std::to_string(f.height) +
+              " pixels)");
+}
+
+Source choose_source(std::string_view data, const std::string& path) {
+  auto require = [&](std::optional<probe::Facts> facts, const char* kind) {
+    if (!facts) throw Error(quoted(path) + " is not a valid " + kind + " file");
+    return *facts;
+  };
+  Source src{data, "", {}};
+  switch (probe::sniff(data)) {
+    case probe::Format::Png:
+      src.facts = require(probe::png_facts(data), "PNG");
+      break;
+    case probe::Format::Jpeg:
+      src.facts = require(probe::jpeg_facts(data), "JPEG");
+      break;
+    case probe::Format::Bmp:
+      src.facts = require(probe::bmp_facts(data), "BMP");
+      break;
+    case probe::Format::Ico: {
+      const std::vector<probe::IconEntry> entries = probe::icon_entries(data);
+      const probe::IconEntry* best = probe::largest_icon(entries);
+      if (!best) throw Error(quoted(path) + " is not a valid ICO file");
+      if (best->png) {
+        src.bytes = best->bytes;
+        src.facts = require(probe::png_facts(best->bytes), "ICO");
+      } else {
+        // ImageMagick may decode every entry on the way to the one asked for.
+        for (const probe::IconEntry& e : entries) {
+          if (!probe::affordable(e.facts)) refuse_size(path, e.facts);
+        }
+        src.facts = best->facts;
+        src.loader_options = "page=" + std::to_string(best->index);
+      }
+      break;
+    }
+    case probe::Format::Unknown:
+      throw Error(quoted(path) + " is not a PNG, JPEG, BMP or ICO image");
+  }
+  if (!probe::affordable(src.facts)) refuse_size(path, src.facts);
+  return src;
+}
+
+// Any pixel layout the decoders produce (grey, palette, 16-bit, CMYK, with or
+// without alpha) as 8-bit sRGB with alpha; no alpha becomes opaque.
+VImage to_rgba8(VImage img) {
+  if (img.interpretation() != VIPS_INTERPRETATION_sRGB || img.format() != VIPS_FORMAT_UCHAR) {
+    if (vips_colourspace_issupported(img.get_image())) img = img.colourspace(VIPS_INTERPRETATION_sRGB);
+  }
+  if (img.format() != VIPS_FORMAT_UCHAR) img = img.cast(VIPS_FORMAT_UCHAR);
+  switch (img.bands()) {
+    case 1:
+      return VImage::bandjoin({img, img, img}).bandjoin_const({255});
+    case 2: {
+      VImage grey = img.extract_band(0);
+      return VImage::bandjoin({grey, grey, grey, img.extract_band(1)});
+    }
+    case 3:
+      return img.bandjoin_const({255});
+    case 4:
+      return img;
+    default:
+      return img.extract_band(0, VImage::option()->set("n", 4));
+  }
+}
+
+}  // namespace
+
+Rgba load_logo(const std::string& path, int height) {
+  if (height < 1 || height > kMaxLogoSide) {
+    throw Error("cannot scale a logo to " + std::to_string(height) + " pixels high");
+  }
+  start_vips();
+  const std::string data = read_whole_file(path);
+  const Source src = choose_source(data, path);
+
+  // Exact integer arithmetic: height * w / h, truncated.
+  const int64_t width = static_cast<int64_t>(height) * src.facts.width / src.facts.height;
+  const std::string size = std::to_string(src.facts.width) + " x " + std::to_string(src.facts.height);
+  if (width == 0) {
+    throw Error(quoted(path) + " is too narrow for its height (" + size + " pixels): at " + std::to_string(height) +
+                " pixels high it would be 0 pixels wide");
+  }
+  if (width > kMaxLogoSide) {
+    throw Error(quoted(path) + " is too wide for its height (" + size + " pixels): at " + std::to_string(height) +
+                " pixels high it would be " + std::to_string(width) + " pixels wide, more than " +
+                std::to_string(kMaxLogoSide));
+  }
+  const int w = static_cast<int>(width);
+
+  return guarded("cannot read image file " + quoted(path), [&] {
+    std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> blob(vips_blob_new(nullptr, src.bytes.data(), src.bytes.size()),
+                                                        [](VipsBlob* b) { vips_area_unref(VIPS_AREA(b)); });
+    std::string options = "fail_on=truncated";  // a cut-off file is an error, not a half-grey logo
+    if (!src.loader_options.empty()) options += "," + src.loader_options;
+    VImage img = VImage::thumbnail_buffer(blob.get(), w,
+                                          VImage::option()
+                                              ->set("height", height)
+                                              ->set("size", VIPS_SIZE_FORCE)
+                                              // The width rule uses the stored size, so the
+                                              // stored orientation it is.
+                                              ->set("auto_rotate", false)
+                                              ->set("option_string", options.c_str()));
+    img = to_rgba8(img);
+    // The resize rounds each axis on its own; a pixel short or over is
+    // filled from the edge or cut, so the logo is exactly w x height.
+    if (img.width() != w || img.height() != height) {
+      img = img.embed(0, 0, w, height, VImage::option()->set("extend", VIPS_EXTEND_COPY));
+    }
+    Rgba out;
+    out.width = w;
+    out.height = height;
+    out.pixels = pixels_of(img);
+    return out;
+  });
+}
+
+}  // namespace orv::images::vipsmod

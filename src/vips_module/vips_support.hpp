@@ -1,0 +1,37 @@
+#pragma once
+// libvips inside the picture module: started once, on the thread that first
+// needs a picture, and its failures turned into orv::Error.
+#include <cstdint>
+#include <string>
+#include <vector>
+#include <vips/vips8>
+
+#include "util/error.hpp"
+
+namespace orv::images::vipsmod {
+
+// Starts libvips the first time it is called, on the calling thread (the UI
+// thread). Throws orv::Error when libvips cannot start.
+void start_vips();
+
+// libvips' error buffer as one line (its lines joined by "; "); clears it so
+// that the next failure reports only itself.
+std::string take_vips_error();
+
+// Runs f; a libvips failure inside becomes orv::Error("<context>: <libvips text>").
+template <class F>
+auto guarded(const std::string& context, F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const vips::VError&) {
+    throw Error(context + ": " + take_vips_error());
+  }
+}
+
+// Computes an 8-bit image and returns its pixels, rows packed top to bottom.
+std::vector<uint8_t> pixels_of(const vips::VImage& img);
+
+// The bicubic interpolator, made once.
+VipsInterpolate* bicubic();
+
+}  // namespace orv::images::vipsmod
