@@ -15,6 +15,7 @@ struct MessageCase {
   std::string text;
   std::string serial;
   std::string raw;
+  friend void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LineMessages : public ::testing::TestWithParam<MessageCase> {};
@@ -42,6 +43,7 @@ struct BodyCase {
   std::string text;
   std::string color;
   std::string body;
+  friend void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class HttpBody : public ::testing::TestWithParam<BodyCase> {};
@@ -71,6 +73,7 @@ struct UrlCase {
   std::string ip;
   long long port;
   std::optional<std::string> url;
+  friend void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DisplayUrl : public ::testing::TestWithParam<UrlCase> {};
@@ -114,6 +117,7 @@ struct RouteCase {
   std::string ip;
   bool http_available;
   Route route;
+  friend void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Routes : public ::testing::TestWithParam<RouteCase> {};
