@@ -5,6 +5,17 @@
 #include "util/capabilities.hpp"
 
 namespace orv::led {
+namespace {
+
+// A worker between steady submissions wakes this long after the next is due,
+// then as often again until it comes; it sleeps for good once a submission is
+// kLateLimit overdue, or when submissions are further apart than kMaxPacedGap
+// (then the notify's cost no longer matters).
+constexpr auto kPollStep = std::chrono::milliseconds(1);
+constexpr auto kLateLimit = std::chrono::milliseconds(10);
+constexpr auto kMaxPacedGap = std::chrono::seconds(1);
+
+}  // namespace
 
 DeliveryWorker::DeliveryWorker() : thread_([this] { run(); }) {}
 
@@ -13,6 +24,8 @@ DeliveryWorker::~DeliveryWorker() { stop(); }
 void DeliveryWorker::submit(std::string_view text, const LedConfig& config) {
   Route route = route_for(text, config, capabilities().REQUESTS_AVAILABLE);
   if (route == Route::none) return;
+  auto now = Clock::now();
+  bool wake = false;
   {
     std::lock_guard lock(mutex_);
     if (stopping_ || (route == Route::serial && !serial_)) return;
@@ -22,8 +35,13 @@ void DeliveryWorker::submit(std::string_view text, const LedConfig& config) {
     pending_.config = config;
     pending_.route = route;
     has_pending_ = true;
+    if (last_submit_ != Clock::time_point{}) gap_ = now - last_submit_;
+    last_submit_ = now;
+    wake = std::exchange(sleeping_, false);
   }
-  work_cv_.notify_one();
+  // Waking a sleeping thread costs 10-40 us on a virtual machine (an IPI to
+  // the other core); at a steady pace the worker is awake on time anyway.
+  if (wake) work_cv_.notify_one();
 }
 
 void DeliveryWorker::abandon_current() {
@@ -79,7 +97,7 @@ void DeliveryWorker::run() {
       std::unique_lock lock(mutex_);
       busy_ = false;
       if (!has_pending_) idle_cv_.notify_all();
-      work_cv_.wait(lock, [this] { return stopping_ || has_pending_; });
+      wait_for_work(lock);
       if (stopping_) break;
       std::swap(job, pending_);
       has_pending_ = false;
@@ -94,6 +112,21 @@ void DeliveryWorker::run() {
   std::lock_guard lock(mutex_);
   busy_ = false;
   idle_cv_.notify_all();
+}
+
+void DeliveryWorker::wait_for_work(std::unique_lock<std::mutex>& lock) {
+  auto ready = [this] { return stopping_ || has_pending_; };
+  while (!ready()) {
+    auto now = Clock::now();
+    auto due = last_submit_ + gap_;
+    if (gap_ <= Clock::duration::zero() || gap_ > kMaxPacedGap || now > due + kLateLimit) {
+      sleeping_ = true;
+      work_cv_.wait(lock, ready);
+      sleeping_ = false;
+      return;
+    }
+    work_cv_.wait_until(lock, std::max(due, now) + kPollStep);
+  }
 }
 
 void DeliveryWorker::deliver(const Job& job, SerialPort* port, const Interrupt& interrupt) {

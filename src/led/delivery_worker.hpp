@@ -71,6 +71,7 @@ class DeliveryWorker {
   };
 
   void run();
+  void wait_for_work(std::unique_lock<std::mutex>& lock);
   void deliver(const Job& job, SerialPort* port, const Interrupt& interrupt);
   void abandon_current();  // with mutex_ held
 
@@ -80,6 +81,12 @@ class DeliveryWorker {
   Job pending_;
   bool has_pending_ = false;
   bool busy_ = false;
+  // Pacing: while submissions come at a steady pace the worker wakes on its
+  // own just after the next one is due, and submit() only notifies a worker
+  // that has gone to sleep for good (see wait_for_work).
+  bool sleeping_ = true;
+  Clock::time_point last_submit_{};
+  Clock::duration gap_{};  // between the last two submissions
   std::shared_ptr<SerialPort> serial_;
   // Raised together with epoch_ / stopping_, so that a blocked delivery looks
   // at them. epoch_ changes on cancel() and set_serial(); a delivery started
