@@ -1,10 +1,7 @@
 #include "led/http_poster.hpp"
 
 #include <curl/curl.h>
-#include <poll.h>
-#include <unistd.h>
 
-#include <cstdint>
 #include <mutex>
 
 #include "led/net.hpp"
@@ -94,13 +91,9 @@ HttpPoster::Outcome HttpPoster::post(const std::string& url, const std::string& 
     if (timeout < 0 || timeout > 1000) timeout = 1000;
     curl_multi_poll(multi, interrupt.fd >= 0 ? &wake : nullptr, interrupt.fd >= 0 ? 1 : 0,
                     timeout, nullptr);
-    if (wake.revents) {
-      if (interrupt.requested && interrupt.requested()) {
-        outcome = Outcome::interrupted;
-        break;
-      }
-      uint64_t stale;
-      [[maybe_unused]] auto n = ::read(interrupt.fd, &stale, sizeof stale);
+    if (wake.revents && interrupt.fired()) {
+      outcome = Outcome::interrupted;
+      break;
     }
   }
   // Removing an unfinished transfer closes its connection; QUICK_EXIT keeps a

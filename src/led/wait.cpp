@@ -39,6 +39,13 @@ void Wakeup::clear() noexcept {
   [[maybe_unused]] auto n = ::read(fd_.get(), &count, sizeof count);
 }
 
+bool Interrupt::fired() const {
+  if (requested && requested()) return true;
+  uint64_t stale;
+  [[maybe_unused]] auto n = ::read(fd, &stale, sizeof stale);
+  return false;
+}
+
 int poll_timeout_ms(Deadline deadline) {
   if (deadline == kNoDeadline) return -1;
   auto left = deadline - Clock::now();
@@ -55,11 +62,7 @@ WaitResult wait_fd(int fd, short events, Deadline deadline, const Interrupt& int
       if (errno == EINTR) continue;
       return WaitResult::ready;  // let the caller's own call report the failure
     }
-    if (fds[1].revents) {
-      if (interrupt.requested && interrupt.requested()) return WaitResult::interrupted;
-      uint64_t stale;
-      [[maybe_unused]] auto r = ::read(interrupt.fd, &stale, sizeof stale);
-    }
+    if (fds[1].revents && interrupt.fired()) return WaitResult::interrupted;
     if (fds[0].revents) return WaitResult::ready;
     if (n == 0 || (deadline != kNoDeadline && Clock::now() >= deadline)) return WaitResult::timed_out;
   }

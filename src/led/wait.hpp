@@ -48,6 +48,10 @@ class Wakeup {
 struct Interrupt {
   int fd = -1;
   std::function<bool()> requested;
+
+  // For a waiter whose poll found `fd` readable: true when the interrupt is
+  // requested; otherwise clears the stale wake-up and returns false.
+  bool fired() const;
 };
 
 enum class WaitResult { ready, timed_out, interrupted };

@@ -16,6 +16,9 @@
 #include <stdexcept>
 
 namespace orv::test {
+
+using namespace std::chrono_literals;
+
 namespace {
 
 // A listening TCP socket on host:port (port 0: any free one).

@@ -18,8 +18,6 @@ class Server;
 
 namespace orv::test {
 
-using namespace std::chrono_literals;
-
 // Polls `cond` every millisecond until it holds or `timeout` passes.
 bool wait_until(const std::function<bool()>& cond, std::chrono::milliseconds timeout);
 
@@ -41,7 +39,7 @@ class FakeHttpDisplay {
     std::string content_type;
     std::string body;
   };
-  explicit FakeHttpDisplay(int status = 200, std::chrono::milliseconds delay = 0ms,
+  explicit FakeHttpDisplay(int status = 200, std::chrono::milliseconds delay = {},
                            const std::string& host = "127.0.0.1");
   ~FakeHttpDisplay();
   int port() const { return port_; }
@@ -118,7 +116,7 @@ class Pty {
   // Reads from the master until `n` bytes have arrived or `timeout` passes.
   std::string read(size_t n, std::chrono::milliseconds timeout);
   // Reads what arrives until nothing more comes for `quiet`.
-  std::string read_all(std::chrono::milliseconds quiet = 100ms);
+  std::string read_all(std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
   // The display goes away (the USB adapter is unplugged).
   void close_master();
 

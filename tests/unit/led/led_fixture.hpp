@@ -14,8 +14,6 @@
 
 namespace orv::led {
 
-using namespace std::chrono_literals;
-
 // Lines handed to the console callback, from whichever thread.
 class Console {
  public:
@@ -65,7 +63,7 @@ class LedTest : public ::testing::Test {
   // replace one another.
   static void deliver(LedLink& link, std::string_view text, const LedConfig& config) {
     link.send(text, config);
-    ASSERT_TRUE(link.wait_idle(10s)) << "delivery did not finish";
+    ASSERT_TRUE(link.wait_idle(std::chrono::seconds(10))) << "delivery did not finish";
   }
 
  private:

@@ -8,6 +8,8 @@
 namespace orv::led {
 namespace {
 
+using namespace std::chrono_literals;
+
 using test::FakeTcpDisplay;
 using test::StalledListener;
 

@@ -11,6 +11,8 @@
 namespace orv::led {
 namespace {
 
+using namespace std::chrono_literals;
+
 using test::FakeHttpDisplay;
 using test::FakeTcpDisplay;
 

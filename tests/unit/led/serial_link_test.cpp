@@ -17,6 +17,8 @@
 namespace orv::led {
 namespace {
 
+using namespace std::chrono_literals;
+
 using test::Pty;
 
 // Whether the pty's exclusive flag is set (TIOCGEXCL reads it on any fd).
