@@ -29,8 +29,8 @@ HttpPoster::HttpPoster()
   multi_.reset(curl_multi_init());
   headers_.reset(curl_slist_append(nullptr, "Content-Type: application/json"));
   if (!easy_ || !multi_ || !headers_) throw Error("libcurl could not be initialised");
-  // Bodies over 1 KiB would otherwise wait for a "100 Continue" that small
-  // displays never send.
+  // Large bodies (over 1 MiB with curl 7.88) would otherwise wait for a
+  // "100 Continue" that small displays never send.
   if (curl_slist* more = curl_slist_append(headers_.get(), "Expect:")) {
     headers_.release();
     headers_.reset(more);

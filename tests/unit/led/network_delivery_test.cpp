@@ -43,12 +43,12 @@ TEST_F(NetworkDelivery, AndroidDisplaysGetTheSameMessage) {
 }
 
 TEST_F(NetworkDelivery, LongTextIsPostedWithoutWaitingForContinue) {
-  // curl asks large bodies to wait for "100 Continue"; small displays never
-  // send it. The body must arrive whole either way.
+  // curl makes bodies over 1 MiB wait for "100 Continue", which small
+  // displays never send: the body would come late or not at all.
   FakeTcpDisplay display(FakeTcpDisplay::Mode::http_once,
                          "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
   LedLink link;
-  std::string text(5000, 'x');
+  std::string text(2 << 20, 'x');
   deliver(link, text, network(display.port()));
   ASSERT_TRUE(display.wait_for_connections(1, 2s));
   auto got = display.connections();
