@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -41,19 +42,40 @@ double ms_between(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-int listen_loopback(int* port) {
+int listen_loopback(int* port, int backlog = 16) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof a;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd, 16) != 0) {
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd, backlog) != 0) {
     std::perror("listen");
     std::exit(2);
   }
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
   *port = ntohs(a.sin_port);
   return fd;
+}
+
+int connect_loopback(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    std::perror("connect");
+    std::exit(2);
+  }
+  return fd;
+}
+
+LedConfig network_config(int port) {
+  LedConfig config;
+  config.type = "network";
+  config.ip = "127.0.0.1";
+  config.port = port;
+  return config;
 }
 
 // Answers every POST at once on kept-alive connections and counts them.
@@ -187,6 +209,23 @@ void report_arrived(long arrived, int n) {
               arrived == n ? "" : " (the rest superseded by a newer text)");
 }
 
+// Destroys a link (stop and join) while `hold` has it waiting on a display;
+// reports the worst of 5 runs.
+bool report_stop(const char* what, const std::function<void(LedLink&)>& hold) {
+  double worst = 0;
+  bool held = true;
+  for (int i = 0; i < 5; ++i) {
+    auto link = std::make_unique<LedLink>();
+    hold(*link);
+    held &= !link->wait_idle(200ms);
+    auto t0 = Clock::now();
+    link.reset();
+    worst = std::max(worst, ms_between(t0, Clock::now()));
+  }
+  if (!held) std::printf("  (%s: the display did not hold the delivery)\n", what);
+  return report(what, worst, "ms", held && worst <= 600, "<= 600 ms");
+}
+
 // Submits `n` texts 10 ms apart on an absolute schedule; returns each send()'s
 // duration in microseconds.
 std::vector<double> paced_sends(LedLink& link, const LedConfig& config, int n) {
@@ -216,10 +255,7 @@ int main() {
   std::vector<double> paced_us;
   {
     FastHttpDisplay display;
-    LedConfig config;
-    config.type = "network";
-    config.ip = "127.0.0.1";
-    config.port = display.port();
+    LedConfig config = network_config(display.port());
     LedLink link;
     auto t0 = Clock::now();
     paced_us = paced_sends(link, config, n);
@@ -253,10 +289,7 @@ int main() {
   report("paced (10 ms, HTTP display): max", paced.max, "us", true, "-");
   {
     FastHttpDisplay display;
-    LedConfig config;
-    config.type = "network";
-    config.ip = "127.0.0.1";
-    config.port = display.port();
+    LedConfig config = network_config(display.port());
     LedLink link;
     std::vector<double> us;
     const int burst = 200000;
@@ -275,51 +308,48 @@ int main() {
     std::printf("  (%ld of %d burst texts delivered: the newest wins)\n", display.requests(), burst);
   }
 
-  std::printf("stop() while a display holds the delivery (5 runs each)\n");
+  std::printf("stop() while a display holds the delivery (worst of 5)\n");
   {
     int port = 0;
-    int hung = listen_loopback(&port);  // the kernel accepts; nobody answers
-    for (bool http : {true, false}) {
-      orv::capabilities().REQUESTS_AVAILABLE = http;
-      double worst = 0;
-      for (int i = 0; i < 5; ++i) {
-        LedConfig config;
-        config.type = "network";
-        config.ip = "127.0.0.1";
-        config.port = port;
-        auto link = std::make_unique<LedLink>();
-        link->send("hello", config);
-        link->wait_idle(200ms);  // the delivery is now waiting for the display
-        auto t0 = Clock::now();
-        link.reset();
-        worst = std::max(worst, ms_between(t0, Clock::now()));
-      }
-      ok &= report(http ? "HTTP display that never answers: worst" : "raw line, display never reads: worst", worst,
-                   "ms", worst <= 600, "<= 600 ms");
-    }
-    ::close(hung);
-  }
-  {
+    int hung = listen_loopback(&port, 16);  // the kernel accepts; nobody answers
+    int stalled_port = 0;
+    int stalled = listen_loopback(&stalled_port, 0);
+    int filler = connect_loopback(stalled_port);  // fills the queue: connects now stall
+    LedConfig to_hung = network_config(port);
+    LedConfig to_stalled = network_config(stalled_port);
+
     orv::capabilities().REQUESTS_AVAILABLE = true;
-    double worst = 0;
-    for (int i = 0; i < 5; ++i) {
-      int master, slave;
+    ok &= report_stop("HTTP display that never answers", [&](LedLink& link) { link.send("hello", to_hung); });
+    ok &= report_stop("HTTP, connect that never completes", [&](LedLink& link) { link.send("hello", to_stalled); });
+    orv::capabilities().REQUESTS_AVAILABLE = false;
+    ok &= report_stop("raw line, connect that never completes", [&](LedLink& link) { link.send("hello", to_stalled); });
+    orv::capabilities().REQUESTS_AVAILABLE = true;
+    std::vector<int> pty_fds;  // kept until the links are gone
+    ok &= report_stop("serial line that never drains", [&](LedLink& link) {
+      int master = -1, slave = -1;
       char name[256];
       ::openpty(&master, &slave, name, nullptr, nullptr);  // master never read
+      pty_fds.insert(pty_fds.end(), {master, slave});
       LedConfig config;
       config.type = "serial";
       config.serial_port = name;
-      auto link = std::make_unique<LedLink>();
-      link->connect(config, [](const std::string&) {});
-      link->send(std::string(256 * 1024, 'x'), config);
-      link->wait_idle(200ms);
-      auto t0 = Clock::now();
-      link.reset();
-      worst = std::max(worst, ms_between(t0, Clock::now()));
-      ::close(master);
-      ::close(slave);
-    }
-    ok &= report("serial line that never drains: worst", worst, "ms", worst <= 600, "<= 600 ms");
+      link.connect(config, [](const std::string&) {});
+      link.send(std::string(256 * 1024, 'x'), config);
+    });
+
+    // One whole delivery to the display that never answers: the reply
+    // time-out, then the raw line (which the kernel takes).
+    LedLink link;
+    auto t0 = Clock::now();
+    link.send("hello", to_hung);
+    link.wait_idle(5s);
+    double took = ms_between(t0, Clock::now());
+    ok &= report("one delivery to it (reply time-out + raw line)", took, "ms", took >= 950 && took <= 1200,
+                 "about 1000 ms");
+    for (int fd : pty_fds) ::close(fd);
+    ::close(filler);
+    ::close(stalled);
+    ::close(hung);
   }
   std::printf(ok ? "all targets met\n" : "some targets MISSED\n");
   return ok ? 0 : 1;
