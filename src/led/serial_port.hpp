@@ -11,15 +11,17 @@
 namespace orv::led {
 
 // An open serial port: write-only, 9600 baud, 8 data bits, no parity, one stop
-// bit, no flow control, raw (bytes go out unchanged), held exclusively
-// (TIOCEXCL: a second open by anyone but root fails with EBUSY).
+// bit, no flow control, raw (bytes go out unchanged), held exclusively:
+// TIOCEXCL (another open by anyone but root fails with EBUSY) and an flock()
+// lock (a second SerialPort on the same device fails, even as root).
 //
 // Not thread-safe; one thread writes at a time. The link shares it between the
 // UI thread (which opens it, and drops it on disconnect) and the delivery
 // worker (which writes), so whichever lets go last closes it.
 class SerialPort {
  public:
-  // Opens `device`. Throws orv::Error "could not open port {device}: {reason}".
+  // Opens `device`. Throws orv::Error "could not open port {device}: {reason}"
+  // ("port is busy" when the lock is held).
   explicit SerialPort(std::string device);
   // Discards output still queued in the driver (so a line that cannot drain
   // does not hold the close), clears the exclusive flag (on a pty it would

@@ -102,6 +102,21 @@ TEST_F(SerialLink, FailedOpenKeepsTheOpenLink) {
   EXPECT_EQ(pty.read_all(), "still here\n");
 }
 
+TEST_F(SerialLink, SamePortAgainFailsAndTheOpenLinkGoesOn) {
+  Pty pty;
+  LedLink link;
+  link.connect(serial(pty.device()), console.fn());
+  link.connect(serial(pty.device()), console.fn());
+  ASSERT_EQ(console.lines().size(), 2u);
+  // "port is busy" (our lock), or EBUSY from TIOCEXCL when not root.
+  EXPECT_EQ(console.lines()[1].rfind("Failed to connect serial LED: could not open port " + pty.device() + ": ", 0),
+            0u)
+      << console.lines()[1];
+  EXPECT_TRUE(exclusive(pty));
+  deliver(link, "same link", serial(pty.device()));
+  EXPECT_EQ(pty.read_all(), "same link\n");
+}
+
 TEST_F(SerialLink, NewLinkReplacesAndClosesTheOldOne) {
   Pty first, second;
   LedLink link;
