@@ -1,0 +1,105 @@
+#include "led/http_poster.hpp"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "led/net.hpp"
+#include "util/error.hpp"
+
+namespace orv::led {
+namespace {
+
+size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+void set(CURL* easy, CURLoption opt, auto value) {
+  CURLcode rc = curl_easy_setopt(easy, opt, value);
+  if (rc != CURLE_OK) throw Error(std::string("curl_easy_setopt: ") + curl_easy_strerror(rc));
+}
+
+}  // namespace
+
+HttpPoster::HttpPoster()
+    : headers_(nullptr, curl_slist_free_all),
+      multi_(nullptr, [](CURLM* m) { return static_cast<int>(curl_multi_cleanup(m)); }),
+      easy_(nullptr, curl_easy_cleanup) {
+  static std::once_flag global_init;
+  std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  easy_.reset(curl_easy_init());
+  multi_.reset(curl_multi_init());
+  headers_.reset(curl_slist_append(nullptr, "Content-Type: application/json"));
+  if (!easy_ || !multi_ || !headers_) throw Error("libcurl could not be initialised");
+  // Large bodies (over 1 MiB with curl 7.88) would otherwise wait for a
+  // "100 Continue" that small displays never send.
+  if (curl_slist* more = curl_slist_append(headers_.get(), "Expect:")) {
+    headers_.release();
+    headers_.reset(more);
+  }
+  CURL* easy = easy_.get();
+  set(easy, CURLOPT_HTTPHEADER, headers_.get());
+  set(easy, CURLOPT_WRITEFUNCTION, &discard);
+  set(easy, CURLOPT_NOSIGNAL, 1L);
+  set(easy, CURLOPT_NOPROXY, "*");
+  set(easy, CURLOPT_PROTOCOLS_STR, "http");
+  set(easy, CURLOPT_USERAGENT, "Orvanta/" ORVANTA_VERSION);
+  set(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kConnectTimeout.count()));
+  // A backstop only; the reply deadline in post() is the real bound.
+  set(easy, CURLOPT_TIMEOUT_MS, static_cast<long>((kConnectTimeout + kReplyTimeout).count()));
+  // Without it a lookup that never answers holds the transfer ~10 s, and
+  // removing a transfer would wait for its lookup thread.
+  set(easy, CURLOPT_QUICK_EXIT, 1L);
+  set(easy, CURLOPT_PREREQFUNCTION, &HttpPoster::on_ready);
+  set(easy, CURLOPT_PREREQDATA, this);
+}
+
+int HttpPoster::on_ready(void* self, char*, char*, int, int) {
+  static_cast<HttpPoster*>(self)->reply_deadline_ = Clock::now() + kReplyTimeout;
+  return CURL_PREREQFUNC_OK;
+}
+
+HttpPoster::Outcome HttpPoster::post(const std::string& url, const std::string& body,
+                                     const Interrupt& interrupt) {
+  CURL* easy = easy_.get();
+  CURLM* multi = multi_.get();
+  if (curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) != CURLE_OK ||
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) !=
+          CURLE_OK ||
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data()) != CURLE_OK) {
+    return Outcome::failed;
+  }
+  reply_deadline_ = kNoDeadline;
+  if (curl_multi_add_handle(multi, easy) != CURLM_OK) return Outcome::failed;
+
+  Outcome outcome = Outcome::failed;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+    int queued = 0;
+    bool done = running == 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+      if (msg->msg == CURLMSG_DONE) {
+        done = true;
+        if (msg->data.result == CURLE_OK) outcome = Outcome::replied;
+      }
+    }
+    if (done) break;
+    if (Clock::now() >= reply_deadline_) break;  // no reply in time: failed
+
+    curl_waitfd wake{interrupt.fd, CURL_WAIT_POLLIN, 0};
+    // curl wakes earlier for its own timers (connect time-out, lookups).
+    int timeout = poll_timeout_ms(reply_deadline_);
+    if (timeout < 0 || timeout > 1000) timeout = 1000;
+    curl_multi_poll(multi, interrupt.fd >= 0 ? &wake : nullptr, interrupt.fd >= 0 ? 1 : 0,
+                    timeout, nullptr);
+    if (wake.revents && interrupt.fired()) {
+      outcome = Outcome::interrupted;
+      break;
+    }
+  }
+  // Removing an unfinished transfer closes its connection; QUICK_EXIT keeps a
+  // lookup in progress from being waited for.
+  curl_multi_remove_handle(multi, easy);
+  return outcome;
+}
+
+}  // namespace orv::led

@@ -1,0 +1,78 @@
+#include "led/led_link.hpp"
+
+#include <atomic>
+#include <thread>
+
+#include "led/net.hpp"
+#include "util/capabilities.hpp"
+
+namespace orv::led {
+
+// One connection test on its own thread. Abandoning it wakes every wait of
+// the test at once, so joining takes no time worth the name.
+struct LedLink::Probe {
+  std::atomic<bool> abandoned{false};
+  Wakeup wake;
+  std::thread thread;
+};
+
+LedLink::LedLink() = default;
+
+LedLink::~LedLink() {
+  end_probe();
+  worker_.stop();
+}
+
+void LedLink::connect(const LedConfig& config, ConsoleFn console) {
+  end_probe();
+  try {
+    if (config.type == kKindSerial) {
+      if (!capabilities().SERIAL_AVAILABLE || config.serial_port.empty()) return;
+      std::shared_ptr<SerialPort> port;
+      try {
+        port = std::make_shared<SerialPort>(config.serial_port);
+      } catch (const std::exception& e) {
+        console(std::string("Failed to connect serial LED: ") + e.what());
+        return;
+      }
+      worker_.set_serial(std::move(port));
+      console("Connected to serial LED: " + config.serial_port);
+    } else if (is_network_kind(config.type) && !config.ip.empty()) {
+      start_probe(config, std::move(console));
+    }
+  } catch (const std::exception& e) {
+    console(std::string("LED connection error: ") + e.what());
+  }
+}
+
+void LedLink::disconnect() {
+  end_probe();
+  worker_.cancel();
+  worker_.set_serial(nullptr);
+}
+
+void LedLink::start_probe(const LedConfig& config, ConsoleFn console) {
+  auto probe = std::make_unique<Probe>();
+  Probe* p = probe.get();
+  p->thread = std::thread([p, config, console = std::move(console)] {
+    Interrupt interrupt{p->wake.fd(), [p] { return p->abandoned.load(); }};
+    std::optional<std::string> line;
+    try {
+      line = probe_display(config, kProbeTimeout, interrupt);
+    } catch (const std::exception& e) {
+      line = std::string("LED connection error: ") + e.what();
+    }
+    if (line && !p->abandoned) console(*line);
+  });
+  probe_ = std::move(probe);
+}
+
+void LedLink::end_probe() noexcept {
+  if (!probe_) return;
+  probe_->abandoned = true;
+  probe_->wake.raise();
+  if (probe_->thread.joinable()) probe_->thread.join();
+  probe_.reset();
+}
+
+}  // namespace orv::led

@@ -1,0 +1,71 @@
+#pragma once
+// The LED link as the ticker uses it: connect_led_display,
+// disconnect_led_display and send_to_led's work, called on the UI thread. The
+// caller keeps the LED fields (and led_enabled: it calls send() and connect()
+// only while output is on) and passes them in a LedConfig each time.
+//
+// Nothing here waits for a display: deliveries run on a DeliveryWorker, the
+// connection test on a short-lived thread. Console lines come back through the
+// callback given to connect(), possibly from that thread; the caller hands
+// them on to the UI thread. The callback must not block on the UI thread.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "led/config.hpp"
+#include "led/delivery_worker.hpp"
+#include "led/serial_port.hpp"
+
+namespace orv::led {
+
+class LedLink {
+ public:
+  using ConsoleFn = std::function<void(const std::string& line)>;
+
+  LedLink();   // starts the delivery worker; throws orv::Error or std::system_error
+  ~LedLink();  // abandons a running test, stops the worker, closes the serial link
+  LedLink(const LedLink&) = delete;
+  LedLink& operator=(const LedLink&) = delete;
+
+  // Connects to the display that `config` names:
+  // - "serial" (with SERIAL_AVAILABLE and a port name): opens the port. On
+  //   success the new link replaces the open one (which closes) and the line is
+  //   "Connected to serial LED: {port}"; on failure "Failed to connect serial
+  //   LED: {error}" and the open link stays in use. Reported before connect()
+  //   returns, on the calling thread.
+  // - "network" / "android" with an address: starts the connection test (see
+  //   probe_display) and returns; its one line comes later, from the test's
+  //   thread, within kProbeTimeout. The outcome changes nothing.
+  // - anything else: nothing.
+  // Any other failure reports "LED connection error: {error}". A newer
+  // connect(), disconnect() or the destructor abandons a test still running;
+  // its line is never reported.
+  void connect(const LedConfig& config, ConsoleFn console);
+
+  // Abandons a running connection test (after this returns, no line of an
+  // earlier connect() is reported), drops the waiting text, abandons the
+  // delivery in progress, and closes the serial link. Never fails.
+  void disconnect();
+
+  // Hands `text` to the delivery worker for `config`; returns at once.
+  void send(std::string_view text, const LedConfig& config) { worker_.submit(text, config); }
+
+  // The ports the serial setup dialog offers (list_serial_ports()).
+  static std::vector<SerialPortInfo> serial_ports() { return list_serial_ports(); }
+
+  // For tests and measurements: see DeliveryWorker::wait_idle.
+  bool wait_idle(std::chrono::milliseconds timeout) { return worker_.wait_idle(timeout); }
+
+ private:
+  struct Probe;
+  void start_probe(const LedConfig& config, ConsoleFn console);
+  void end_probe() noexcept;
+
+  DeliveryWorker worker_;
+  std::unique_ptr<Probe> probe_;
+};
+
+}  // namespace orv::led

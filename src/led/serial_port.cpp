@@ -1,0 +1,82 @@
+#include "led/serial_port.hpp"
+
+#include <fcntl.h>
+#include <libserialport.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "util/error.hpp"
+
+namespace orv::led {
+
+SerialPort::SerialPort(std::string device) : device_(std::move(device)) {
+  auto fail = [&](int err) { throw_errno("could not open port " + device_, err); };
+  fd_ = UniqueFd(::open(device_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd_) fail(errno);
+  // TIOCEXCL (below) keeps other programs out, but not root; the lock also
+  // keeps a second link of ours off the port, whoever runs us. Taken before
+  // the line settings, so a failed open leaves the port in use untouched.
+  if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) throw Error("could not open port " + device_ + ": port is busy");
+    fail(errno);
+  }
+
+  termios tio{};
+  if (::tcgetattr(fd_.get(), &tio) != 0) fail(errno);
+  ::cfmakeraw(&tio);
+  tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+  tio.c_cflag |= CS8 | CLOCAL | CREAD;
+  tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 10;  // a 1 s read time-out, should anything ever read
+  if (::cfsetospeed(&tio, B9600) != 0 || ::cfsetispeed(&tio, B9600) != 0) fail(errno);
+  if (::tcsetattr(fd_.get(), TCSANOW, &tio) != 0) fail(errno);
+  if (::ioctl(fd_.get(), TIOCEXCL) != 0) fail(errno);
+}
+
+SerialPort::~SerialPort() {
+  if (!fd_) return;
+  ::tcflush(fd_.get(), TCOFLUSH);
+  ::ioctl(fd_.get(), TIOCNXCL);
+}
+
+bool SerialPort::write_all(std::string_view bytes, const Interrupt& interrupt) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+    if (wait_fd(fd_.get(), POLLOUT, kNoDeadline, interrupt) == WaitResult::interrupted) return false;
+  }
+  return true;
+}
+
+std::vector<SerialPortInfo> list_serial_ports() {
+  sp_port** ports = nullptr;
+  if (sp_list_ports(&ports) != SP_OK) {
+    char* msg = sp_last_error_message();
+    std::string what = std::string("cannot list serial ports: ") + (msg ? msg : "unknown error");
+    sp_free_error_message(msg);
+    throw Error(what);
+  }
+  std::unique_ptr<sp_port*, void (*)(sp_port**)> owned(ports, sp_free_port_list);
+  std::vector<SerialPortInfo> out;
+  for (sp_port** p = ports; *p; ++p) {
+    const char* name = sp_get_port_name(*p);
+    const char* desc = sp_get_port_description(*p);
+    if (!name) continue;
+    out.push_back({name, desc && *desc ? desc : "n/a"});
+  }
+  return out;
+}
+
+}  // namespace orv::led

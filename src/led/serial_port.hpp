@@ -1,0 +1,55 @@
+#pragma once
+// The serial link to an LED display, and the list of ports for the setup
+// dialog. Ports are opened with plain termios (libserialport cannot open a
+// pty, and the tests drive the link through one); libserialport only lists.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "led/wait.hpp"
+
+namespace orv::led {
+
+// An open serial port: write-only, 9600 baud, 8 data bits, no parity, one stop
+// bit, no flow control, raw (bytes go out unchanged), held exclusively:
+// TIOCEXCL (another open by anyone but root fails with EBUSY) and an flock()
+// lock (a second SerialPort on the same device fails, even as root).
+//
+// Not thread-safe; one thread writes at a time. The link shares it between the
+// UI thread (which opens it, and drops it on disconnect) and the delivery
+// worker (which writes), so whichever lets go last closes it.
+class SerialPort {
+ public:
+  // Opens `device`. Throws orv::Error "could not open port {device}: {reason}"
+  // ("port is busy" when the lock is held).
+  explicit SerialPort(std::string device);
+  // Discards output still queued in the driver (so a line that cannot drain
+  // does not hold the close), clears the exclusive flag (on a pty it would
+  // outlive the descriptor), closes. Failures are ignored.
+  ~SerialPort();
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  const std::string& device() const noexcept { return device_; }
+
+  // Writes every byte, waiting as long as the driver's buffer is full (no
+  // time-out: the line's pace is the limit). Returns true when the driver has
+  // taken every byte; false when the write fails (device gone: EIO) or the
+  // interrupt is requested first, possibly after part of the bytes.
+  bool write_all(std::string_view bytes, const Interrupt& interrupt);
+
+ private:
+  std::string device_;
+  UniqueFd fd_;
+};
+
+struct SerialPortInfo {
+  std::string device;       // e.g. "/dev/ttyUSB0"
+  std::string description;  // the system's description, "n/a" when it has none
+};
+
+// The serial ports present, as libserialport finds them. Throws orv::Error
+// when they cannot be listed.
+std::vector<SerialPortInfo> list_serial_ports();
+
+}  // namespace orv::led

@@ -1,0 +1,68 @@
+#pragma once
+// Bounded, interruptible waits on descriptors: the pieces that let a delivery
+// block on a slow display while stop() and disconnect() still end it at once.
+#include <chrono>
+#include <functional>
+#include <utility>
+
+namespace orv::led {
+
+using Clock = std::chrono::steady_clock;
+using Deadline = Clock::time_point;
+inline constexpr Deadline kNoDeadline = Deadline::max();
+
+// Owns one file descriptor; closes it when it goes.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) noexcept : fd_(fd) {}
+  UniqueFd(UniqueFd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& o) noexcept;
+  ~UniqueFd() { reset(); }
+  int get() const noexcept { return fd_; }
+  explicit operator bool() const noexcept { return fd_ >= 0; }
+  int release() noexcept { return std::exchange(fd_, -1); }
+  void reset() noexcept;
+
+ private:
+  int fd_ = -1;
+};
+
+// An eventfd that one thread waits on while others raise it. Level-triggered:
+// it stays readable until cleared.
+class Wakeup {
+ public:
+  Wakeup();  // throws orv::Error when no eventfd can be made
+  int fd() const noexcept { return fd_.get(); }
+  void raise() noexcept;
+  void clear() noexcept;
+
+ private:
+  UniqueFd fd_;
+};
+
+// What a blocking step watches besides its own descriptor: when `fd` becomes
+// readable it asks `requested()`, and gives up if that is true. A readable fd
+// with nothing requested (an earlier, stale raise) is cleared and the wait goes
+// on, so `fd` must be a Wakeup that only this waiter clears.
+struct Interrupt {
+  int fd = -1;
+  std::function<bool()> requested;
+
+  // For a waiter whose poll found `fd` readable: true when the interrupt is
+  // requested; otherwise clears the stale wake-up and returns false.
+  bool fired() const;
+};
+
+enum class WaitResult { ready, timed_out, interrupted };
+
+// Waits until `fd` reports one of `events` (POLLIN, POLLOUT; errors and
+// hang-ups count as ready, for the caller's next call to report), the deadline
+// passes, or the interrupt is requested.
+WaitResult wait_fd(int fd, short events, Deadline deadline, const Interrupt& interrupt);
+
+// Whole milliseconds from now until the deadline, rounded up, at least 0;
+// -1 (forever) for kNoDeadline. For poll() and friends.
+int poll_timeout_ms(Deadline deadline);
+
+}  // namespace orv::led
