@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "settings/atomic_file.hpp"
 #include "settings/settings_codec.hpp"
 #include "ticker/text_ticker.hpp"
 #include "util/console.hpp"
@@ -28,51 +29,6 @@ std::string read_whole_file(const std::filesystem::path& path) {
   out << in.rdbuf();
   if (in.bad()) throw_errno("cannot read " + path.string(), errno);
   return out.str();
-}
-
-// Writes the file as a whole: a temporary file beside it, flushed to disk,
-// then renamed over the old one. A crash, a kill or a full disk leaves either
-// the old file or the new one, never a mix.
-void replace_file(const std::filesystem::path& path, const std::string& content) {
-  std::string tmpl = path.string() + ".tmp-XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) throw_errno("cannot write " + path.string(), errno);
-  std::string tmp(name.data());
-  auto fail = [&](const std::string& what) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    throw_errno(what, err);
-  };
-  struct stat old {};
-  mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-  if (fchmod(fd, mode) != 0) fail("cannot write " + path.string());
-  size_t done = 0;
-  while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail("cannot write " + path.string());
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) fail("cannot write " + path.string());
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    throw_errno("cannot write " + path.string(), err);
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    throw_errno("cannot replace " + path.string(), err);
-  }
-  // Make the rename itself durable.
-  int dir = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
 }
 
 }  // namespace
@@ -104,7 +60,7 @@ void TextTicker::load_settings() {
 
 void TextTicker::save_settings() {
   try {
-    replace_file(SETTINGS_FILE, settings::encode(*this));
+    settings::replace_file(SETTINGS_FILE, settings::encode(*this));
   } catch (const std::exception& e) {
     console_line(std::string("Error saving settings: ") + e.what());
   }
