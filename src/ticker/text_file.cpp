@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "util/utf8.hpp"
@@ -41,14 +42,59 @@ constexpr size_t kReadStep = 64 * 1024;
 
 }  // namespace
 
+size_t first_invalid_byte(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  size_t i = 0;
+  while (i < n) {
+    while (i + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if (word & kHighBits) break;
+      i += 8;
+    }
+    if (i == n) break;
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    // The allowed range of the second byte narrows for the lead bytes whose
+    // sequences would be overlong (E0, F0), surrogates (ED) or beyond U+10FFFF (F4).
+    size_t len;
+    unsigned char lo = 0x80, hi = 0xbf;
+    if (c >= 0xc2 && c <= 0xdf) {
+      len = 2;
+    } else if (c >= 0xe0 && c <= 0xef) {
+      len = 3;
+      if (c == 0xe0) lo = 0xa0;
+      if (c == 0xed) hi = 0x9f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+      len = 4;
+      if (c == 0xf0) lo = 0x90;
+      if (c == 0xf4) hi = 0x8f;
+    } else {
+      return i;
+    }
+    if (n - i < len || p[i + 1] < lo || p[i + 1] > hi) return i;
+    for (size_t k = 2; k < len; ++k)
+      if ((p[i + k] & 0xc0) != 0x80) return i;
+    i += len;
+  }
+  return std::string_view::npos;
+}
+
 std::string decode_strict(std::string bytes) {
-  if (auto bad = utf8::validate(bytes)) throw DecodeError(bad->reason);
-  return bytes;
+  if (first_invalid_byte(bytes) == std::string_view::npos) return bytes;
+  // The shared rule words the failure.
+  auto bad = utf8::validate(bytes);
+  throw DecodeError(bad ? bad->reason : "invalid UTF-8");
 }
 
 std::string decode_lenient(std::string bytes) {
   // Most files are valid: one checking pass and no copy.
-  if (!utf8::validate(bytes)) return bytes;
+  if (first_invalid_byte(bytes) == std::string_view::npos) return bytes;
   return utf8::drop_invalid(bytes);
 }
 
@@ -57,15 +103,18 @@ void normalise_newlines(std::string& text) {
   const size_t size = text.size();
   const void* first = std::memchr(data, '\r', size);
   if (!first) return;
-  size_t out = static_cast<size_t>(static_cast<const char*>(first) - data);
-  for (size_t in = out; in < size; ++in) {
-    char c = data[in];
-    if (c == '\r') {
-      data[out++] = '\n';
-      if (in + 1 < size && data[in + 1] == '\n') ++in;
-    } else {
-      data[out++] = c;
-    }
+  // From the first "\r" on: write "\n" for it, then move the run up to the
+  // next "\r" down in one piece.
+  size_t in = static_cast<size_t>(static_cast<const char*>(first) - data);
+  size_t out = in;
+  while (in < size) {
+    data[out++] = '\n';
+    in += (in + 1 < size && data[in + 1] == '\n') ? 2 : 1;
+    const void* next = std::memchr(data + in, '\r', size - in);
+    const size_t end = next ? static_cast<size_t>(static_cast<const char*>(next) - data) : size;
+    std::memmove(data + out, data + in, end - in);
+    out += end - in;
+    in = end;
   }
   text.resize(out);
 }
@@ -111,6 +160,13 @@ std::string read_bytes(const std::filesystem::path& path) {
     buf.append(more, static_cast<size_t>(n));
   }
   return buf;
+}
+
+Probe probe(const std::filesystem::path& path, const std::optional<std::filesystem::file_time_type>& recorded) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return Probe{};
+  const auto mtime = std::filesystem::last_write_time(path);
+  return Probe{recorded && *recorded == mtime ? Probe::State::Unchanged : Probe::State::Changed, mtime};
 }
 
 std::string read_text_file(const std::filesystem::path& path, Decoding decoding) {

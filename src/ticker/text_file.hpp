@@ -7,6 +7,7 @@
 // one whole-file read. Everything is a few linear passes over the content, so
 // a file of tens of megabytes costs tens of milliseconds, not seconds.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,11 @@ enum class Decoding {
   Lenient,  // every byte that does not belong to a valid sequence is dropped
 };
 
+// Offset of the first byte that does not belong to a valid UTF-8 sequence
+// (overlongs, surrogates and code points above U+10FFFF are invalid), or
+// std::string_view::npos. Runs of ASCII are checked eight bytes at a time.
+size_t first_invalid_byte(std::string_view bytes);
+
 // `bytes` as UTF-8 text. Strict: unchanged, or DecodeError. Lenient: the
 // bytes with the undecodable ones dropped; never throws.
 std::string decode_strict(std::string bytes);
@@ -54,5 +60,17 @@ std::string read_bytes(const std::filesystem::path& path);
 
 // read_bytes + to_ticker_text. Throws ReadError, and DecodeError when strict.
 std::string read_text_file(const std::filesystem::path& path, Decoding decoding);
+
+// What a watch check finds at `path`, against the modification time recorded
+// at the last read: one existence test and one read of the time. Only exact
+// equality counts as unchanged; an older time is a change too. Anything that
+// fails the existence test (also an unreachable directory) counts as missing.
+// Throws std::filesystem::filesystem_error when the time cannot be read.
+struct Probe {
+  enum class State { Missing, Unchanged, Changed };
+  State state = State::Missing;
+  std::filesystem::file_time_type mtime{};  // the time found (not for Missing)
+};
+Probe probe(const std::filesystem::path& path, const std::optional<std::filesystem::file_time_type>& recorded);
 
 }  // namespace orv::text_file

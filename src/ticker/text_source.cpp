@@ -48,15 +48,13 @@ void TextSource::check_and_reload_file() {
   if (!has_path(t_.loaded_text_file_path)) return;
   const std::filesystem::path path = *t_.loaded_text_file_path;
   try {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    const text_file::Probe found = text_file::probe(path, last_file_mtime);
+    if (found.state == text_file::Probe::State::Missing) {
       // Gone (or unreachable): the watch ends quietly; text and path stay.
       auto_reload_active = false;
       return;
     }
-    const auto mtime = std::filesystem::last_write_time(path);
-    // Only equality counts: an older copy put back is a change too.
-    if (last_file_mtime && *last_file_mtime == mtime) return;
+    if (found.state == text_file::Probe::State::Unchanged) return;
 
     std::string text;
     try {
@@ -66,7 +64,7 @@ void TextSource::check_and_reload_file() {
     }
     try {
       t_.text_content = std::move(text);
-      last_file_mtime = mtime;
+      last_file_mtime = found.mtime;
       t_.update_text();
     } catch (const std::exception& e) {
       console_line(std::string("Auto-reload error (silent): ") + e.what());

@@ -9,6 +9,7 @@
 
 #include "support/app_dir.hpp"
 #include "support/process.hpp"
+#include "util/utf8.hpp"
 
 namespace orv::text_file {
 namespace {
@@ -68,6 +69,42 @@ TEST(InvalidUtf8, StrictRefusesNamingTheByteLenientDropsIt) {
       EXPECT_NE(std::string(e.what()).find(b.reason), std::string::npos) << e.what();
     }
     EXPECT_EQ(to_ticker_text(b.bytes, Decoding::Lenient), b.lenient);
+  }
+}
+
+// The fast check must agree with the shared UTF-8 rule on every sequence of
+// up to three bytes, on four-byte ones around every boundary, and wherever the
+// sequence falls relative to the eight-byte ASCII steps.
+TEST(FirstInvalidByte, AgreesWithTheSharedUtf8Rule) {
+  auto expected = [](std::string_view s) {
+    auto bad = utf8::validate(s);
+    return bad ? bad->offset : std::string_view::npos;
+  };
+  auto agree = [&](const std::string& s) {
+    if (first_invalid_byte(s) == expected(s)) return true;
+    ADD_FAILURE() << "differs on " << ::testing::PrintToString(s);
+    return false;
+  };
+  std::string s;
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      s = {char(a), char(b)};
+      if (!agree(s)) return;
+      if (a < 0xe0) continue;
+      for (int c = 0; c < 256; ++c) {
+        s = {char(a), char(b), char(c)};
+        if (!agree(s)) return;
+        if (a < 0xf0 || a > 0xf5) continue;
+        for (int d : {0x00, 0x7f, 0x80, 0x8f, 0x90, 0xbf, 0xc0, 0xff})
+          if (!agree(s + char(d))) return;
+      }
+    }
+  }
+  const std::string euro = "\xe2\x82\xac";
+  for (size_t ascii = 0; ascii < 20; ++ascii) {
+    const std::string pad(ascii, 'x');
+    for (const std::string& tail : {euro, euro.substr(0, 2), std::string("\xff"), euro + pad + "\xc3"})
+      if (!agree(pad + tail + pad)) return;
   }
 }
 
