@@ -67,6 +67,24 @@ void BM_ReadTextFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadTextFile)->ArgNames({"MB", "strict"})->Args({50, 1})->Args({50, 0})->Unit(benchmark::kMillisecond);
 
+// The same check as the watch runs it, inside a ticker built in this process.
+void BM_CheckUnchangedFileInTheTicker(benchmark::State& state) {
+  if (!std::getenv("DISPLAY")) {
+    state.SkipWithError("needs a display (DISPLAY is not set)");
+    return;
+  }
+  TempDir dir;
+  const fs::path file = dir.path / "news.txt";
+  write_text(file, 1000);
+  tk::Interp tk;
+  orv::TextTicker t(tk, orv::TickerOptions{dir.path / "settings.txt", nullptr});
+  t.loaded_text_file_path = file.string();
+  t.text_source.auto_reload_active = true;
+  t.text_source.last_file_mtime = fs::last_write_time(file);
+  for (auto _ : state) t.text_source.check_and_reload_file();
+}
+BENCHMARK(BM_CheckUnchangedFileInTheTicker)->Unit(benchmark::kMicrosecond);
+
 // A reload as the watch does it: the file's time differs, so it is read,
 // becomes the text of both items and the strip is laid out and drawn again.
 void BM_ReloadChangedFileIntoTheStrip(benchmark::State& state) {

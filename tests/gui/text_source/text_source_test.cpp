@@ -66,24 +66,37 @@ TEST_F(TextSourceTest, ChoosingAFileShowsItsTrimmedTextAndStartsTheWatch) {
   EXPECT_TRUE(questions.messages.empty());
 }
 
-TEST_F(TextSourceTest, InvalidUtf8IsRefusedWhenChosenAndAcceptedAtACheck) {
+TEST_F(TextSourceTest, UnreadableOrUndecodableChoicesAreRefusedButACheckTakesInvalidUtf8) {
   TextTicker& t = make_ticker();
   const fs::path watched = dir / "watched.txt", bad = dir / "bad.txt";
   put(watched, "first", t0);
   put(bad, "caf\xe9 au lait", t0 + 1h);
+  fs::create_directory(dir / "folder.txt");
   choose(watched);
 
-  choose(bad);
-  ASSERT_EQ(questions.messages.size(), 1u);
-  EXPECT_EQ(questions.messages[0].kind, MessageKind::Error);
-  EXPECT_EQ(questions.messages[0].title, "Error");
-  EXPECT_EQ(questions.messages[0].text.rfind("Failed to load text file: ", 0), 0u) << questions.messages[0].text;
-  EXPECT_NE(questions.messages[0].text.find("0xe9 in position 3"), std::string::npos) << questions.messages[0].text;
-  // Every field as it was; the watch goes on watching the first file.
-  EXPECT_EQ(t.text_content, "first");
-  EXPECT_EQ(t.loaded_text_file_path, watched.string());
-  EXPECT_EQ(t.text_source.last_file_mtime, t0);
-  EXPECT_TRUE(t.text_source.auto_reload_active);
+  struct Refused {
+    fs::path path;
+    std::string error;  // part of the box's text
+  };
+  for (const Refused& r : std::vector<Refused>{
+           {bad, "0xe9 in position 3"},
+           {dir / "folder.txt", "Is a directory"},
+           {dir / "missing.txt", "No such file or directory"},
+       }) {
+    questions.messages.clear();
+    choose(r.path);
+    ASSERT_EQ(questions.messages.size(), 1u) << r.path;
+    const auto& box = questions.messages[0];
+    EXPECT_EQ(box.kind, MessageKind::Error);
+    EXPECT_EQ(box.title, "Error");
+    EXPECT_EQ(box.text.rfind("Failed to load text file: ", 0), 0u) << box.text;
+    EXPECT_NE(box.text.find(r.error), std::string::npos) << box.text;
+    // Every field as it was; the watch goes on watching the first file.
+    EXPECT_EQ(t.text_content, "first");
+    EXPECT_EQ(t.loaded_text_file_path, watched.string());
+    EXPECT_EQ(t.text_source.last_file_mtime, t0);
+    EXPECT_TRUE(t.text_source.auto_reload_active);
+  }
 
   // The same bytes, written into the watched file, are taken without them.
   put(watched, "caf\xe9 au lait\r\n", t0 + 1s);
