@@ -124,36 +124,36 @@ tk::Obj dialog_command(tk::Interp& tk, std::vector<tk::Command>& pool, const std
 
 using ApplyFn = void (TextTicker::*)(const std::string&, const std::string&);
 
-// The banded dialog with a label, a read-only drop-down of `spec.choices`
+// The banded dialog with a label, a read-only drop-down of `kind.choices`
 // holding `current` (shown even when it is not one of them), APPLY and CANCEL.
-void open_list_dialog(TextTicker& t, std::vector<tk::Command>& commands, const ListDialog& spec,
+void open_list_dialog(TextTicker& t, std::vector<tk::Command>& commands, const ListDialog& kind,
                       const std::string& current, ApplyFn apply) {
   tk::Interp& tk = t.tk;
-  style::BandedPaths d = style::open_banded(tk, spec.frame);
+  style::BandedPaths d = style::open_banded(tk, kind.frame);
 
   const std::string label = d.content + ".label";
   const std::string list = d.content + ".choice";
-  tk.call({"label", label, "-text", spec.label, "-font", style::font(12, "bold"), "-foreground", spec.frame.accent,
+  tk.call({"label", label, "-text", kind.label, "-font", style::font(12, "bold"), "-foreground", kind.frame.accent,
            "-background", style::kDialogBg});
 
-  style_drop_downs(tk, spec.frame);
-  std::vector<tk::Obj> values(spec.choices->begin(), spec.choices->end());
+  style_drop_downs(tk, kind.frame);
+  std::vector<tk::Obj> values(kind.choices->begin(), kind.choices->end());
   tk.call({"ttk::combobox", list, "-values", tk::Obj::list(values), "-state", "readonly", "-font", style::font(11),
-           "-width", spec.list_width});
+           "-width", kind.list_width});
   tk.call({list, "set", current});
 
   const std::string window = d.window;
   tk::Obj run_apply = dialog_command(tk, commands, window, [&t, apply, list, window] {
     (t.*apply)(t.tk.call({list, "get"}).str(), window);
   });
-  style::add_accent_button(tk, d, spec.frame, "apply", "✓ APPLY", run_apply);
+  style::add_accent_button(tk, d, kind.frame, "apply", "✓ APPLY", run_apply);
   style::add_dismiss_button(tk, d, "cancel", "✗ CANCEL", tk::Obj::list({"destroy", window}));
   // Return anywhere in the dialog: every child's bindings pass through the toplevel's.
   tk.call({"bind", window, "<Return>", run_apply});
 
   auto height = [&](const std::string& w) { return tk.call({"winfo", "reqheight", w}).as_int(); };
   const appearance::Spacing gap = appearance::fit_spacing(
-      spec.frame.height, spec.frame.band_height, height(label), height(list), height(d.buttons + ".apply"));
+      kind.frame.height, kind.frame.band_height, height(label), height(list), height(d.buttons + ".apply"));
   tk.call({d.content, "configure", "-pady", gap.content_pad});
   tk.call({"pack", "configure", d.buttons, "-pady", gap.buttons_pad});
   tk.call({"pack", label, "-anchor", "w", "-pady", tk::Obj::list({0, gap.label_gap})});

@@ -2,8 +2,8 @@
 // The text file source: the ticker text read from a file the user chose, and
 // the watch that re-reads it whenever its modification time changes.
 //
-// UI thread only. Nothing here throws: a file that cannot be chosen shows the
-// "Error" box, a watch that fails writes one console line and goes on.
+// UI thread only. A chosen file that cannot be loaded shows the "Error" box;
+// a check that fails writes one console line, and the watch goes on.
 #include <filesystem>
 #include <optional>
 

@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Menu entries (Part of the context menu's order).
+// Entries of the context menu, by index.
 constexpr int kSelectTextFile = 0;
 constexpr int kFontFamily = 3;
 constexpr int kFontSize = 4;
