@@ -21,10 +21,14 @@ constexpr int kSelectTextFile = 0;
 constexpr int kFontFamily = 3;
 constexpr int kFontSize = 4;
 
+// Right-clicks the strip, waits for the dark menu to show, clicks an entry.
 void choose_menu_entry(int entry) {
   const auto& main = menu_layout(".menu");
   click(200, 30, 3);
-  std::this_thread::sleep_for(250ms);
+  auto menu_bg = [](Pixel p) { return p == Pixel{0x0a, 0x0a, 0x0a}; };
+  ASSERT_TRUE(wait_until([&] { return Screenshot().count(210, 100, 200 + main.width - 10, 110, menu_bg) > 100; }, 5s))
+      << "the menu did not open";
+  std::this_thread::sleep_for(100ms);
   click(240, 30 + main.center_y[entry]);
 }
 
@@ -71,7 +75,7 @@ bool mapped(const std::string& title) {
 TEST(FontFamilyDialog, AFamilyPickedInTheListAndAppliedIsSaved) {
   const Spot apply = family_apply_button();
   RunningTicker t;
-  choose_menu_entry(kFontFamily);
+  ASSERT_NO_FATAL_FAILURE(choose_menu_entry(kFontFamily));
   auto dialog = wait_for_window(appearance::kFamilyDialogTitle);
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->width, 500);
@@ -98,7 +102,7 @@ TEST(FontFamilyDialog, AFamilyPickedInTheListAndAppliedIsSaved) {
 
 TEST(NumberPrompt, AFontSizeResizesTheStripAndAWrongEntryIsRefusedWithAWarning) {
   RunningTicker t;
-  choose_menu_entry(kFontSize);
+  ASSERT_NO_FATAL_FAILURE(choose_menu_entry(kFontSize));
   ASSERT_TRUE(wait_for_window("Font Size"));
   std::this_thread::sleep_for(200ms);
   type_text("72");  // replaces the selected initial value
@@ -106,7 +110,7 @@ TEST(NumberPrompt, AFontSizeResizesTheStripAndAWrongEntryIsRefusedWithAWarning) 
   ASSERT_TRUE(wait_until([] { return !mapped("Font Size"); }, 3s));
   ASSERT_TRUE(wait_until([] { return wait_for_window("Text Ticker")->height == 113; }, 3s));
 
-  choose_menu_entry(kFontSize);
+  ASSERT_NO_FATAL_FAILURE(choose_menu_entry(kFontSize));
   auto prompt = wait_for_window("Font Size");
   ASSERT_TRUE(prompt);
   std::this_thread::sleep_for(200ms);
@@ -133,7 +137,7 @@ TEST(TextFile, AFileTypedIntoTheFileDialogScrollsAndIsSaved) {
   RunningTicker t;
   const auto file = t.app.path() / "headline.txt";
   write_file(file, "\xef\xbb\xbf" "Breaking news\r\n");
-  choose_menu_entry(kSelectTextFile);
+  ASSERT_NO_FATAL_FAILURE(choose_menu_entry(kSelectTextFile));
   ASSERT_TRUE(wait_for_window("Open"));
   std::this_thread::sleep_for(300ms);
   type_text(file.string());
