@@ -113,8 +113,8 @@ void TextTicker::build_menu() {
       command("⚙️  LED Settings", "#ff9500", [this] { led.show_led_settings(); }, led_built),
   });
 
-  const bool text_file_built = false;
-  const bool appearance_built = false;
+  const bool text_file_built = true;
+  const bool appearance_built = true;
   const bool effects_built = false;
   add_entries(menu, {
       command("📄 Select Text File", "#ff6b6b", [this] { text_source.load_text_file(); }, text_file_built),

@@ -1,14 +1,78 @@
+// The text file source: choosing a file, and the once-a-minute watch that
+// re-reads it when its modification time changes.
 #include "ticker/text_source.hpp"
 
+#include "ticker/text_file.hpp"
 #include "ticker/text_ticker.hpp"
+#include "util/console.hpp"
 
 namespace orv {
+namespace {
 
-void TextSource::load_text_file() {}
+bool has_path(const OptString& path) { return path && !path->empty(); }
 
-void TextSource::schedule_auto_reload() {}
+}  // namespace
 
-void TextSource::check_and_reload_file() {}
+void TextSource::load_text_file() {
+  std::optional<std::string> chosen = t_.questions().open_file({FileType{"Text files", {"*.txt"}}});
+  if (!chosen || chosen->empty()) return;
+  try {
+    // Read first: a file that cannot be read or decoded changes nothing.
+    std::string text = text_file::read_text_file(*chosen, text_file::Decoding::Strict);
+    t_.text_content = std::move(text);
+    t_.loaded_text_file_path = *chosen;
+    std::error_code ec;
+    auto mtime = std::filesystem::last_write_time(*chosen, ec);
+    last_file_mtime = ec ? std::nullopt : std::optional(mtime);
+    // A running watch is left alone: its next beat checks the new path.
+    if (!auto_reload_active) {
+      auto_reload_active = true;
+      schedule_auto_reload();
+    }
+    t_.update_text();
+  } catch (const std::exception& e) {
+    t_.questions().message(MessageKind::Error, "Error", std::string("Failed to load text file: ") + e.what());
+  }
+}
+
+void TextSource::schedule_auto_reload() {
+  if (!auto_reload_active || !has_path(t_.loaded_text_file_path)) return;  // the chain ends here
+  check_and_reload_file();
+  // One handle: arming it replaces a beat that may still be pending, and a
+  // watch that has stopped leaves none behind.
+  if (auto_reload_active) beat_.start(kCheckPeriodMs, [this] { schedule_auto_reload(); });
+  else beat_.cancel();
+}
+
+void TextSource::check_and_reload_file() {
+  if (!has_path(t_.loaded_text_file_path)) return;
+  const std::filesystem::path path = *t_.loaded_text_file_path;
+  try {
+    const text_file::Probe found = text_file::probe(path, last_file_mtime);
+    if (found.state == text_file::Probe::State::Missing) {
+      // Gone (or unreachable): the watch ends quietly; text and path stay.
+      auto_reload_active = false;
+      return;
+    }
+    if (found.state == text_file::Probe::State::Unchanged) return;
+
+    std::string text;
+    try {
+      text = text_file::read_text_file(path, text_file::Decoding::Lenient);
+    } catch (const text_file::ReadError&) {
+      return;  // locked or refused right now; the recorded time is kept, so the next check tries again
+    }
+    try {
+      t_.text_content = std::move(text);
+      last_file_mtime = found.mtime;
+      t_.update_text();
+    } catch (const std::exception& e) {
+      console_line(std::string("Auto-reload error (silent): ") + e.what());
+    }
+  } catch (const std::exception& e) {
+    console_line(std::string("Auto-reload check error (silent): ") + e.what());
+  }
+}
 
 void TextSource::resume_at_start(int delay_ms) {
   beat_.start(delay_ms, [this] { schedule_auto_reload(); });

@@ -1,6 +1,9 @@
 #pragma once
 // The text file source: the ticker text read from a file the user chose, and
 // the watch that re-reads it whenever its modification time changes.
+//
+// UI thread only. A chosen file that cannot be loaded shows the "Error" box;
+// a check that fails writes one console line, and the watch goes on.
 #include <filesystem>
 #include <optional>
 
@@ -17,15 +20,24 @@ class TextSource {
 
   explicit TextSource(TextTicker& t) : t_(t) {}
 
-  // Modification time recorded at the last read, at full resolution.
+  // Modification time recorded at the last read, at full resolution; empty:
+  // the next check reads the file.
   std::optional<std::filesystem::file_time_type> last_file_mtime;
-  bool auto_reload_active = false;
+  bool auto_reload_active = false;  // the watch runs
 
+  // Asks for a "*.txt" file, reads it strictly as UTF-8 into text_content,
+  // records its path and time, starts the watch when it is not running.
   void load_text_file();
+  // One beat: a check now, and the next beat in kCheckPeriodMs while the watch
+  // runs and a path is recorded. One timer handle: at most one beat pending.
   void schedule_auto_reload();
+  // Reloads the file (dropping undecodable bytes) when its modification time
+  // differs from the recorded one; stops the watch when the file is gone.
   void check_and_reload_file();
   // Arms the first beat of a watch restored from the settings.
   void resume_at_start(int delay_ms);
+
+  bool beat_pending() const noexcept { return beat_.pending(); }
 
  private:
   TextTicker& t_;
