@@ -197,9 +197,45 @@ double distance(const std::function<std::vector<double>()>& where, const std::fu
   return moved;
 }
 
-TEST_F(LedOutputTest, TheStripKeepsItsPaceWithADisplayThatNeverAnswers) {
-  FakeTcpDisplay display(FakeTcpDisplay::Mode::silent);
-  TextTicker& t = make_ticker(led_settings("network", display.port(), false));
+// Displays that misbehave, each a real socket.
+enum class BadDisplay { never_answers, answers_slowly, connect_stalls, refuses, unresolvable };
+
+struct PaceCase {
+  const char* name;
+  BadDisplay display;
+};
+
+class StripPace : public LedTickerTest, public ::testing::WithParamInterface<PaceCase> {};
+
+TEST_P(StripPace, KeepsItsPaceWhateverTheDisplayDoes) {
+  std::unique_ptr<FakeTcpDisplay> silent;
+  std::unique_ptr<FakeHttpDisplay> slow;
+  std::unique_ptr<StalledListener> stalled;
+  std::string ip = "127.0.0.1";
+  int port = 0;
+  switch (GetParam().display) {
+    case BadDisplay::never_answers:
+      silent = std::make_unique<FakeTcpDisplay>(FakeTcpDisplay::Mode::silent);
+      port = silent->port();
+      break;
+    case BadDisplay::answers_slowly:
+      slow = std::make_unique<FakeHttpDisplay>(200, 700ms);
+      port = slow->port();
+      break;
+    case BadDisplay::connect_stalls:
+      stalled = std::make_unique<StalledListener>();
+      port = stalled->port();
+      break;
+    case BadDisplay::refuses:
+      port = refused_port();
+      break;
+    case BadDisplay::unresolvable:
+      ip = "no such host";
+      port = 8080;
+      break;
+  }
+  TextTicker& t = make_ticker(led_settings("network", port, false));
+  t.led_ip = ip;
   auto where = [&] { return coords(t.text_id); };
   auto pump_ms = [&](int ms) { pump(ms); };
   // Rounds with output off and on alternate, so that the machine's load
@@ -207,15 +243,28 @@ TEST_F(LedOutputTest, TheStripKeepsItsPaceWithADisplayThatNeverAnswers) {
   double off = 0, on = 0;
   for (int round = 0; round < 4; ++round) {
     t.led.disconnect_led_display();
-    off += distance(where, pump_ms, 500);
+    off += distance(where, pump_ms, 400);
     t.led_enabled = true;
     t.led.connect_led_display();
-    on += distance(where, pump_ms, 500);
+    on += distance(where, pump_ms, 400);
   }
-  EXPECT_GT(display.accepted(), 0) << "the display was never reached";
-  EXPECT_GT(off, 100);
+  if (silent) {
+    EXPECT_GT(silent->accepted(), 0) << "the display was never reached";
+  }
+  if (slow) {
+    EXPECT_GT(slow->count(), 0u) << "the display was never reached";
+  }
+  EXPECT_GT(off, 80);
   EXPECT_GE(on, 0.9 * off) << "off " << off << " px, on " << on << " px";
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, StripPace,
+                         ::testing::Values(PaceCase{"NeverAnswers", BadDisplay::never_answers},
+                                           PaceCase{"AnswersSlowly", BadDisplay::answers_slowly},
+                                           PaceCase{"ConnectStalls", BadDisplay::connect_stalls},
+                                           PaceCase{"Refuses", BadDisplay::refuses},
+                                           PaceCase{"Unresolvable", BadDisplay::unresolvable}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LedOutputTest, ClosingWithAHungDisplaySavesAndLeavesNoLineBehind) {
   StalledListener stalled;
