@@ -102,7 +102,7 @@ void TextTicker::build_menu() {
       command("⏱️  Set Animation Interval", "#00d4aa", [this] { logo_ctl.set_logo_animation_interval(); }, logo_built),
   });
 
-  const bool led_built = false;
+  const bool led_built = true;
   add_entries(led_menu, {
       check("✨ Enable LED Display", "#ff9500", led_enabled_var, [this] { led.toggle_led_display(); }, led_built),
       separator(),

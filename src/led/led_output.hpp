@@ -1,33 +1,88 @@
 #pragma once
 // The ticker's side of the LED output: connecting, delivering the text, and
-// the setup dialogs of the "Smart LED Display" cascade.
+// the setup dialogs and status box of the "Smart LED Display" cascade.
+//
+// Nothing here waits for a display. send_to_led hands the text to the link's
+// delivery worker and returns at once (the newest text wins); the connection
+// test of a network display runs on a thread of the link and prints its one
+// console line from there (console_line is thread-safe). The link is made on
+// first use and goes with this component: its destructor abandons a test
+// still running (no line after that) and stops the worker promptly, whatever
+// the display does. UI thread only.
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "led/config.hpp"
+#include "led/serial_port.hpp"
+#include "tk/interp.hpp"
 #include "tk/timer.hpp"
 
 namespace orv {
 
 class TextTicker;
 
+namespace led {
+class LedLink;
+}
+
 class LedOutput {
  public:
-  explicit LedOutput(TextTicker& t) : t_(t) {}
+  explicit LedOutput(TextTicker& t);
+  ~LedOutput();  // closes open setup dialogs, then the link
+  LedOutput(const LedOutput&) = delete;
+  LedOutput& operator=(const LedOutput&) = delete;
 
+  // Output off or kind "none": nothing. Otherwise opens the serial link or
+  // starts the connection test; failures are console lines, never thrown.
   void connect_led_display();
+  // Closes the serial link, drops what waits for delivery, output off. The
+  // menu's check variable is left alone.
   void disconnect_led_display();
+  // Hands `text` to the delivery worker while output is on; an empty text
+  // sends nothing. Returns at once.
   void send_to_led(const std::string& text);
   // The connection a saved configuration asks for, delay_ms after start.
   void connect_at_start(int delay_ms);
 
+  // The cascade's operations (led_dialogs.cpp).
   void toggle_led_display();
   void setup_serial_led();
   void setup_network_led();
   void setup_android_led();
   void show_led_settings();
 
+  // The ports the serial dialog offers. The system's list by default; tests
+  // put their own here, since a machine's ports cannot be chosen.
+  std::function<std::vector<led::SerialPortInfo>()> list_serial_ports;
+
+  // For tests and measurements: waits until no delivery waits or runs.
+  bool wait_idle(std::chrono::milliseconds timeout);
+
  private:
+  // The C++ commands of one open setup dialog; they go when its window goes.
+  struct Dialog {
+    std::vector<tk::Command> commands;
+  };
+
+  const led::LedConfig& config();  // the ticker's LED fields and text colour, now
+  led::LedLink& link();            // made on first use; throws when it cannot start
+  void open_address_dialog(bool android);
+  void save_address(const std::string& window, bool android);
+  void save_serial(const std::string& window);
+  // Registers a dialog's commands and forgets them when its window goes.
+  Dialog& track(const std::string& window);
+  tk::Obj command(Dialog& d, tk::Callback fn);
+  void finish_save(const std::string& window, const std::string& title, const std::string& text);
+
   TextTicker& t_;
   tk::Timer start_timer_;
+  led::LedConfig config_;
+  std::map<std::string, std::unique_ptr<Dialog>> dialogs_;
+  std::unique_ptr<led::LedLink> link_;
 };
 
 }  // namespace orv

@@ -1,0 +1,415 @@
+// Measures the LED output through the ticker and prints the figures:
+//   - the scroll rate with output on to a display that accepts and never
+//     answers, against the rate with output off (target: at least 95 %; a
+//     design that delivers inside the tick would move about 0.5 px/s);
+//   - deliveries per second through the ticker to a fast local HTTP display
+//     at scroll_speed 10 (target: at least 95/s);
+//   - the real program: from Escape to its exit while the display hangs
+//     (a connect that never completes, and the connection test still
+//     waiting), worst of 3 runs (target: 600 ms).
+// Needs a display (scripts/bench starts Xvfb) and xdotool.
+// Usage: bench_led_ticker [path/to/orvanta]   (default: beside bench/)
+// Exit status 1 when a target is missed.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <tcl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ticker/text_ticker.hpp"
+#include "tk/interp.hpp"
+#include "util/capabilities.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+double ms_between(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+bool report(const char* what, double value, const char* unit, bool ok, const char* target) {
+  std::printf("  %-52s %9.2f %-5s %s (target %s)\n", what, value, unit, ok ? "ok" : "MISSED", target);
+  return ok;
+}
+
+int listen_loopback(int* port, int backlog) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd, backlog) != 0) {
+    std::perror("listen");
+    std::exit(2);
+  }
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  *port = ntohs(a.sin_port);
+  return fd;
+}
+
+// A display on its own thread: accepts every connection and serves it with
+// `on_data` (nullptr: never reads, never answers, holds the connection).
+class LoopbackDisplay {
+ public:
+  using Serve = std::function<void(int fd, std::string& buffer)>;
+  explicit LoopbackDisplay(Serve on_data) : on_data_(std::move(on_data)), listen_fd_(listen_loopback(&port_, 64)) {
+    if (::pipe2(stop_, O_CLOEXEC) != 0) std::exit(2);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~LoopbackDisplay() {
+    [[maybe_unused]] auto n = ::write(stop_[1], "x", 1);
+    thread_.join();
+    ::close(listen_fd_);
+    ::close(stop_[0]);
+    ::close(stop_[1]);
+  }
+  int port() const { return port_; }
+  long accepted() const { return accepted_; }
+
+ private:
+  struct Conn {
+    int fd;
+    std::string buf;
+  };
+  void run() {
+    std::vector<Conn> conns;
+    for (;;) {
+      std::vector<pollfd> fds{{stop_[0], POLLIN, 0}, {listen_fd_, POLLIN, 0}};
+      for (auto& c : conns) fds.push_back({c.fd, static_cast<short>(on_data_ ? POLLIN : 0), 0});
+      ::poll(fds.data(), fds.size(), -1);
+      if (fds[0].revents) break;
+      if (fds[1].revents) {
+        int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+          int one = 1;
+          ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+          conns.push_back({fd, {}});
+          ++accepted_;
+        }
+      }
+      for (size_t i = 0; i < conns.size(); ++i) {
+        if (!fds[i + 2].revents) continue;
+        char buf[65536];
+        ssize_t n = ::read(conns[i].fd, buf, sizeof buf);
+        if (n <= 0) {
+          ::close(conns[i].fd);
+          conns[i].fd = -1;
+          continue;
+        }
+        conns[i].buf.append(buf, static_cast<size_t>(n));
+        on_data_(conns[i].fd, conns[i].buf);
+      }
+      std::erase_if(conns, [](const Conn& c) { return c.fd < 0; });
+    }
+    for (auto& c : conns) ::close(c.fd);
+  }
+
+  Serve on_data_;
+  int port_ = 0;
+  int listen_fd_;
+  int stop_[2] = {-1, -1};
+  std::atomic<long> accepted_{0};
+  std::thread thread_;
+};
+
+// Answers every whole POST at once on a kept-alive connection; counts them.
+struct FastHttpDisplay {
+  std::atomic<long> requests{0};
+  LoopbackDisplay display{[this](int fd, std::string& b) {
+    static const char kReply[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+    for (;;) {
+      auto end = b.find("\r\n\r\n");
+      if (end == std::string::npos) return;
+      size_t body = 0;
+      auto cl = b.find("Content-Length: ");
+      if (cl != std::string::npos && cl < end) body = std::stoul(b.substr(cl + 16));
+      if (b.size() < end + 4 + body) return;
+      b.erase(0, end + 4 + body);
+      ++requests;
+      [[maybe_unused]] auto w = ::send(fd, kReply, sizeof kReply - 1, MSG_NOSIGNAL);
+    }
+  }};
+};
+
+std::string network_settings(int port, bool enabled) {
+  return std::string(R"({"led_enabled": )") + (enabled ? "true" : "false") +
+         R"(, "led_type": "network", "led_ip": "127.0.0.1", "led_port_num": )" + std::to_string(port) + "}";
+}
+
+fs::path temp_dir() {
+  std::string tmpl = (fs::temp_directory_path() / "orvanta-bench-XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) std::exit(2);
+  return tmpl;
+}
+
+// --- in-process: the ticker's scroll loop with the LED output ---
+
+// The ticker's console lines (one per connect) kept off the figures.
+class QuietConsole {
+ public:
+  QuietConsole() {
+    std::fflush(stdout);
+    saved_ = ::dup(1);
+    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ::dup2(null, 1);
+    ::close(null);
+  }
+  ~QuietConsole() {
+    std::fflush(stdout);
+    ::dup2(saved_, 1);
+    ::close(saved_);
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+class InProcessTicker {
+ public:
+  explicit InProcessTicker(const std::string& settings) : dir_(temp_dir()) {
+    std::ofstream(dir_ / "settings.txt") << settings;
+    ticker_ = std::make_unique<orv::TextTicker>(tk_, orv::TickerOptions{dir_ / "settings.txt", nullptr});
+  }
+  ~InProcessTicker() {
+    ticker_.reset();
+    fs::remove_all(dir_);
+  }
+  orv::TextTicker& t() { return *ticker_; }
+
+  // Runs the event loop for `ms`; returns the pixels the text moved and
+  // counts the ticks (one pixel each).
+  double run(int ms) {
+    double moved = 0;
+    double last = x();
+    auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < deadline) {
+      Tcl_DoOneEvent(TCL_ALL_EVENTS);
+      double now = x();
+      if (now < last) moved += last - now;  // a wrap jumps back
+      last = now;
+    }
+    return moved;
+  }
+
+ private:
+  double x() { return tk_.call({ticker_->canvas, "coords", ticker_->text_id}).elements()[0].as_double(); }
+  fs::path dir_;
+  tk::Interp tk_;
+  std::unique_ptr<orv::TextTicker> ticker_;
+};
+
+bool measure_scroll_with_hung_display() {
+  LoopbackDisplay hung(nullptr);
+  // Alternating rounds, so that the machine's load weighs on both alike.
+  double off = 0, on = 0;
+  const int rounds = 5, round_ms = 1000;
+  {
+    QuietConsole quiet;
+    InProcessTicker ticker(network_settings(hung.port(), false));
+    orv::TextTicker& t = ticker.t();
+    ticker.run(500);  // settle
+    for (int i = 0; i < rounds; ++i) {
+      t.led.disconnect_led_display();
+      off += ticker.run(round_ms);
+      t.led_enabled = true;
+      t.led.connect_led_display();
+      on += ticker.run(round_ms);
+    }
+    t.led.disconnect_led_display();
+  }
+  double secs = rounds * round_ms / 1000.0;
+  std::printf("Scroll rate, display accepts and never answers (%d x %d ms each way)\n", rounds, round_ms);
+  report("output off", off / secs, "px/s", true, "-");
+  report("output on", on / secs, "px/s", true, "-");
+  std::printf("  (connections the display accepted: %ld)\n", hung.accepted());
+  return report("on / off", 100.0 * on / off, "%", on >= 0.95 * off && hung.accepted() > 0, ">= 95 %");
+}
+
+bool measure_delivery_rate() {
+  FastHttpDisplay display;
+  double ticks = 0, secs = 0;
+  long delivered = 0;
+  {
+    QuietConsole quiet;
+    InProcessTicker ticker(network_settings(display.display.port(), false));
+    orv::TextTicker& t = ticker.t();
+    t.scroll_speed = 10;
+    ticker.run(300);
+    t.led_enabled = true;
+    t.led.connect_led_display();
+    ticker.run(300);  // the first connection is made
+    long before = display.requests;
+    auto t0 = Clock::now();
+    ticks = ticker.run(5000);
+    secs = ms_between(t0, Clock::now()) / 1000.0;
+    delivered = display.requests - before;
+  }
+  std::printf("Deliveries through the ticker, fast local HTTP display, scroll_speed 10 (5 s)\n");
+  // The tick rate bounds the delivery rate; it depends on the machine's load.
+  report("scroll ticks per second", ticks / secs, "/s", true, "-");
+  report("deliveries per tick", delivered / ticks, "", true, "-");
+  return report("deliveries per second", delivered / secs, "/s", delivered / secs >= 95, ">= 95/s");
+}
+
+// --- the real program ---
+
+pid_t spawn(const std::vector<std::string>& args, const fs::path& cwd, int out_fd) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(127);
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(out_fd >= 0 ? out_fd : null, 1);
+    ::dup2(null, 2);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int run_quiet(const std::vector<std::string>& args) {
+  pid_t pid = spawn(args, {}, -1);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+// Reads the child's output until `text` arrives; false on end of output or
+// after `timeout`.
+bool wait_for_output(int fd, const std::string& text, std::chrono::milliseconds timeout) {
+  std::string got;
+  auto deadline = Clock::now() + timeout;
+  while (got.find(text) == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    char buf[4096];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// One run: Escape at 3.5 s, while every delivery waits on a connect that
+// never completes and the connection test (3.0 s to 5.0 s) still waits.
+std::optional<double> close_time(const fs::path& exe, int stalled_port) {
+  fs::path dir = temp_dir();
+  fs::copy_file(exe, dir / "orvanta");
+  for (auto& e : fs::directory_iterator(exe.parent_path()))
+    if (e.path().filename().string().rfind("liborvanta-images", 0) == 0)
+      fs::copy_file(e.path(), dir / e.path().filename());
+  std::ofstream(dir / "settings.txt") << network_settings(stalled_port, true);
+
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) std::exit(2);
+  auto started = Clock::now();
+  pid_t pid = spawn({(dir / "orvanta").string()}, dir, out[1]);
+  ::close(out[1]);
+  std::optional<double> ms;
+  if (wait_for_output(out[0], "Starting main loop...", 10s) &&
+      run_quiet({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Text Ticker$"}) == 0) {
+    std::this_thread::sleep_until(started + 3300ms);
+    run_quiet({"xdotool", "mousemove", "400", "30", "click", "1"});  // the strip takes the keyboard
+    std::this_thread::sleep_until(started + 3500ms);
+    auto t0 = Clock::now();
+    run_quiet({"xdotool", "key", "Escape"});
+    for (;;) {
+      int st = 0;
+      pid_t r = ::waitpid(pid, &st, WNOHANG);
+      if (r == pid) {
+        ms = ms_between(t0, Clock::now());
+        pid = -1;
+        break;
+      }
+      if (Clock::now() - t0 > 5s) break;
+      std::this_thread::sleep_for(1ms);
+    }
+  } else {
+    std::printf("  (the program did not start: is another Orvanta running on this machine?)\n");
+  }
+  if (pid > 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  ::close(out[0]);
+  fs::remove_all(dir);
+  return ms;
+}
+
+bool measure_close(const fs::path& exe) {
+  // A listener whose queue is full: connects to it never complete.
+  int stalled_port = 0;
+  int stalled = listen_loopback(&stalled_port, 0);
+  int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(stalled_port));
+  if (::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) std::exit(2);
+
+  // Only one Orvanta runs per machine: take turns with end-to-end tests.
+  int lock = ::open("/tmp/orvanta-e2e.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (lock >= 0) ::flock(lock, LOCK_EX);
+  std::printf("The program: Escape to exit with a hung display (worst of 3)\n");
+  double worst = 0;
+  bool all = true;
+  for (int i = 0; i < 3; ++i) {
+    auto ms = close_time(exe, stalled_port);
+    if (!ms) {
+      all = false;
+      break;
+    }
+    worst = std::max(worst, *ms);
+  }
+  if (lock >= 0) ::close(lock);
+  ::close(filler);
+  ::close(stalled);
+  if (!all) return report("Escape to exit", 0, "ms", false, "<= 600 ms");
+  return report("Escape to exit", worst, "ms", worst <= 600, "<= 600 ms");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tk::init_process(argv[0]);
+  fs::path exe = fs::canonical("/proc/self/exe").parent_path().parent_path() / "orvanta";
+  if (argc > 1 && std::strncmp(argv[1], "--", 2) != 0) exe = fs::absolute(argv[1]);
+  orv::capabilities().REQUESTS_AVAILABLE = true;
+  orv::capabilities().SERIAL_AVAILABLE = true;
+  bool ok = true;
+  ok &= measure_scroll_with_hung_display();
+  ok &= measure_delivery_rate();
+  ok &= measure_close(exe);
+  std::printf(ok ? "all targets met\n" : "some targets MISSED\n");
+  return ok ? 0 : 1;
+}

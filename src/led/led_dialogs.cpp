@@ -1,0 +1,197 @@
+// The "Smart LED Display" cascade: switching output, the three setup dialogs
+// (plain dialogs, built anew each time, several may be open at once) and the
+// status box.
+#include "dialogs/dialog_style.hpp"
+#include "led/led_link.hpp"
+#include "led/led_output.hpp"
+#include "led/setup_rules.hpp"
+#include "ticker/text_ticker.hpp"
+#include "util/capabilities.hpp"
+
+namespace orv {
+namespace {
+
+constexpr const char* kConfigureFirst =
+    "Please configure LED display type first.\n\n"
+    "Go to: Smart LED Display → Serial/USB LED, Network LED, or Android LED";
+constexpr const char* kNoSerialSupport =
+    "Serial support not available.\n\n"
+    "Install the serial-port package (libserialport0) to use a serial LED display.";
+constexpr const char* kAndroidNote =
+    "Note: Android device must be on same network\nand running LED display app/server";
+constexpr const char* kNoteFg = "#ff9500";
+constexpr const char* kNoPortsFg = "#ff6b6b";
+
+}  // namespace
+
+LedOutput::~LedOutput() {
+  // Dialogs still open (the ticker goes while its window stays, as in tests)
+  // go first, so that no widget is left naming a deleted command.
+  auto open = std::move(dialogs_);
+  dialogs_.clear();
+  for (const auto& entry : open) t_.tk.try_call({"destroy", entry.first});
+}
+
+LedOutput::Dialog& LedOutput::track(const std::string& window) {
+  auto& slot = dialogs_[window];
+  slot = std::make_unique<Dialog>();
+  Dialog& d = *slot;
+  // Children carry the toplevel's binding tag too: only the window's own
+  // <Destroy> ends the dialog.
+  tk::Obj forget = command(d, [this, window](const tk::Args& a) {
+    if (a.str(0) != window) return;
+    const std::string w = window;  // the callback goes with the erase
+    dialogs_.erase(w);
+  });
+  t_.tk.call({"bind", window, "<Destroy>", tk::Obj::list({forget, "%W"})});
+  return d;
+}
+
+tk::Obj LedOutput::command(Dialog& d, tk::Callback fn) {
+  d.commands.push_back(t_.tk.command(std::move(fn)));
+  return d.commands.back().name();
+}
+
+namespace {
+
+void add_label(tk::Interp& tk, const std::string& path, const std::string& text, int pady) {
+  tk.call({"label", path, "-text", text, "-font", style::font(10, "bold"), "-foreground", style::kLabelFg,
+           "-background", style::kDialogBg});
+  tk.call({"pack", path, "-pady", pady});
+}
+
+void add_entry(tk::Interp& tk, const std::string& path, const std::string& value, int pady) {
+  tk.call({"entry", path, "-width", 40, "-font", style::font(10)});
+  if (!value.empty()) tk.call({path, "insert", 0, value});
+  tk.call({"pack", path, "-pady", pady});
+}
+
+void add_button(tk::Interp& tk, const std::string& path, const std::string& text, const tk::Obj& command,
+                int inner_pady) {
+  tk.call({"button", path, "-text", text, "-command", command, "-background", style::kSaveBg, "-foreground",
+           style::kSaveFg, "-font", style::font(10, "bold"), "-padx", 20, "-pady", inner_pady});
+  tk.call({"pack", path, "-pady", 20});
+}
+
+}  // namespace
+
+void LedOutput::toggle_led_display() {
+  t_.led_enabled = t_.get_check_var(t_.led_enabled_var);
+  if (t_.led_enabled && t_.led_type == led::kKindNone) {
+    t_.questions().message(MessageKind::Info, "LED Display", kConfigureFirst);
+    t_.led_enabled = false;
+    t_.set_check_var(t_.led_enabled_var, false);
+    return;
+  }
+  if (t_.led_enabled) connect_led_display();
+  else disconnect_led_display();
+}
+
+void LedOutput::show_led_settings() {
+  t_.questions().message(MessageKind::Info, "LED Display Settings",
+                         led::status_text(t_.led_enabled, t_.led_type, t_.led_port.value_or(""),
+                                          t_.led_ip.value_or(""), t_.led_port_num));
+}
+
+void LedOutput::setup_serial_led() {
+  if (!capabilities().SERIAL_AVAILABLE) {
+    t_.questions().message(MessageKind::Error, "Error", kNoSerialSupport);
+    return;
+  }
+  tk::Interp& tk = t_.tk;
+  const std::string w = style::open_plain(tk, "Setup Serial/USB LED", 500, 300);
+  Dialog& d = track(w);
+  add_label(tk, w + ".label", "Select Serial Port:", 10);
+
+  std::vector<led::SerialPortInfo> ports;
+  try {
+    ports = list_serial_ports();
+  } catch (const std::exception&) {
+    // Ports that cannot be listed are as good as none.
+  }
+  if (ports.empty()) {
+    tk.call({"label", w + ".none", "-text", "No serial ports found!", "-font", style::font(9), "-foreground",
+             kNoPortsFg, "-background", style::kDialogBg});
+    tk.call({"pack", w + ".none", "-pady", 10});
+    add_button(tk, w + ".close", "Close", tk::Obj::list({"destroy", w}), 5);
+    return;
+  }
+  std::vector<tk::Obj> choices;
+  for (const auto& p : ports) choices.emplace_back(led::port_choice(p.device, p.description));
+  const std::string box = w + ".port";
+  // Editable, so that a port the list lacks can be typed in.
+  tk.call({"ttk::combobox", box, "-values", tk::Obj::list(choices), "-width", 50, "-font", style::font(10)});
+  tk.call({box, "current", 0});
+  tk.call({"pack", box, "-pady", 10, "-padx", 20});
+  add_button(tk, w + ".save", "Save", command(d, [this, w](const tk::Args&) { save_serial(w); }), 10);
+}
+
+void LedOutput::save_serial(const std::string& window) {
+  const std::string choice = t_.tk.call({window + ".port", "get"}).str();
+  if (choice.empty()) return;
+  const std::string port = led::port_from_choice(choice);
+  t_.led_type = led::kKindSerial;
+  t_.led_port = port;
+  t_.led_enabled = true;
+  t_.set_check_var(t_.led_enabled_var, true);
+  finish_save(window, "Success", "Serial LED configured:\nPort: " + port);
+}
+
+void LedOutput::setup_network_led() { open_address_dialog(false); }
+void LedOutput::setup_android_led() { open_address_dialog(true); }
+
+void LedOutput::open_address_dialog(bool android) {
+  tk::Interp& tk = t_.tk;
+  const std::string w = style::open_plain(tk, android ? "Setup Android LED" : "Setup Network LED", 500, 350);
+  Dialog& d = track(w);
+  add_label(tk, w + ".ip_label", android ? "Android Device IP Address:" : "LED Display IP Address:", 10);
+  add_entry(tk, w + ".ip", t_.led_ip.value_or(""), 5);
+  add_label(tk, w + ".port_label", "Port (default: 8080):", 10);
+  add_entry(tk, w + ".port", std::to_string(t_.led_port_num), 5);
+  if (android) {
+    tk.call({"label", w + ".note", "-text", kAndroidNote, "-font", style::font(9), "-foreground", kNoteFg,
+             "-background", style::kDialogBg});
+    tk.call({"pack", w + ".note", "-pady", 10});
+  }
+  add_button(tk, w + ".save", "Save", command(d, [this, w, android](const tk::Args&) { save_address(w, android); }),
+             10);
+}
+
+void LedOutput::save_address(const std::string& window, bool android) {
+  tk::Interp& tk = t_.tk;
+  const std::string ip(led::trim(tk.call({window + ".ip", "get"}).str()));
+  const std::string port_text(led::trim(tk.call({window + ".port", "get"}).str()));
+  // The port first: a bad port is reported even when the address is empty.
+  std::optional<int> port = led::parse_port_text(port_text);
+  if (!port) {
+    t_.questions().message(MessageKind::Error, "Error", "Invalid port number");
+    return;
+  }
+  if (ip.empty()) {
+    t_.questions().message(MessageKind::Error, "Error", "Please enter IP address");
+    return;
+  }
+  t_.led_type = android ? led::kKindAndroid : led::kKindNetwork;
+  t_.led_ip = ip;
+  t_.led_port_num = *port;
+  t_.led_enabled = true;
+  t_.set_check_var(t_.led_enabled_var, true);
+  finish_save(window, "Success",
+              std::string(android ? "Android" : "Network") + " LED configured:\nIP: " + ip +
+                  "\nPort: " + std::to_string(*port));
+}
+
+void LedOutput::finish_save(const std::string& window, const std::string& title, const std::string& text) {
+  // The box waits while the event loop runs: the dialog may be closed by
+  // hand meanwhile, and this dialog's commands with it. Only the copies
+  // made by the caller are used after it.
+  try {
+    t_.questions().message(MessageKind::Info, title, text);
+  } catch (const std::exception&) {
+    // A box that cannot be shown does not undo the save.
+  }
+  t_.tk.try_call({"destroy", window});
+  connect_led_display();
+}
+
+}  // namespace orv

@@ -1,0 +1,127 @@
+// The LED output driven like a person: a network display set up in its dialog
+// through the menu, and Escape with a display that never answers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "support/e2e.hpp"
+#include "support/fake_led.hpp"
+#include "ticker/text_ticker.hpp"
+
+namespace orv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kLedCascadeEntry = 17;  // "💡 Smart LED Display" in the main menu
+constexpr int kNetworkEntry = 3;      // "🌐 Network LED" in the cascade
+
+struct Spot {
+  int x = 0, y = 0;  // centre, relative to the dialog's top left corner
+};
+
+// Where the network dialog's widgets lie: measured once on the same dialog
+// built in this process.
+const std::map<std::string, Spot>& network_dialog_spots() {
+  static std::map<std::string, Spot> spots;
+  if (spots.empty()) {
+    ensure_display();
+    TempDir dir;
+    tk::Interp tk;
+    TextTicker t(tk, TickerOptions{dir / "settings.txt", nullptr});
+    t.led.setup_network_led();
+    tk.update_idletasks();
+    std::string w;
+    for (const auto& child : tk.call({"winfo", "children", "."}).elements())
+      if (tk.call({"winfo", "class", child}).str() == "Toplevel" &&
+          tk.call({"wm", "title", child}).str() == "Setup Network LED")
+        w = child.str();
+    for (const char* name : {"ip", "port", "save"}) {
+      std::string path = w + "." + name;
+      spots[name] = Spot{tk.call({"winfo", "x", path}).as_int() + tk.call({"winfo", "width", path}).as_int() / 2,
+                         tk.call({"winfo", "y", path}).as_int() + tk.call({"winfo", "height", path}).as_int() / 2};
+    }
+  }
+  return spots;
+}
+
+std::string network_settings(int port) {
+  return R"({"led_enabled": true, "led_type": "network", "led_ip": "127.0.0.1", "led_port_num": )" +
+         std::to_string(port) + "}";
+}
+
+TEST(LedEndToEnd, ANetworkDisplaySetUpInItsDialogGetsTheText) {
+  FakeHttpDisplay display;
+  const auto& spots = network_dialog_spots();
+  const auto& main = menu_layout(".menu");
+  const auto& cascade = menu_layout(".menu.led");
+  RunningTicker t;
+
+  // Menu → "💡 Smart LED Display" → "🌐 Network LED".
+  click(200, 30, 3);
+  std::this_thread::sleep_for(300ms);
+  xdo({"mousemove", "240", std::to_string(30 + main.center_y[kLedCascadeEntry])});
+  auto led_menu = wait_for_window("led", 3000);
+  ASSERT_TRUE(led_menu) << "the cascade did not open";
+  std::this_thread::sleep_for(200ms);
+  click(led_menu->x + 60, led_menu->y + cascade.center_y[kNetworkEntry]);
+
+  auto dialog = wait_for_window("Setup Network LED");
+  ASSERT_TRUE(dialog) << "no setup dialog";
+  std::this_thread::sleep_for(200ms);
+  click(dialog->x + spots.at("ip").x, dialog->y + spots.at("ip").y);
+  type_text("127.0.0.1");
+  click(dialog->x + spots.at("port").x, dialog->y + spots.at("port").y);
+  press_key("End");
+  for (int i = 0; i < 4; ++i) press_key("BackSpace");  // the 8080 it opened with
+  type_text(std::to_string(display.port()));
+  click(dialog->x + spots.at("save").x, dialog->y + spots.at("save").y);
+
+  auto success = wait_for_window("Success");
+  ASSERT_TRUE(success) << "no Success box";
+  std::this_thread::sleep_for(200ms);
+  press_key("Return");
+  if (!wait_until([] { return find_windows("Success").empty() || !find_windows("Success")[0].mapped; }, 1000ms)) {
+    // The box did not have the keyboard: its OK button, bottom centre.
+    click(success->x + success->width / 2, success->y + success->height - 22);
+  }
+  EXPECT_TRUE(wait_until([] { return find_windows("Setup Network LED").empty(); }, 3000ms))
+      << "the dialog closes with the box";
+
+  const std::string where = "127.0.0.1:" + std::to_string(display.port());
+  EXPECT_TRUE(t.proc->wait_for_output("Connected to network LED: " + where, 5s)) << t.proc->out();
+  ASSERT_TRUE(display.wait_for(1, 5s)) << "no text reached the display";
+  EXPECT_EQ(display.requests().front().body, R"({"text":"WELCOME TO KV-9","color":"white"})");
+
+  t.escape();
+  ASSERT_EQ(t.wait_exit(), 0);
+  std::string saved = t.app.read_settings();
+  EXPECT_NE(saved.find(R"("led_enabled": true, "led_type": "network", "led_port": null, "led_ip": "127.0.0.1", )"
+                       R"("led_port_num": )" + std::to_string(display.port())),
+            std::string::npos)
+      << saved;
+}
+
+TEST(LedEndToEnd, EscapeClosesPromptlyWhileTheDisplayNeverAnswers) {
+  FakeTcpDisplay hung(FakeTcpDisplay::Mode::silent);
+  RunningTicker t(network_settings(hung.port()));
+  // Deliveries hang on the display from the first tick; the connection test
+  // at 3 s reaches it.
+  ASSERT_TRUE(t.proc->wait_for_output("Connected to network LED: 127.0.0.1:" + std::to_string(hung.port()), 8s));
+  ASSERT_GE(hung.accepted(), 1);
+
+  click(t.window.x + 400, t.window.y + t.window.height / 2);
+  std::this_thread::sleep_for(150ms);
+  auto t0 = std::chrono::steady_clock::now();
+  press_key("Escape");
+  auto status = t.wait_exit(3000);
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  ASSERT_EQ(status, 0);
+  EXPECT_LT(ms, 1500) << "Escape waited for the display";
+  EXPECT_NE(t.app.read_settings().find(R"("led_enabled": true)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orv::test
