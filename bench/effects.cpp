@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "ticker/text_ticker.hpp"
 #include "tk/interp.hpp"
@@ -88,6 +89,25 @@ void BM_CaptureBackground(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CaptureBackground)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A W x 60 picture handed to Tk and shown by a new canvas item, as each
+// rebuild does twice; the old item and photo go first.
+void BM_PhotoHandOver(benchmark::State& state) {
+  tk::Interp& tk = *strip().tk;
+  const orv::TextTicker& t = *strip().ticker;
+  const int W = tk.screen_width(), H = t.ticker_height;
+  std::vector<uint8_t> rgba(static_cast<size_t>(W) * H * 4, 200);
+  std::unique_ptr<tk::Photo> photo;
+  int item = 0;
+  for (auto _ : state) {
+    if (item) tk.call({t.canvas, "delete", item});
+    photo = std::make_unique<tk::Photo>(tk);
+    photo->put(rgba.data(), W, H, W * 4);
+    item = tk.call({t.canvas, "create", "image", 0, 0, "-image", photo->name(), "-anchor", "nw"}).as_int();
+  }
+  tk.call({t.canvas, "delete", item});
+}
+BENCHMARK(BM_PhotoHandOver)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LiveRefresh(benchmark::State& state) {
   configure(true, true);

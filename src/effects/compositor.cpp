@@ -66,17 +66,19 @@ images::Rgb8 Effects::hex_to_rgb(const std::string& color) {
 
 void Effects::apply_visual_effects() {
   tk::Interp& tk = t_.tk;
-  // 1. The previous effect items go.
+  // 1. The previous effect items go. Their photos are kept only for the new
+  // items to reuse: Tk then keeps the photo's drawing state for the canvas,
+  // where a new photo would cost it a new server-side copy (milliseconds).
   if (effect_overlay_id) {
     tk.try_call({t_.canvas, "delete", *effect_overlay_id});
     effect_overlay_id.reset();
   }
-  overlay_image.reset();
+  if (!t_.color_blend_enabled) overlay_image.reset();
   if (blur_background_id) {
     tk.try_call({t_.canvas, "delete", *blur_background_id});
     blur_background_id.reset();
   }
-  blur_background_image.reset();
+  if (!t_.gaussian_blur_enabled) blur_background_image.reset();
 
   int W = 0;
   const int H = t_.ticker_height;
@@ -95,6 +97,7 @@ void Effects::apply_visual_effects() {
       build_blurred_background(W, H);
     } catch (const std::exception& e) {
       report_with_trace("Error applying blur effect", e);
+      blur_background_image.reset();
       set_canvas_background(t_.bg_color);
     }
   }
@@ -105,6 +108,7 @@ void Effects::apply_visual_effects() {
       build_overlay(W, H);
     } catch (const std::exception& e) {
       report_with_trace("Error applying color blend effect", e);
+      overlay_image.reset();
     }
   }
 
@@ -124,7 +128,8 @@ void Effects::build_blurred_background(int W, int H) {
     picture = images::engine().noise_background(W, H, t_.gaussian_blur_radius, bg, seeds_());
   }
   // 3d. Hand it to Tk and lay it at the bottom.
-  auto photo = std::make_unique<tk::Photo>(tk);
+  std::unique_ptr<tk::Photo> photo = std::move(blur_background_image);
+  if (!photo) photo = std::make_unique<tk::Photo>(tk);
   photo->put(picture.pixels.data(), picture.width, picture.height, picture.width * 4);
   const int id = tk.call({t_.canvas, "create", "image", 0, 0, "-image", photo->name(), "-anchor", "nw"}).as_int();
   try {
@@ -149,7 +154,8 @@ void Effects::build_overlay(int W, int H) {
   tk::Interp& tk = t_.tk;
   images::Rgba picture = effects::colour_blend_overlay(W, H, t_.color_blend_mode, hex_to_rgb(t_.blend_color1),
                                                        hex_to_rgb(t_.blend_color2));
-  auto photo = std::make_unique<tk::Photo>(tk);
+  std::unique_ptr<tk::Photo> photo = std::move(overlay_image);
+  if (!photo) photo = std::make_unique<tk::Photo>(tk);
   photo->put(picture.pixels.data(), picture.width, picture.height, picture.width * 4);
   effect_overlay_id =
       tk.call({t_.canvas, "create", "image", 0, 0, "-image", photo->name(), "-anchor", "nw"}).as_int();

@@ -33,6 +33,9 @@ class Effects {
   // --- compositor ---
   ItemId blur_background_id;
   ItemId effect_overlay_id;
+  // The photos the two items show. A rebuild puts its new picture into the
+  // same photo (Tk keeps its drawing state, a new photo costs milliseconds);
+  // a photo goes when its effect is switched off or fails to build.
   std::unique_ptr<tk::Photo> blur_background_image;  // what blur_background_id shows
   std::unique_ptr<tk::Photo> overlay_image;          // what effect_overlay_id shows
   // The window alpha in force when the blur was first built in this process;
