@@ -82,7 +82,7 @@ TEST(Effects, TransparencyAndBlendActFromTheDialogAndSurviveARestart) {
   Point p = layout.at(".content.transparency.check");
   click(dialog->x + p.x, dialog->y + p.y);
   EXPECT_TRUE(wait_until([&] { return opacity_is(t.window.id, 0.85); }, 3s))
-      << "the strip's opacity: " << window_opacity(t.window.id).value_or(-1) << " on " << t.window.id;
+      << "the strip's opacity: " << window_opacity(t.window.id).value_or(-1);
 
   p = layout.at(".content.blend.check");
   click(dialog->x + p.x, dialog->y + p.y);
