@@ -1,14 +1,11 @@
 // The compositor: the blurred background under the text, the colour-blend
 // overlay above it, the window alpha while the blur is on, and the stacking
 // order of every canvas item.
-#include <cmath>
-
 #include "effects/effects.hpp"
 #include "effects/pictures.hpp"
 #include "images/engine.hpp"
 #include "ticker/text_ticker.hpp"
 #include "tk/x11_capture.hpp"
-#include "util/capabilities.hpp"
 #include "util/console.hpp"
 
 namespace orv {
@@ -29,9 +26,7 @@ Effects::~Effects() {
   std::vector<DialogControls> open;
   open.swap(dialogs_);
   for (const auto& d : open) t_.tk.try_call({"destroy", d.window});
-  // The items' pictures are deleted with the photos; Tk keeps the items empty.
 }
-
 
 double Effects::current_alpha() { return t_.tk.call({"wm", "attributes", t_.root, "-alpha"}).as_double(); }
 

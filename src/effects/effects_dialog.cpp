@@ -177,8 +177,11 @@ void Effects::show_transparency_menu() {
   style::add_accent_button(tk, d, spec, "apply", "✓ APPLY", cmd.apply.with({w}));
   style::add_dismiss_button(tk, d, "close", "✗ CLOSE", tk::Obj::list({"destroy", w}));
 
-  // With the fonts at hand the content needs more than 450 pixels; the
-  // dialog grows to hold it, so the colour row is never cut off.
+  // With the fonts at hand the content needs more than 550 x 450 pixels
+  // (about 620 x 690 here); the dialog grows to hold it, so the colour row
+  // and the buttons are never cut off. Measured while withdrawn, so the
+  // window never shows at the smaller size first.
+  tk.call({"wm", "withdraw", w});
   tk.update_idletasks();
   const int width = std::max(kWidth, tk.call({"winfo", "reqwidth", w}).as_int());
   const int height = std::max(kHeight, tk.call({"winfo", "reqheight", w}).as_int());
@@ -186,6 +189,7 @@ void Effects::show_transparency_menu() {
     tk.call({"wm", "geometry", w, std::to_string(width) + "x" + std::to_string(height)});
     style::place_centered(tk, w, width, height);
   }
+  tk.call({"wm", "deiconify", w});
 
   tk.call({"bind", w, "<Destroy>", cmd.closed.with({w, "%W"})});
   dialogs_.push_back(c);
