@@ -62,20 +62,35 @@ bool opacity_is(unsigned long id, double value) {
   return o && std::abs(*o - value) < 1e-3;
 }
 
+// Right-click, wait for the menu to show, click "✨ Transparency Effects".
+// A busy machine can be slow to post the menu: then the click is tried again.
+std::optional<WindowInfo> open_from_menu(const MenuLayout& main) {
+  auto menu_bg = [](Pixel p) { return p == Pixel{0x0a, 0x0a, 0x0a}; };
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    click(200, 30, 3);
+    if (wait_until([&] { return Screenshot().count(205, 35, 200 + main.width - 5, 300, menu_bg) > 1000; }, 3s)) {
+      click(240, 30 + main.center_y[kEffectsEntry]);
+      if (auto w = wait_for_window(kTitle, 3000)) return w;
+    }
+    press_key("Escape");
+    std::this_thread::sleep_for(200ms);
+  }
+  return std::nullopt;
+}
+
 // The default blend colours' gradient at the left edge, alpha 120, over black.
 const Pixel kTint{0x1a * 120 / 255, 0x1a * 120 / 255, 0x2e * 120 / 255};
 
 TEST(Effects, TransparencyAndBlendActFromTheDialogAndSurviveARestart) {
+  // Both measured before the program starts: the measuring windows would
+  // otherwise cover its strip for a moment.
   const auto& layout = dialog_layout();
-  RunningTicker t(R"({"bg_color": "black"})");
   const auto& main = menu_layout(".menu");
+  RunningTicker t(R"({"bg_color": "black"})");
   ASSERT_TRUE(main.enabled[kEffectsEntry]);
   EXPECT_GT(share_near(Screenshot(), Pixel{0, 0, 0}), 0.95);
 
-  click(200, 30, 3);
-  std::this_thread::sleep_for(200ms);
-  click(240, 30 + main.center_y[kEffectsEntry]);
-  auto dialog = wait_for_window(kTitle);
+  auto dialog = open_from_menu(main);
   ASSERT_TRUE(dialog);
   std::this_thread::sleep_for(300ms);
 
