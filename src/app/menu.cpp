@@ -115,7 +115,7 @@ void TextTicker::build_menu() {
 
   const bool text_file_built = true;
   const bool appearance_built = true;
-  const bool effects_built = false;
+  const bool effects_built = true;
   add_entries(menu, {
       command("📄 Select Text File", "#ff6b6b", [this] { text_source.load_text_file(); }, text_file_built),
       command("🖼️  Load Logo", "#ff6b6b", [this] { logo_ctl.load_logo(); }, logo_built),

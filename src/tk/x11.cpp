@@ -74,6 +74,16 @@ bool covered_by_foreign_window(Interp& tk, const std::string& path) {
   Tk_Window win = tk_window(tk, path);
   if (!win || !Tk_IsMapped(win)) return false;
   Display* d = Tk_Display(win);
+  // Foreign windows come and go while we look at them: a vanished one must
+  // not end the process (Xlib's default handler exits on BadWindow).
+  struct Guard {
+    Display* d;
+    Tk_ErrorHandler h;
+    ~Guard() {
+      XSync(d, False);
+      Tk_DeleteErrorHandler(h);
+    }
+  } guard{d, Tk_CreateErrorHandler(d, -1, -1, -1, ignore_x_error, nullptr)};
   Window wrapper = wrapper_of(win);
   if (!wrapper) return false;
   Children top = query_tree(d, RootWindow(d, Tk_ScreenNumber(win)));

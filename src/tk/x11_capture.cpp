@@ -7,6 +7,7 @@
 #include <tk.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace tk::x11 {
 namespace {
@@ -16,14 +17,19 @@ int note_x_error(ClientData data, XErrorEvent*) {
   return 0;
 }
 
-// Guards a stretch of X calls: errors are recorded instead of reaching Xlib's
-// default handler, which would end the process.
+// Guards a stretch of X calls: errors of `request` (-1: any) are recorded
+// instead of reaching Xlib's default handler, which would end the process.
 class ErrorTrap {
  public:
   ErrorTrap(Display* d, int request) : d_(d) {
     handler_ = Tk_CreateErrorHandler(d, -1, request, -1, note_x_error, &failed_);
   }
-  ~ErrorTrap() { Tk_DeleteErrorHandler(handler_); }
+  ~ErrorTrap() {
+    XSync(d_, False);
+    Tk_DeleteErrorHandler(handler_);
+  }
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
   bool failed() {
     XSync(d_, False);
     return failed_;
@@ -40,12 +46,31 @@ Display* display_of(Interp& tk) {
   return main ? Tk_Display(main) : nullptr;
 }
 
+// Only the layout blue, green, red, unused (32 bits per pixel, 8 bits per
+// channel) is understood.
+bool screen_is_32bit_truecolor(Display* d) {
+  int screen = DefaultScreen(d);
+  Visual* v = DefaultVisual(d, screen);
+  if (!v || v->c_class != TrueColor || v->red_mask != 0xff0000 || v->green_mask != 0xff00 || v->blue_mask != 0xff)
+    return false;
+  int depth = DefaultDepth(d, screen);
+  int count = 0;
+  XPixmapFormatValues* formats = XListPixmapFormats(d, &count);
+  bool ok = false;
+  for (int i = 0; i < count; ++i) {
+    if (formats[i].depth == depth) ok = formats[i].bits_per_pixel == 32;
+  }
+  if (formats) XFree(formats);
+  return ok;
+}
+
 // Copies the part of `src` (a drawable of size dw x dh) that overlaps the
-// requested rectangle into `out`. False when the image cannot be read.
+// rectangle at (x, y) of `out`'s size, in the drawable's coordinates, into
+// `out`. False when the image cannot be read; `out` is then unchanged.
 bool copy_from(Display* d, Drawable src, int dw, int dh, int x, int y, orv::images::Rgb& out) {
   int x0 = std::max(x, 0), y0 = std::max(y, 0);
   int x1 = std::min(x + out.width, dw), y1 = std::min(y + out.height, dh);
-  if (x0 >= x1 || y0 >= y1) return true;  // wholly outside: all black
+  if (x0 >= x1 || y0 >= y1) return true;  // wholly outside: nothing to copy
   XImage* img = nullptr;
   {
     ErrorTrap trap(d, X_GetImage);
@@ -57,10 +82,13 @@ bool copy_from(Display* d, Drawable src, int dw, int dh, int x, int y, orv::imag
     }
   }
   if (!img) return false;
-  // Only the 32-bit layout blue, green, red, unused is understood; its fourth
-  // byte is 0 on X servers and must not be read as alpha.
-  bool ok = img->bits_per_pixel == 32 && img->red_mask == 0xff0000 && img->green_mask == 0xff00 &&
-            img->blue_mask == 0xff;
+  // The fourth byte is 0 on X servers and must not be read as alpha. An
+  // image of a pixmap (the wallpaper) has no visual, so no channel masks: at
+  // the screen's depth it has the screen's layout, checked beforehand.
+  const bool screen_layout = img->red_mask == 0 && img->green_mask == 0 && img->blue_mask == 0 &&
+                             img->depth == DefaultDepth(d, DefaultScreen(d));
+  const bool rgb_masks = img->red_mask == 0xff0000 && img->green_mask == 0xff00 && img->blue_mask == 0xff;
+  bool ok = img->bits_per_pixel == 32 && (rgb_masks || screen_layout);
   if (ok) {
     const bool lsb = img->byte_order == LSBFirst;
     for (int row = 0; row < y1 - y0; ++row) {
@@ -75,6 +103,56 @@ bool copy_from(Display* d, Drawable src, int dw, int dh, int x, int y, orv::imag
   }
   XDestroyImage(img);
   return ok;
+}
+
+std::vector<Window> children_of(Display* d, Window w, Window* parent = nullptr) {
+  Window root_ret = 0, parent_ret = 0, *kids = nullptr;
+  unsigned n = 0;
+  std::vector<Window> out;
+  if (XQueryTree(d, w, &root_ret, &parent_ret, &kids, &n)) {
+    out.assign(kids, kids + n);
+    if (kids) XFree(kids);
+  }
+  if (parent) *parent = parent_ret;
+  return out;
+}
+
+// The child of the root that holds the Tk toplevel `path` (its wrapper, or a
+// window manager's frame around it); 0 when it is not mapped.
+Window stack_place_of(Interp& tk, Display* d, const std::string& path) {
+  Tk_Window main = Tk_MainWindow(tk.raw());
+  Tk_Window win = main ? Tk_NameToWindow(tk.raw(), path.c_str(), main) : nullptr;
+  if (!win) {
+    Tcl_ResetResult(tk.raw());
+    return 0;
+  }
+  if (!Tk_IsMapped(win) || !Tk_WindowId(win)) return 0;
+  Window root = RootWindow(d, Tk_ScreenNumber(win));
+  Window w = Tk_WindowId(win);
+  for (int depth = 0; depth < 16; ++depth) {
+    Window parent = 0;
+    children_of(d, w, &parent);
+    if (parent == 0) return 0;
+    if (parent == root) return w;
+    w = parent;
+  }
+  return 0;
+}
+
+// Paints every viewable window stacked below `self` over `out`, bottom first,
+// each from its own contents.
+void paint_windows_below(Display* d, Window self, int x, int y, orv::images::Rgb& out) {
+  ErrorTrap trap(d, -1);  // any window may go away while we read it
+  std::vector<Window> stack = children_of(d, DefaultRootWindow(d));
+  for (Window w : stack) {
+    if (w == self) break;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a)) continue;
+    if (a.map_state != IsViewable || a.c_class == InputOnly) continue;
+    // The window's inside starts inside its border.
+    const int ox = a.x + a.border_width, oy = a.y + a.border_width;
+    copy_from(d, w, a.width, a.height, x - ox, y - oy, out);
+  }
 }
 
 }  // namespace
@@ -102,9 +180,10 @@ unsigned long wallpaper_pixmap(Interp& tk) {
   return 0;
 }
 
-std::optional<orv::images::Rgb> capture_rect(Interp& tk, int x, int y, int width, int height) {
+std::optional<orv::images::Rgb> capture_rect(Interp& tk, int x, int y, int width, int height,
+                                             const std::string& behind) {
   Display* d = display_of(tk);
-  if (!d || width <= 0 || height <= 0) return std::nullopt;
+  if (!d || width <= 0 || height <= 0 || !screen_is_32bit_truecolor(d)) return std::nullopt;
   orv::images::Rgb out;
   out.width = width;
   out.height = height;
@@ -122,6 +201,12 @@ std::optional<orv::images::Rgb> capture_rect(Interp& tk, int x, int y, int width
     }
     if (known && copy_from(d, pm, static_cast<int>(pw), static_cast<int>(ph), x, y, out)) return out;
     std::fill(out.pixels.begin(), out.pixels.end(), 0);
+  }
+  if (!behind.empty()) {
+    if (Window self = stack_place_of(tk, d, behind)) {
+      paint_windows_below(d, self, x, y, out);
+      return out;
+    }
   }
   int screen = DefaultScreen(d);
   if (copy_from(d, DefaultRootWindow(d), DisplayWidth(d, screen), DisplayHeight(d, screen), x, y, out)) return out;

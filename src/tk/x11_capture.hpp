@@ -1,9 +1,11 @@
 #pragma once
-// Reading what lies behind the strip on X11. The desktop picture is taken
-// from the root window's wallpaper pixmap (_XROOTPMAP_ID or ESETROOT_PMAP_ID,
-// the X11 convention for pseudo-transparency) when one is set, since the
-// screen itself shows the strip; otherwise from the screen.
+// Reading what lies behind the strip on X11. The screen itself shows the
+// strip, so the picture is taken from what X keeps of the desktop underneath:
+// the root window's wallpaper pixmap (_XROOTPMAP_ID or ESETROOT_PMAP_ID, the
+// X11 convention for pseudo-transparency) when one is set; otherwise the
+// windows stacked below the strip, each read from its own contents.
 #include <optional>
+#include <string>
 
 #include "images/picture.hpp"
 #include "tk/interp.hpp"
@@ -11,10 +13,20 @@
 namespace tk::x11 {
 
 // An RGB picture of the rectangle (x, y, width, height) in screen
-// coordinates, exactly that size: parts beyond the screen (or the wallpaper)
-// come back black. Nothing when the display cannot be read or is not a
-// 32-bit TrueColor screen. X errors never end the process.
-std::optional<orv::images::Rgb> capture_rect(Interp& tk, int x, int y, int width, int height);
+// coordinates, exactly that size, as it lies behind the toplevel `behind`
+// (a Tk path such as "."):
+//  - with a wallpaper pixmap, that pixmap's part of the rectangle;
+//  - otherwise black, with every mapped top-level window stacked below
+//    `behind` painted over it in stacking order. X keeps a window's contents
+//    where another window covers it only when a compositing manager redirects
+//    it or it has backing store; elsewhere X reports the hidden part as it
+//    likes (black on Xvfb).
+// With `behind` empty, or not mapped, the screen as it shows now.
+// Parts beyond the screen (or the wallpaper) come back black. Nothing when
+// the display cannot be read or is not a 32-bit TrueColor screen. X errors
+// (a window that goes away meanwhile) never end the process.
+std::optional<orv::images::Rgb> capture_rect(Interp& tk, int x, int y, int width, int height,
+                                             const std::string& behind = "");
 
 // The wallpaper pixmap named on the root window, or 0.
 unsigned long wallpaper_pixmap(Interp& tk);

@@ -98,7 +98,8 @@ std::optional<double> window_opacity(unsigned long id) {
   std::optional<double> out;
   if (XGetWindowProperty(d, id, prop, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
       data && items == 1) {
-    out = static_cast<double>(*reinterpret_cast<unsigned long*>(data)) / 0xffffffffUL;
+    // Xlib hands 32-bit items over as longs, sign-extended: keep the low 32 bits.
+    out = static_cast<double>(*reinterpret_cast<unsigned long*>(data) & 0xffffffffUL) / 0xffffffffUL;
   }
   if (data) XFree(data);
   XCloseDisplay(d);
