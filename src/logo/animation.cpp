@@ -45,6 +45,8 @@ void Logo::cancel_spin_start() {
 }
 
 void Logo::schedule_logo_rotation() {
+  // A running turn holds the timer for its frames, and its end arms the next
+  // spin; the menu clearing logo_rotating meanwhile must not start a second.
   if (!logo_id || !logo_original_image || logo_rotating || spin_step_ || !t_.logo_animation_enabled) return;
   spin_timer_.start(t_.logo_animation_interval, [this] { rotate_logo_360(); });
 }
