@@ -499,7 +499,10 @@ TEST_F(Animation, AHundredRollCyclesHoldNoMoreThanTheFirst) {
   EXPECT_EQ(most_images, 2u);
   EXPECT_EQ(l.logo_scroll_images.size(), 1u);
   EXPECT_EQ(*items, 5u);  // shadow, text, clip box, the resting copy, the hidden logo
+#ifndef __SANITIZE_ADDRESS__
+  // (AddressSanitizer holds freed memory back in quarantine: no bound there.)
   EXPECT_LT(resident_kib() - *rss, 8 * 1024) << "resident memory grew";
+#endif
 }
 
 }  // namespace
