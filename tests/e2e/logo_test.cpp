@@ -73,18 +73,25 @@ TEST(Logo, TheAnimationCascadeAndTheIntervalPromptAreSaved) {
   const auto& cascade = menu_layout(".menu.logo");
   ASSERT_TRUE(main.enabled[1]);   // "🖼️  Load Logo"
   ASSERT_TRUE(main.enabled[11]);  // "🎬 Logo Animation"
+  // Each step waits for what it opens: the menu, then the cascade beside it.
+  const int menu_right = 300 + main.width;
+  const int cascade_y = 30 + main.center_y[11];
+  auto menu_shows = [](int x0, int y0, int x1, int y1) {
+    return [=] { return Screenshot().count(x0, y0, x1, y1, [](Pixel p) { return p == Pixel{10, 10, 10}; }) > 100; };
+  };
   auto choose = [&](int entry) {
     click(300, 30, 3);
-    std::this_thread::sleep_for(200ms);
-    click(300 + 40, 30 + main.center_y[11]);
-    std::this_thread::sleep_for(250ms);
-    click(300 + main.width + 40, 30 + main.center_y[11] - cascade.center_y[0] + cascade.center_y[entry]);
-    std::this_thread::sleep_for(250ms);
+    ASSERT_TRUE(wait_until(menu_shows(305, 35, menu_right - 5, 60), 5000ms));
+    click(300 + 40, cascade_y);
+    // (Its first entry is drawn active: look below it.)
+    ASSERT_TRUE(wait_until(menu_shows(menu_right + 5, cascade_y + 15, menu_right + 60, cascade_y + 40), 5000ms));
+    click(menu_right + 40, cascade_y - cascade.center_y[0] + cascade.center_y[entry]);
+    ASSERT_TRUE(wait_until([&] { return !menu_shows(305, 35, menu_right - 5, 60)(); }, 5000ms));
   };
 
   choose(6);  // "⏱️  Set Animation Interval"
-  auto prompt = wait_for_window("Animation Interval");
-  ASSERT_TRUE(prompt);
+  ASSERT_TRUE(wait_for_window("Animation Interval"));
+  std::this_thread::sleep_for(200ms);  // the prompt takes the focus once it is up
   type_text("4.9");  // replaces the selected 30.0, and is refused
   press_key("Return");
   std::this_thread::sleep_for(250ms);
