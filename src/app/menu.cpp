@@ -91,7 +91,7 @@ void TextTicker::build_menu() {
       command("⬇️  Down", "#ffd700", direction("down")),
   });
 
-  const bool logo_built = false;
+  const bool logo_built = true;
   add_entries(logo_menu, {
       check("✨ Enable Animations", "#00d4aa", logo_anim_var, [this] { logo_ctl.toggle_logo_animation(); }, logo_built),
       separator(),
