@@ -15,8 +15,8 @@ namespace {
 using nlohmann::json;
 
 void append_u(std::string& out, unsigned unit) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "\\u%04x", unit);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "\\u%04x", unit & 0xffff);
   out += buf;
 }
 

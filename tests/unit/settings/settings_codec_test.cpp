@@ -127,7 +127,8 @@ TEST(Decode, NullClearsOptionalFields) {
   std::vector<std::string> ignored;
   decode(R"({"led_ip": null, "logo_path": "/a.png"})", s, ignored);
   EXPECT_FALSE(s.led_ip);
-  EXPECT_EQ(s.logo_path, "/a.png");
+  ASSERT_TRUE(s.logo_path);
+  EXPECT_EQ(*s.logo_path, "/a.png");
 }
 
 TEST(Decode, MembersOfAKindTheFieldCannotHoldAreIgnoredWithALine) {
