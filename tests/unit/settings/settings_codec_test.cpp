@@ -123,7 +123,7 @@ TEST(Decode, TheLastOfADuplicateKeyCountsAndWhitespaceIsFree) {
 
 TEST(Decode, NullClearsOptionalFields) {
   Settings s;
-  s.led_ip = "10.0.0.1";
+  s.led_ip.emplace("10.0.0.1");
   std::vector<std::string> ignored;
   decode(R"({"led_ip": null, "logo_path": "/a.png"})", s, ignored);
   EXPECT_FALSE(s.led_ip);
