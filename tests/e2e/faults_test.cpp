@@ -17,7 +17,9 @@ using namespace std::chrono_literals;
 
 TEST(Faults, AFullDiskReportsKeepsTheOldFileAndStillCloses) {
   ensure_display();
-  TinyTmpfs disk(32 * 1024);
+  // Room for the program and its module (large in sanitizer builds), and a little more.
+  const auto needed = std::filesystem::file_size(ORVANTA_EXE) + std::filesystem::file_size(ORVANTA_IMAGES_LIB);
+  TinyTmpfs disk(static_cast<int>(needed / 1024) + 2048);
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
   const auto dir = disk.path();
   std::filesystem::copy_file(ORVANTA_EXE, dir / "orvanta");
