@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "tk/notifier.hpp"
 #include "tk/post.hpp"
 #include "util/console.hpp"
 
@@ -21,7 +22,10 @@ int live_interps = 0;
 }  // namespace
 
 void init_process(const char* argv0) {
-  if (!process_initialised.exchange(true)) Tcl_FindExecutable(argv0);
+  if (!process_initialised.exchange(true)) {
+    install_notifier();
+    Tcl_FindExecutable(argv0);
+  }
 }
 
 bool on_ui_thread() { return Tcl_GetCurrentThread() == ui_thread.load(); }

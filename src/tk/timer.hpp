@@ -3,8 +3,14 @@
 // have one step pending owns one Timer, which makes "at most one pending" true
 // by construction: starting it again replaces the pending step, and cancelling
 // or destroying it guarantees the step never runs.
-#include <tcl.h>
-
+//
+// The timers are an event source of their own rather than Tcl's timer
+// handlers: they keep microsecond due times, and they learn how late the
+// system wakes a waiting thread and start their wait that much earlier, so
+// that on average a step runs when it is due. (On a virtual machine a 10 ms
+// wait often ends 0.2 ms late; Tcl's millisecond timers add that to every
+// scroll tick.)
+#include <cstdint>
 #include <functional>
 #include <list>
 
@@ -20,11 +26,15 @@ class Timer {
   // Runs fn once, ms milliseconds from now (a negative delay counts as 0).
   void start(int ms, std::function<void()> fn);
   void cancel() noexcept;
-  bool pending() const noexcept { return token_ != nullptr; }
+  bool pending() const noexcept { return id_ != 0; }
+
+  // Called by the event source when the step is due.
+  void fire();
+  int64_t due_us() const { return due_us_; }
 
  private:
-  static void fire(ClientData self);
-  Tcl_TimerToken token_ = nullptr;
+  uint64_t id_ = 0;  // non-zero while a step is pending
+  int64_t due_us_ = 0;
   std::function<void()> fn_;
 };
 

@@ -193,3 +193,22 @@ TEST_F(Scroll, TheShadowKeepsItsColourUntilTheNextRefresh) {
 
 }  // namespace
 }  // namespace orv::test
+
+namespace orv::test {
+namespace {
+
+// A speed of 0 (only a hand-edited file holds one) re-arms each tick for the
+// next pass; the drawing must still get its turn.
+TEST_F(Scroll, ASpeedOfZeroScrollsFastAndStillLetsTheStripRedraw) {
+  TextTicker& t = make_ticker(R"({"scroll_speed": 0})");
+  double x0 = coords(t.text_id)[0];
+  int idle_runs = 0;
+  tk::Command marker = tk->command([&](const tk::Args&) { ++idle_runs; });
+  tk->call({"after", "idle", marker.name()});
+  pump(200);
+  EXPECT_EQ(idle_runs, 1);
+  EXPECT_LT(coords(t.text_id)[0], x0 - 100);
+}
+
+}  // namespace
+}  // namespace orv::test

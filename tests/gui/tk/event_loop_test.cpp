@@ -1,0 +1,139 @@
+// The toolkit layer's timers, cross-thread posting and argument-vector calls
+// on a real interpreter.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/display.hpp"
+#include "tk/interp.hpp"
+#include "tk/post.hpp"
+#include "tk/timer.hpp"
+
+namespace orv::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class EventLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensure_display();
+    tk = std::make_unique<tk::Interp>();
+  }
+  void TearDown() override { tk.reset(); }
+  bool pump_until(const std::function<bool()>& pred, int ms = 2000) {
+    auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+      if (Clock::now() > end) return false;
+      Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT) || (std::this_thread::sleep_for(std::chrono::microseconds(200)), 0);
+    }
+    return true;
+  }
+  std::unique_ptr<tk::Interp> tk;
+};
+
+TEST_F(EventLoop, ACancelledRestartedOrDestroyedTimerNeverRunsItsOldStep) {
+  std::vector<std::string> ran;
+  tk::Timer a, b;
+  auto c = std::make_unique<tk::Timer>();
+  a.start(5, [&] { ran.push_back("a-old"); });
+  a.start(10, [&] { ran.push_back("a-new"); });  // replaces the pending step
+  b.start(5, [&] { ran.push_back("b"); });
+  b.cancel();
+  c->start(5, [&] { ran.push_back("c"); });
+  c.reset();
+  EXPECT_TRUE(a.pending());
+  EXPECT_FALSE(b.pending());
+  ASSERT_TRUE(pump_until([&] { return !a.pending(); }));
+  pump_until([] { return false; }, 50);
+  EXPECT_EQ(ran, std::vector<std::string>{"a-new"});
+}
+
+TEST_F(EventLoop, StepsRunInTheOrderTheyAreDueAndMayReArmThemselves) {
+  std::vector<int> order;
+  tk::Timer t1, t2, t3;
+  t3.start(30, [&] { order.push_back(3); });
+  t1.start(10, [&] { order.push_back(1); });
+  int repeats = 0;
+  t2.start(20, [&] {
+    order.push_back(2);
+    if (++repeats < 3) t2.start(0, [&] { order.push_back(20); });
+  });
+  ASSERT_TRUE(pump_until([&] { return order.size() >= 4; }));
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 20, 3}));
+}
+
+TEST_F(EventLoop, AStepNeverRunsMoreThanAMillisecondEarly) {
+  // Waits end a little early to make up for late wake-ups, by at most 1 ms.
+  std::vector<Clock::duration> gaps;
+  tk::Timer t;
+  Clock::time_point last = Clock::now();
+  std::function<void()> step = [&] {
+    auto now = Clock::now();
+    gaps.push_back(now - last);
+    last = now;
+    if (gaps.size() < 60) t.start(10, step);
+  };
+  t.start(10, step);
+  ASSERT_TRUE(pump_until([&] { return gaps.size() >= 60; }, 10000));
+  for (auto g : gaps) EXPECT_GE(g, std::chrono::milliseconds(9));
+}
+
+TEST_F(EventLoop, WorkPostedFromAnotherThreadRunsOnTheUiThreadPromptly) {
+  std::thread::id ran_on;
+  bool done = false;
+  auto posted = Clock::now();
+  std::thread([&] {
+    posted = Clock::now();
+    tk::post_to_ui([&] {
+      ran_on = std::this_thread::get_id();
+      done = true;
+    });
+  }).join();
+  // Block in the event loop: the post must wake it.
+  auto start = Clock::now();
+  while (!done && Clock::now() - start < std::chrono::seconds(2)) Tcl_DoOneEvent(TCL_ALL_EVENTS);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(ran_on, std::this_thread::get_id());
+  EXPECT_LT(Clock::now() - posted, std::chrono::milliseconds(200));
+}
+
+TEST_F(EventLoop, WorkPostedAfterTheInterpreterIsGoneIsDropped) {
+  tk.reset();
+  bool ran = false;
+  tk::post_to_ui([&] { ran = true; });
+  tk = std::make_unique<tk::Interp>();
+  pump_until([] { return false; }, 50);
+  EXPECT_FALSE(ran);
+}
+
+TEST_F(EventLoop, CallsPassDataAsWordsNeverAsScript) {
+  const std::string hostile = "[error boom] $x {unbalanced \\";
+  tk::Obj result = tk->call({"string", "length", hostile});
+  EXPECT_EQ(result.as_int(), static_cast<int>(hostile.size()));
+  tk->call({"set", "::v", hostile});
+  EXPECT_EQ(tk->call({"set", "::v"}).str(), hostile);
+  EXPECT_THROW(tk->call({"no_such_command", hostile}), tk::TclError);
+}
+
+TEST_F(EventLoop, ACommandThatThrowsIsContainedAndACommandMayDeleteItself) {
+  tk::Command thrower = tk->command([](const tk::Args&) { throw std::runtime_error("inside"); });
+  testing::internal::CaptureStdout();
+  EXPECT_NO_THROW(tk->call({thrower.name()}));
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Unexpected error: inside"), std::string::npos);
+
+  auto self = std::make_unique<tk::Command>();
+  int calls = 0;
+  *self = tk->command([&](const tk::Args&) {
+    ++calls;
+    self.reset();  // the running callback stays alive until it returns
+  });
+  tk::Obj name = self->name();
+  tk->call({name});
+  EXPECT_EQ(calls, 1);
+  EXPECT_THROW(tk->call({name}), tk::TclError);
+}
+
+}  // namespace
+}  // namespace orv::test
