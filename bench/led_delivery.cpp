@@ -29,33 +29,19 @@
 #include <vector>
 
 #include "led/led_link.hpp"
+#include "loopback_display.hpp"
 #include "util/capabilities.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using bench::FastHttpDisplay;
+using bench::listen_loopback;
+using bench::ms_between;
+using bench::report;
 using orv::led::LedConfig;
 using orv::led::LedLink;
-
-double ms_between(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-int listen_loopback(int* port, int backlog = 16) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd, backlog) != 0) {
-    std::perror("listen");
-    std::exit(2);
-  }
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  *port = ntohs(a.sin_port);
-  return fd;
-}
 
 int connect_loopback(int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -77,79 +63,6 @@ LedConfig network_config(int port) {
   config.port = port;
   return config;
 }
-
-// Answers every POST at once on kept-alive connections and counts them.
-class FastHttpDisplay {
- public:
-  FastHttpDisplay() : listen_fd_(listen_loopback(&port_)) {
-    if (::pipe2(stop_, O_CLOEXEC) != 0) std::exit(2);
-    thread_ = std::thread([this] { run(); });
-  }
-  ~FastHttpDisplay() {
-    [[maybe_unused]] auto n = ::write(stop_[1], "x", 1);
-    thread_.join();
-    ::close(listen_fd_);
-    ::close(stop_[0]);
-    ::close(stop_[1]);
-  }
-  int port() const { return port_; }
-  long requests() const { return requests_; }
-
- private:
-  struct Conn {
-    int fd;
-    std::string buf;
-  };
-  void run() {
-    std::vector<Conn> conns;
-    static const char kReply[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
-    for (;;) {
-      std::vector<pollfd> fds{{stop_[0], POLLIN, 0}, {listen_fd_, POLLIN, 0}};
-      for (auto& c : conns) fds.push_back({c.fd, POLLIN, 0});
-      ::poll(fds.data(), fds.size(), -1);
-      if (fds[0].revents) break;
-      if (fds[1].revents) {
-        int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) {
-          int one = 1;
-          ::setsockopt(fd, IPPROTO_TCP, 1 /* TCP_NODELAY */, &one, sizeof one);
-          conns.push_back({fd, {}});
-        }
-      }
-      for (size_t i = 0; i < conns.size(); ++i) {
-        if (!fds[i + 2].revents) continue;
-        char buf[65536];
-        ssize_t n = ::read(conns[i].fd, buf, sizeof buf);
-        if (n <= 0) {
-          ::close(conns[i].fd);
-          conns[i].fd = -1;
-          continue;
-        }
-        auto& b = conns[i].buf;
-        b.append(buf, static_cast<size_t>(n));
-        for (;;) {  // whole requests: headers + Content-Length body
-          auto end = b.find("\r\n\r\n");
-          if (end == std::string::npos) break;
-          size_t body = 0;
-          auto cl = b.find("Content-Length: ");
-          if (cl != std::string::npos && cl < end) body = std::stoul(b.substr(cl + 16));
-          if (b.size() < end + 4 + body) break;
-          b.erase(0, end + 4 + body);
-          ++requests_;
-          [[maybe_unused]] auto w = ::send(conns[i].fd, kReply, sizeof kReply - 1, MSG_NOSIGNAL);
-        }
-      }
-      std::erase_if(conns, [](const Conn& c) { return c.fd < 0; });
-    }
-    for (auto& c : conns) ::close(c.fd);
-  }
-
-  int port_ = 0;
-  int listen_fd_;
-  int stop_[2] = {-1, -1};
-  std::atomic<long> requests_{0};
-  std::thread thread_;
-};
 
 // A serial "display": a pty whose master is read as fast as lines arrive.
 class DrainedPty {
@@ -196,10 +109,6 @@ Percentiles percentiles(std::vector<double> us) {
   return {at(0.50), at(0.99), us.back()};
 }
 
-bool report(const char* what, double value, const char* unit, bool ok, const char* target) {
-  std::printf("  %-44s %10.2f %-6s %s (target %s)\n", what, value, unit, ok ? "ok" : "MISSED", target);
-  return ok;
-}
 
 // Every text should arrive; one the worker picks up later than the next
 // submission is superseded (newest wins), which a scheduling hiccup of the
@@ -255,15 +164,15 @@ int main() {
   std::vector<double> paced_us;
   {
     FastHttpDisplay display;
-    LedConfig config = network_config(display.port());
+    LedConfig config = network_config(display.display.port());
     LedLink link;
     auto t0 = Clock::now();
     paced_us = paced_sends(link, config, n);
     link.wait_idle(5s);
     double secs = ms_between(t0, Clock::now()) / 1000.0;
-    ok &= report("HTTP display: deliveries per second", display.requests() / secs, "/s",
-                 display.requests() / secs >= 95, ">= 95/s");
-    report_arrived(display.requests(), n);
+    ok &= report("HTTP display: deliveries per second", display.requests.load() / secs, "/s",
+                 display.requests.load() / secs >= 95, ">= 95/s");
+    report_arrived(display.requests.load(), n);
   }
   {
     DrainedPty pty;
@@ -289,7 +198,7 @@ int main() {
   report("paced (10 ms, HTTP display): max", paced.max, "us", true, "-");
   {
     FastHttpDisplay display;
-    LedConfig config = network_config(display.port());
+    LedConfig config = network_config(display.display.port());
     LedLink link;
     std::vector<double> us;
     const int burst = 200000;
@@ -305,7 +214,7 @@ int main() {
     report("burst (back to back, worker busy): p50", b.p50, "us", true, "-");
     ok &= report("burst (back to back, worker busy): p99", b.p99, "us", b.p99 <= 20, "<= 20 us");
     report("burst (back to back, worker busy): max", b.max, "us", true, "-");
-    std::printf("  (%ld of %d burst texts delivered: the newest wins)\n", display.requests(), burst);
+    std::printf("  (%ld of %d burst texts delivered: the newest wins)\n", display.requests.load(), burst);
   }
 
   std::printf("stop() while a display holds the delivery (worst of 5)\n");
