@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
   const long rss1 = rss_kb(pid), priv1 = private_kb(pid);
   const int fds1 = open_fds(pid);
   std::printf("end (after %.1f min): RSS %ld KiB, private %ld KiB, open fds %d\n", minutes, rss1, priv1, fds1);
-  std::printf("growth: RSS %+ld KiB, private %+ld KiB (goal <= 1024 KiB); fds %+d (goal 0)\n", rss1 - rss0,
+  std::printf("growth: RSS %+ld KiB, private %+ld KiB (goal <= 1024 KiB); fds %+d (goal: no growth)\n", rss1 - rss0,
               priv1 - priv0, fds1 - fds0);
   std::printf("mode switches %d, text rewrites %d, LED deliveries %ld\n", switches, rewrites,
               static_cast<long>(delivered) - delivered0);
@@ -195,7 +195,9 @@ int main(int argc, char** argv) {
   display.stop();
   server.join();
   fs::remove_all(dir);
-  bool ok = rss1 - rss0 <= 1024 && fds1 == fds0;
+  // A connection of the moment (the LED display's) may be open at either
+  // reading; only growth is a leak.
+  bool ok = rss1 - rss0 <= 1024 && fds1 <= fds0;
   std::printf("%s\n", ok ? "goals met" : "GOALS MISSED");
   return ok ? 0 : 1;
 }

@@ -24,25 +24,18 @@ struct Point {
   int x = 0, y = 0;
 };
 
-// Where the dialog's controls lie relative to its top-left corner: measured
-// once on an identical dialog built in this process.
+// Where the dialog's controls lie: measured once, before the program starts.
+// The check buttons' indicators sit at their left end.
 const std::map<std::string, Point>& dialog_layout() {
   static std::map<std::string, Point> layout;
   if (layout.empty()) {
-    ensure_display();
-    TempDir dir;
-    tk::Interp tk;
-    TextTicker t(tk, TickerOptions{dir / "settings.txt", nullptr});
-    t.effects.show_transparency_menu();
-    tk.update_idletasks();
-    const std::string w = t.effects.controls()->window;
-    const int x0 = tk.call({"winfo", "rootx", w}).as_int(), y0 = tk.call({"winfo", "rooty", w}).as_int();
-    for (const std::string name : {".content.transparency.check", ".content.blend.check", ".content.blur.label"}) {
-      const std::string p = w + name;
-      // The check buttons' indicators sit at their left end.
-      layout[name] = {tk.call({"winfo", "rootx", p}).as_int() - x0 + 8,
-                      tk.call({"winfo", "rooty", p}).as_int() - y0 + tk.call({"winfo", "height", p}).as_int() / 2};
-    }
+    auto rects = measure_window(
+        [](TextTicker& t) {
+          t.effects.show_transparency_menu();
+          return t.effects.controls()->window;
+        },
+        {".content.transparency.check", ".content.blend.check", ".content.blur.label"});
+    for (const auto& [name, r] : rects) layout[name] = {r.x + 8, r.center_y()};
   }
   return layout;
 }

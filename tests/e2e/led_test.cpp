@@ -18,32 +18,14 @@ using namespace std::chrono_literals;
 constexpr int kLedCascadeEntry = 17;  // "💡 Smart LED Display" in the main menu
 constexpr int kNetworkEntry = 3;      // "🌐 Network LED" in the cascade
 
-struct Spot {
-  int x = 0, y = 0;  // centre, relative to the dialog's top left corner
-};
-
-// Where the network dialog's widgets lie: measured once on the same dialog
-// built in this process.
-const std::map<std::string, Spot>& network_dialog_spots() {
-  static std::map<std::string, Spot> spots;
-  if (spots.empty()) {
-    ensure_display();
-    TempDir dir;
-    tk::Interp tk;
-    TextTicker t(tk, TickerOptions{dir / "settings.txt", nullptr});
-    t.led.setup_network_led();
-    tk.update_idletasks();
-    std::string w;
-    for (const auto& child : tk.call({"winfo", "children", "."}).elements())
-      if (tk.call({"winfo", "class", child}).str() == "Toplevel" &&
-          tk.call({"wm", "title", child}).str() == "Setup Network LED")
-        w = child.str();
-    for (const char* name : {"ip", "port", "save"}) {
-      std::string path = w + "." + name;
-      spots[name] = Spot{tk.call({"winfo", "x", path}).as_int() + tk.call({"winfo", "width", path}).as_int() / 2,
-                         tk.call({"winfo", "y", path}).as_int() + tk.call({"winfo", "height", path}).as_int() / 2};
-    }
-  }
+// Where the network dialog's widgets lie: measured once, before the program starts.
+const std::map<std::string, WidgetRect>& network_dialog_spots() {
+  static const auto spots = measure_window(
+      [](TextTicker& t) {
+        t.led.setup_network_led();
+        return toplevel_titled(t.tk, "Setup Network LED");
+      },
+      {".ip", ".port", ".save"});
   return spots;
 }
 
@@ -71,13 +53,13 @@ TEST(LedEndToEnd, ANetworkDisplaySetUpInItsDialogGetsTheText) {
   auto dialog = wait_for_window("Setup Network LED");
   ASSERT_TRUE(dialog) << "no setup dialog";
   std::this_thread::sleep_for(200ms);
-  click(dialog->x + spots.at("ip").x, dialog->y + spots.at("ip").y);
+  click(dialog->x + spots.at(".ip").center_x(), dialog->y + spots.at(".ip").center_y());
   type_text("127.0.0.1");
-  click(dialog->x + spots.at("port").x, dialog->y + spots.at("port").y);
+  click(dialog->x + spots.at(".port").center_x(), dialog->y + spots.at(".port").center_y());
   press_key("End");
   for (int i = 0; i < 4; ++i) press_key("BackSpace");  // the 8080 it opened with
   type_text(std::to_string(display.port()));
-  click(dialog->x + spots.at("save").x, dialog->y + spots.at("save").y);
+  click(dialog->x + spots.at(".save").center_x(), dialog->y + spots.at(".save").center_y());
 
   auto success = wait_for_window("Success");
   ASSERT_TRUE(success) << "no Success box";

@@ -76,6 +76,31 @@ const MenuLayout& menu_layout(const std::string& path) {
   return cache.at(path);
 }
 
+std::string toplevel_titled(tk::Interp& tk, const std::string& title) {
+  for (const auto& child : tk.call({"winfo", "children", "."}).elements())
+    if (tk.call({"winfo", "class", child}).str() == "Toplevel" && tk.call({"wm", "title", child}).str() == title)
+      return child.str();
+  return "";
+}
+
+std::map<std::string, WidgetRect> measure_window(const std::function<std::string(TextTicker&)>& open,
+                                                 const std::vector<std::string>& widgets) {
+  ensure_display();
+  TempDir dir;
+  tk::Interp tk;
+  TextTicker t(tk, TickerOptions{dir / "settings.txt", nullptr});
+  const std::string w = open(t);
+  tk.update_idletasks();
+  const int x0 = tk.call({"winfo", "rootx", w}).as_int(), y0 = tk.call({"winfo", "rooty", w}).as_int();
+  std::map<std::string, WidgetRect> out;
+  for (const auto& name : widgets) {
+    const std::string p = w + name;
+    out[name] = {tk.call({"winfo", "rootx", p}).as_int() - x0, tk.call({"winfo", "rooty", p}).as_int() - y0,
+                 tk.call({"winfo", "width", p}).as_int(), tk.call({"winfo", "height", p}).as_int()};
+  }
+  return out;
+}
+
 }  // namespace orv::test
 
 #include <fcntl.h>

@@ -1,6 +1,8 @@
 #pragma once
 // End-to-end helpers: the built program running from a temporary app
 // directory on the virtual display, and the menu's layout for clicking it.
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +12,7 @@
 #include "support/display.hpp"
 #include "support/process.hpp"
 #include "support/xdo.hpp"
+#include "ticker/text_ticker.hpp"
 
 namespace orv::test {
 
@@ -43,5 +46,20 @@ struct MenuLayout {
   std::vector<bool> enabled;  // per entry index (false for separators)
 };
 const MenuLayout& menu_layout(const std::string& path);  // ".menu", ".menu.direction", ...
+
+// Where widgets lie in a window the ticker opens, relative to the window's
+// top left corner: measured on the same window opened by a ticker built in
+// this process. `open` opens it and returns the window's path; `widgets` are
+// paths below it (".content.blend.check").
+struct WidgetRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  int center_x() const { return x + width / 2; }
+  int center_y() const { return y + height / 2; }
+};
+std::map<std::string, WidgetRect> measure_window(const std::function<std::string(TextTicker&)>& open,
+                                                 const std::vector<std::string>& widgets);
+
+// The path of the toplevel titled `title` under the root, or "".
+std::string toplevel_titled(tk::Interp& tk, const std::string& title);
 
 }  // namespace orv::test
