@@ -16,6 +16,7 @@
 #include "ticker/text_ticker.hpp"
 #include "tk/interp.hpp"
 #include "tk/post.hpp"
+#include "util/allocator.hpp"
 #include "util/app_paths.hpp"
 #include "util/console.hpp"
 
@@ -81,6 +82,7 @@ int run_application(int /*argc*/, char** argv) {
   // while parsing the locale's Compose table costs Tk about half of its
   // start-up. Point the input method at an empty table.
   setenv("XCOMPOSEFILE", "/dev/null", 1);
+  keep_freed_memory_for_reuse();
   tk::init_process(argv[0]);
   const std::filesystem::path APP_DIR = get_app_dir();
   if (::chdir(APP_DIR.c_str()) != 0) {

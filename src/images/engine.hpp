@@ -1,6 +1,6 @@
 #pragma once
-// The picture work that needs libvips: the logo, its spin frames and the two
-// effect backgrounds. It lives in a module (liborvanta-images.so) that is
+// The picture work: the logo (libvips), its spin frames and the two effect
+// backgrounds. It lives in a module (liborvanta-images.so) that is
 // opened the first time a picture is needed, so that start-up pays neither
 // for loading libvips nor for initialising it.
 //

@@ -1,5 +1,6 @@
 #pragma once
 // Plain pixel buffers that travel between the picture code and the toolkit.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -1,25 +1,25 @@
 // The two pictures behind the strip: the blurred screen capture and, when no
 // capture can be had, the blurred noise.
 //
-// libvips does the Gaussian blur. The steps around it are per-pixel maps
-// that cost more as libvips operations than they compute (each operation's
-// set-up and hand-over outweighs the arithmetic at 1920 x 60), so they are
-// plain loops: the black margin is a copy into a zeroed buffer; a uniform
-// layer composited source-over is out = in * (1 - a) + colour * a; colour
-// enhancement is a 3 x 3 matrix per pixel followed by a clamp.
+// Everything here is a plain loop over the pixels. At 1920 x 60 each libvips
+// operation's set-up and hand-over to its worker thread outweighs the
+// arithmetic: its Gaussian blur alone took 7-12 ms, where three box blurs per
+// direction (box_blur.hpp) take about one. The black margin is a copy into a
+// zeroed buffer; a uniform layer composited source-over is
+// out = in * (1 - a) + colour * a; colour enhancement is a 3 x 3 matrix per
+// pixel followed by a clamp.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 
 #include "images/noise.hpp"
+#include "vips_module/box_blur.hpp"
 #include "vips_module/operations.hpp"
 #include "vips_module/vips_support.hpp"
 
 namespace orv::images::vipsmod {
 namespace {
-
-using vips::VImage;
 
 constexpr double kFrostAlpha = 8.0 / 255.0;        // white over the blurred capture
 constexpr double kTintAlpha = 5.0 / 255.0;         // then the background colour
@@ -41,9 +41,9 @@ void check_size(int width, int height) {
 }
 
 // The width x height window at (x0, y0) of `padded` after a Gaussian blur of
-// the whole of `padded` (edges extended by copying, as the blur does). Only
-// as much of the surroundings as the kernel reaches is handed to libvips:
-// the same result, with less to blur.
+// the whole of `padded` (edges extended by copying). Only as much of the
+// surroundings as the blur reaches is blurred: the same result, with less
+// to blur.
 Rgb blurred_window(const Rgb& padded, int x0, int y0, int width, int height, double sigma) {
   Rgb out;
   out.width = width;
@@ -57,24 +57,29 @@ Rgb blurred_window(const Rgb& padded, int x0, int y0, int width, int height, dou
     }
     return out;
   }
-  return guarded("cannot blur the background", [&] {
-    const VImage mask = VImage::gaussmat(
-        sigma, kBlurMinAmplitude, VImage::option()->set("separable", true)->set("precision", VIPS_PRECISION_INTEGER));
-    const int reach = mask.width() / 2;
-    // Margins wider than the kernel's reach make no difference; narrower
-    // ones than x0 / y0 leave the picture edge (and its copies) to the blur.
-    const int mx = std::min(reach, x0), my = std::min(reach, y0);
-    const int right = std::min(reach, padded.width - x0 - width);
-    const int bottom = std::min(reach, padded.height - y0 - height);
-    VImage img = VImage::new_from_memory(const_cast<uint8_t*>(padded.pixels.data()), padded.pixels.size(), padded.width,
-                                         padded.height, 3, VIPS_FORMAT_UCHAR);
-    img = img.crop(x0 - mx, y0 - my, mx + width + right, my + height + bottom);
-    // Approximate precision: the integer kernel as a few stacked boxes, whose
-    // cost per pixel does not grow with the radius.
-    img = img.convsep(mask, VImage::option()->set("precision", VIPS_PRECISION_APPROXIMATE));
-    out.pixels = pixels_of(img.crop(mx, my, width, height));
-    return out;
-  });
+  // Margins wider than the blur's reach make no difference; narrower ones
+  // than x0 / y0 leave the picture edge (and its copies) to the blur.
+  const int reach = blur_reach(sigma);
+  const int mx = std::min(reach, x0), my = std::min(reach, y0);
+  const int right = std::min(reach, padded.width - x0 - width);
+  const int bottom = std::min(reach, padded.height - y0 - height);
+  Rgb window;
+  window.width = mx + width + right;
+  window.height = my + height + bottom;
+  window.pixels.resize(static_cast<size_t>(window.width) * window.height * 3);
+  for (int y = 0; y < window.height; ++y) {
+    std::memcpy(window.pixels.data() + static_cast<size_t>(y) * window.width * 3,
+                padded.pixels.data() + (static_cast<size_t>(y + y0 - my) * padded.width + x0 - mx) * 3,
+                static_cast<size_t>(window.width) * 3);
+  }
+  box_gaussian_blur(window, sigma);
+  out.pixels.resize(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(out.pixels.data() + static_cast<size_t>(y) * width * 3,
+                window.pixels.data() + (static_cast<size_t>(y + my) * window.width + mx) * 3,
+                static_cast<size_t>(width) * 3);
+  }
+  return out;
 }
 
 // A uniform layer of `colour` at `alpha`, source-over, as a table per

@@ -12,6 +12,7 @@
 #include "images/noise.hpp"
 #include "picture_files.hpp"
 #include "util/error.hpp"
+#include "vips_module/box_blur.hpp"
 #include "vips_module/operations.hpp"
 
 namespace orv::images {
@@ -244,25 +245,19 @@ TEST_P(NoiseBlur, IsTheWindowOfTheWholeBlurredNoise) {
   const int radius = GetParam();
   const Rgb8 bg{90, 120, 150};
   const Rgba out = engine_under_test().noise_background(200, 30, radius, bg, 77);
-  Rgb noise = noise_blocks(300, 130, bg, 77);
-  use_vips();
-  const vips::VImage mask =
-      vips::VImage::gaussmat(radius, vipsmod::kBlurMinAmplitude, vips::VImage::option()->set("separable", true));
-  const vips::VImage whole =
-      vips::VImage::new_from_memory(noise.pixels.data(), noise.pixels.size(), 300, 130, 3, VIPS_FORMAT_UCHAR)
-          .convsep(mask, vips::VImage::option()->set("precision", VIPS_PRECISION_APPROXIMATE))
-          .crop(50, 50, 200, 30)
-          .copy_memory();
-  const auto* p = static_cast<const uint8_t*>(whole.data());
+  Rgb whole = noise_blocks(300, 130, bg, 77);
+  vipsmod::box_gaussian_blur(whole, radius);
+  const uint8_t* whole_px = whole.pixels.data();
   auto frost = [](int v) { return static_cast<int>(std::lround(v * (225.0 / 255) + 30)); };
   for (int y = 0; y < 30; ++y) {
-    for (int x = 0; x < 200; ++x, p += 3) {
+    for (int x = 0; x < 200; ++x) {
+      const uint8_t* p = whole_px + ((y + 50) * 300 + x + 50) * 3;
       ASSERT_EQ(pixel(out, x, y), (Pixel{frost(p[0]), frost(p[1]), frost(p[2]), 255})) << x << ", " << y;
     }
   }
 }
 
-// Kernels reaching 7, 48 and 98 pixels: inside the margin, at it, beyond it.
+// Blurs reaching 8, 58 and 118 pixels: inside the margin and beyond it.
 INSTANTIATE_TEST_SUITE_P(Radii, NoiseBlur, ::testing::Values(3, 20, 40));
 
 TEST(NoiseBackground, RefusesSizesOutOfBounds) {
