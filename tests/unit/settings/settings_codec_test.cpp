@@ -123,8 +123,9 @@ TEST(Decode, TheLastOfADuplicateKeyCountsAndWhitespaceIsFree) {
 
 TEST(Decode, NullClearsOptionalFields) {
   Settings s;
-  s.led_ip.emplace("10.0.0.1");
   std::vector<std::string> ignored;
+  decode(R"({"led_ip": "10.0.0.1"})", s, ignored);
+  ASSERT_TRUE(s.led_ip);
   decode(R"({"led_ip": null, "logo_path": "/a.png"})", s, ignored);
   EXPECT_FALSE(s.led_ip);
   ASSERT_TRUE(s.logo_path);
