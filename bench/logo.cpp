@@ -23,6 +23,7 @@
 #include "settings/settings_codec.hpp"
 #include "ticker/text_ticker.hpp"
 #include "tk/interp.hpp"
+#include "measure.hpp"
 #include "util/error.hpp"
 
 namespace {
@@ -73,17 +74,7 @@ Strip& strip() {
   return s;
 }
 
-template <class F>
-void measure(benchmark::State& state, F call) {
-  for (auto _ : state) {
-    try {
-      call();
-    } catch (const orv::Error& e) {
-      state.SkipWithError((std::string(e.what()) + "\n" + e.trace()).c_str());
-      break;
-    }
-  }
-}
+using bench::measure;
 
 // A spin frame as run_spin_step makes it: turn and cut, then into the
 // logo's photo image.

@@ -18,6 +18,7 @@
 #include <vips/vips8>
 
 #include "images/engine.hpp"
+#include "measure.hpp"
 #include "util/error.hpp"
 
 namespace {
@@ -28,19 +29,7 @@ using orv::images::Rgba;
 
 Engine& engine() { return *orvanta_images_engine(); }
 
-// Runs one call per iteration; a failure ends the benchmark with its message
-// and trace instead of ending the program.
-template <class F>
-void measure(benchmark::State& state, F call) {
-  for (auto _ : state) {
-    try {
-      call();
-    } catch (const orv::Error& e) {
-      state.SkipWithError((std::string(e.what()) + "\n" + e.trace()).c_str());
-      break;
-    }
-  }
-}
+using bench::measure;
 
 // A 120 x 60 logo: an opaque disc with soft edges on transparency.
 Rgba logo() {
