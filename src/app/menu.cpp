@@ -19,21 +19,18 @@ struct Entry {
   std::function<void()> action;  // commands and check entries
   std::string variable;          // check entries
   std::string cascade;           // cascade entries: the submenu's path
-  bool enabled = true;           // false while the feature is not built yet
 };
 
-Entry command(const char* label, const char* bg, std::function<void()> fn, bool enabled = true) {
-  Entry e{Kind::Command, label, bg, std::move(fn), "", "", enabled};
-  return e;
+Entry command(const char* label, const char* bg, std::function<void()> fn) {
+  return Entry{Kind::Command, label, bg, std::move(fn), "", ""};
 }
-Entry check(const char* label, const char* bg, const std::string& var, std::function<void()> fn,
-            bool enabled = true) {
-  return Entry{Kind::Check, label, bg, std::move(fn), var, "", enabled};
+Entry check(const char* label, const char* bg, const std::string& var, std::function<void()> fn) {
+  return Entry{Kind::Check, label, bg, std::move(fn), var, ""};
 }
-Entry cascade(const char* label, const char* bg, const std::string& submenu, bool enabled = true) {
-  return Entry{Kind::Cascade, label, bg, nullptr, "", submenu, enabled};
+Entry cascade(const char* label, const char* bg, const std::string& submenu) {
+  return Entry{Kind::Cascade, label, bg, nullptr, "", submenu};
 }
-Entry separator() { return Entry{Kind::Separator, "", "", nullptr, "", "", true}; }
+Entry separator() { return Entry{Kind::Separator, "", "", nullptr, "", ""}; }
 
 }  // namespace
 
@@ -66,7 +63,6 @@ void TextTicker::build_menu() {
         if (e.kind == Kind::Check) words.insert(words.end(), {"-variable", e.variable});
       }
       words.insert(words.end(), {"-activebackground", e.active_bg});
-      if (!e.enabled) words.insert(words.end(), {"-state", "disabled"});
       tk.call(words);
     }
   };
@@ -91,50 +87,45 @@ void TextTicker::build_menu() {
       command("⬇️  Down", "#ffd700", direction("down")),
   });
 
-  const bool logo_built = true;
   add_entries(logo_menu, {
-      check("✨ Enable Animations", "#00d4aa", logo_anim_var, [this] { logo_ctl.toggle_logo_animation(); }, logo_built),
+      check("✨ Enable Animations", "#00d4aa", logo_anim_var, [this] { logo_ctl.toggle_logo_animation(); }),
       separator(),
-      command("🔄 Rotation", "#00d4aa", [this] { logo_ctl.set_logo_animation_mode("rotation"); }, logo_built),
-      command("⬆️  Upward Scroll", "#00d4aa", [this] { logo_ctl.set_logo_animation_mode("upward_scroll"); }, logo_built),
-      command("⏸️  None", "#00d4aa", [this] { logo_ctl.set_logo_animation_mode("none"); }, logo_built),
+      command("🔄 Rotation", "#00d4aa", [this] { logo_ctl.set_logo_animation_mode("rotation"); }),
+      command("⬆️  Upward Scroll", "#00d4aa", [this] { logo_ctl.set_logo_animation_mode("upward_scroll"); }),
+      command("⏸️  None", "#00d4aa", [this] { logo_ctl.set_logo_animation_mode("none"); }),
       separator(),
-      command("⏱️  Set Animation Interval", "#00d4aa", [this] { logo_ctl.set_logo_animation_interval(); }, logo_built),
+      command("⏱️  Set Animation Interval", "#00d4aa", [this] { logo_ctl.set_logo_animation_interval(); }),
   });
 
-  const bool led_built = true;
   add_entries(led_menu, {
-      check("✨ Enable LED Display", "#ff9500", led_enabled_var, [this] { led.toggle_led_display(); }, led_built),
+      check("✨ Enable LED Display", "#ff9500", led_enabled_var, [this] { led.toggle_led_display(); }),
       separator(),
-      command("🔌 Serial/USB LED", "#ff9500", [this] { led.setup_serial_led(); }, led_built),
-      command("🌐 Network LED", "#ff9500", [this] { led.setup_network_led(); }, led_built),
-      command("📱 Android LED", "#ff9500", [this] { led.setup_android_led(); }, led_built),
+      command("🔌 Serial/USB LED", "#ff9500", [this] { led.setup_serial_led(); }),
+      command("🌐 Network LED", "#ff9500", [this] { led.setup_network_led(); }),
+      command("📱 Android LED", "#ff9500", [this] { led.setup_android_led(); }),
       separator(),
-      command("⚙️  LED Settings", "#ff9500", [this] { led.show_led_settings(); }, led_built),
+      command("⚙️  LED Settings", "#ff9500", [this] { led.show_led_settings(); }),
   });
 
-  const bool text_file_built = true;
-  const bool appearance_built = true;
-  const bool effects_built = true;
   add_entries(menu, {
-      command("📄 Select Text File", "#ff6b6b", [this] { text_source.load_text_file(); }, text_file_built),
-      command("🖼️  Load Logo", "#ff6b6b", [this] { logo_ctl.load_logo(); }, logo_built),
+      command("📄 Select Text File", "#ff6b6b", [this] { text_source.load_text_file(); }),
+      command("🖼️  Load Logo", "#ff6b6b", [this] { logo_ctl.load_logo(); }),
       separator(),
-      command("🔤 Font Family", "#4ecdc4", [this] { select_font(); }, appearance_built),
-      command("📏 Font Size", "#4ecdc4", [this] { set_font_size(); }, appearance_built),
-      command("✨ Font Style", "#4ecdc4", [this] { select_font_style(); }, appearance_built),
-      command("🎨 Text Color", "#a855f7", [this] { select_text_color(); }, appearance_built),
-      command("🎭 Background Color", "#a855f7", [this] { select_bg_color(); }, appearance_built),
-      command("⚡ Set Scroll Speed", "#ff9500", [this] { set_scroll_speed(); }, appearance_built),
+      command("🔤 Font Family", "#4ecdc4", [this] { select_font(); }),
+      command("📏 Font Size", "#4ecdc4", [this] { set_font_size(); }),
+      command("✨ Font Style", "#4ecdc4", [this] { select_font_style(); }),
+      command("🎨 Text Color", "#a855f7", [this] { select_text_color(); }),
+      command("🎭 Background Color", "#a855f7", [this] { select_bg_color(); }),
+      command("⚡ Set Scroll Speed", "#ff9500", [this] { set_scroll_speed(); }),
       separator(),
       cascade("📐 Text Direction", "#ffd700", direction_menu),
-      cascade("🎬 Logo Animation", "#00d4aa", logo_menu, logo_built),
+      cascade("🎬 Logo Animation", "#00d4aa", logo_menu),
       separator(),
-      command("✨ Transparency Effects", "#00d4aa", [this] { effects.show_transparency_menu(); }, effects_built),
+      command("✨ Transparency Effects", "#00d4aa", [this] { effects.show_transparency_menu(); }),
       separator(),
       check("🔲 Canvas Border", "#6366f1", canvas_border_var, [this] { toggle_canvas_border(); }),
       separator(),
-      cascade("💡 Smart LED Display", "#ff9500", led_menu, led_built),
+      cascade("💡 Smart LED Display", "#ff9500", led_menu),
       separator(),
       command("ℹ️  About", "#10b981", [this] { show_about(); }),
   });

@@ -16,6 +16,7 @@
 #include "app/ipc_decoder.hpp"
 #include "util/console.hpp"
 #include "util/error.hpp"
+#include "util/unique_fd.hpp"
 
 namespace orv {
 namespace {
@@ -27,24 +28,6 @@ constexpr int kBacklog = 5;
 // Out of descriptors or memory on accept: the pending connection stays queued,
 // so wait a little instead of spinning on it.
 constexpr milliseconds kAcceptBackoff{100};
-
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd = -1) : fd_(fd) {}
-  ~UniqueFd() { reset(); }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 sockaddr_in loopback(int port) {
   sockaddr_in addr{};

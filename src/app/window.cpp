@@ -2,6 +2,7 @@
 // height, the canvas border, closing, coming to the front, staying on top.
 #include <algorithm>
 
+#include "app/ipc_decoder.hpp"
 #include "ticker/layout_rules.hpp"
 #include "ticker/text_ticker.hpp"
 #include "tk/x11.hpp"
@@ -84,7 +85,7 @@ void TextTicker::close_ticker() {
 }
 
 void TextTicker::handle_ipc_message(const std::string& message) {
-  if (message != "ACTIVATE_WINDOW") return;
+  if (!is_activation(message)) return;
   tk.try_call({"wm", "deiconify", root});
   tk.try_call({"raise", root});
   tk.try_call({"wm", "attributes", root, "-topmost", 1});
@@ -104,26 +105,26 @@ void TextTicker::set_check_var(const std::string& var, bool value) {
 bool TextTicker::get_check_var(const std::string& var) { return tk.call({"set", var}).as_bool(); }
 
 void TextTicker::bind_events() {
-  auto add = [this](tk::Callback fn) -> const tk::Command& {
+  // Each command is bound as soon as it is made: commands_ may grow (and move
+  // its elements) with every one added.
+  auto bind = [this](const std::string& target, const char* event, tk::Callback fn,
+                     std::initializer_list<tk::Obj> substitutions) {
     commands_.push_back(tk.command(std::move(fn)));
-    return commands_.back();
+    const tk::Command& cmd = commands_.back();
+    tk.call({"bind", target, event, substitutions.size() ? cmd.with(substitutions) : cmd.name()});
   };
-  const auto& menu_cmd = add([this](const tk::Args& a) { show_menu(a.as_int(0), a.as_int(1)); });
-  const auto& close_cmd = add([this](const tk::Args&) { close_ticker(); });
-  const auto& expand_cmd = add([this](const tk::Args&) { toggle_expand(); });
-  const auto& press_cmd = add([this](const tk::Args& a) { start_move(a.as_int(0), a.as_int(1)); });
-  const auto& motion_cmd = add([this](const tk::Args& a) { move_window(a.as_int(0), a.as_int(1)); });
-  const auto& release_cmd = add([this](const tk::Args&) { stop_move(); });
-  const auto& visibility_cmd = add([this](const tk::Args& a) {
-    if (a.str(0) == root && a.str(1) != "VisibilityUnobscured") keep_on_top();
-  });
-  tk.call({"bind", root, "<Button-3>", menu_cmd.with({"%X", "%Y"})});
-  tk.call({"bind", root, "<Escape>", close_cmd.name()});
-  tk.call({"bind", canvas, "<Double-Button-1>", expand_cmd.name()});
-  tk.call({"bind", canvas, "<ButtonPress-1>", press_cmd.with({"%x", "%y"})});
-  tk.call({"bind", canvas, "<B1-Motion>", motion_cmd.with({"%x", "%y"})});
-  tk.call({"bind", canvas, "<ButtonRelease-1>", release_cmd.name()});
-  tk.call({"bind", root, "<Visibility>", visibility_cmd.with({"%W", "%s"})});
+  bind(root, "<Button-3>", [this](const tk::Args& a) { show_menu(a.as_int(0), a.as_int(1)); }, {"%X", "%Y"});
+  bind(root, "<Escape>", [this](const tk::Args&) { close_ticker(); }, {});
+  bind(canvas, "<Double-Button-1>", [this](const tk::Args&) { toggle_expand(); }, {});
+  bind(canvas, "<ButtonPress-1>", [this](const tk::Args& a) { start_move(a.as_int(0), a.as_int(1)); }, {"%x", "%y"});
+  bind(canvas, "<B1-Motion>", [this](const tk::Args& a) { move_window(a.as_int(0), a.as_int(1)); }, {"%x", "%y"});
+  bind(canvas, "<ButtonRelease-1>", [this](const tk::Args&) { stop_move(); }, {});
+  bind(
+      root, "<Visibility>",
+      [this](const tk::Args& a) {
+        if (a.str(0) == root && a.str(1) != "VisibilityUnobscured") keep_on_top();
+      },
+      {"%W", "%s"});
   // Keyboard focus from the start, once the strip is mapped.
   focus_timer_.start(50, [this] { tk::x11::focus_toplevel(tk, root); });
 }

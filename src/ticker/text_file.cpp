@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "util/unique_fd.hpp"
 #include "util/utf8.hpp"
 
 namespace orv::text_file {
@@ -17,14 +18,6 @@ namespace {
   // The system's description, then the file, as a person reads it.
   throw ReadError(std::string(std::strerror(err)) + ": '" + path.string() + "'");
 }
-
-// Closes the descriptor on every way out of read_bytes.
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // Reads until end of file or until `buf` is full from `filled` on; the new fill.
 size_t read_into(int fd, std::string& buf, size_t filled, const std::filesystem::path& path) {
@@ -136,15 +129,15 @@ std::string to_ticker_text(std::string bytes, Decoding decoding) {
 
 std::string read_bytes(const std::filesystem::path& path) {
   // O_NONBLOCK: a FIFO with no writer must not hold the strip still forever.
-  Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  if (f.fd < 0) fail(path, errno);
+  UniqueFd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!f) fail(path, errno);
   struct stat st {};
-  if (::fstat(f.fd, &st) != 0) fail(path, errno);
+  if (::fstat(f.get(), &st) != 0) fail(path, errno);
   if (S_ISDIR(st.st_mode)) fail(path, EISDIR);
 
   std::string buf;
   buf.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
-  size_t filled = read_into(f.fd, buf, 0, path);
+  size_t filled = read_into(f.get(), buf, 0, path);
   if (filled < buf.size()) {
     buf.resize(filled);  // the file shrank since fstat
     return buf;
@@ -153,7 +146,7 @@ std::string read_bytes(const std::filesystem::path& path) {
   // on in small steps, so that the common case never copies the whole buffer.
   char more[kReadStep];
   while (true) {
-    ssize_t n = ::read(f.fd, more, sizeof more);
+    ssize_t n = ::read(f.get(), more, sizeof more);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail(path, errno);
     if (n == 0) break;

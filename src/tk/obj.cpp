@@ -78,12 +78,6 @@ int Obj::as_int() const {
   return v;
 }
 
-long long Obj::as_wide() const {
-  Tcl_WideInt v = 0;
-  if (!obj_ || Tcl_GetWideIntFromObj(nullptr, obj_, &v) != TCL_OK) bad_kind("integer", *this);
-  return v;
-}
-
 double Obj::as_double() const {
   double v = 0;
   if (!obj_ || Tcl_GetDoubleFromObj(nullptr, obj_, &v) != TCL_OK) bad_kind("number", *this);

@@ -43,7 +43,6 @@ class Obj {
   bool empty() const;  // no value, or the empty string
   // Typed reads; each throws tk::TclError when the value has another kind.
   int as_int() const;
-  long long as_wide() const;
   double as_double() const;
   bool as_bool() const;
   std::vector<Obj> elements() const;

@@ -149,10 +149,4 @@ void TimerSet::start(int ms, std::function<void()> fn) {
   timers_.back().start(ms, std::move(fn));
 }
 
-size_t TimerSet::pending() const {
-  size_t n = 0;
-  for (const auto& t : timers_) n += t.pending() ? 1 : 0;
-  return n;
-}
-
 }  // namespace tk

@@ -44,7 +44,6 @@ class TimerSet {
  public:
   void start(int ms, std::function<void()> fn);
   void cancel_all() noexcept { timers_.clear(); }
-  size_t pending() const;
 
  private:
   std::list<Timer> timers_;

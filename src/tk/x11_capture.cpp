@@ -9,37 +9,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "tk/x11_detail.hpp"
+
 namespace tk::x11 {
 namespace {
 
-int note_x_error(ClientData data, XErrorEvent*) {
-  *static_cast<bool*>(data) = true;
-  return 0;
-}
-
-// Guards a stretch of X calls: errors of `request` (-1: any) are recorded
-// instead of reaching Xlib's default handler, which would end the process.
-class ErrorTrap {
- public:
-  ErrorTrap(Display* d, int request) : d_(d) {
-    handler_ = Tk_CreateErrorHandler(d, -1, request, -1, note_x_error, &failed_);
-  }
-  ~ErrorTrap() {
-    XSync(d_, False);
-    Tk_DeleteErrorHandler(handler_);
-  }
-  ErrorTrap(const ErrorTrap&) = delete;
-  ErrorTrap& operator=(const ErrorTrap&) = delete;
-  bool failed() {
-    XSync(d_, False);
-    return failed_;
-  }
-
- private:
-  Display* d_;
-  Tk_ErrorHandler handler_;
-  bool failed_ = false;
-};
+using detail::children_of;
+using detail::ErrorTrap;
+using detail::stack_place_of;
 
 Display* display_of(Interp& tk) {
   Tk_Window main = Tk_MainWindow(tk.raw());
@@ -105,40 +82,6 @@ bool copy_from(Display* d, Drawable src, int dw, int dh, int x, int y, orv::imag
   return ok;
 }
 
-std::vector<Window> children_of(Display* d, Window w, Window* parent = nullptr) {
-  Window root_ret = 0, parent_ret = 0, *kids = nullptr;
-  unsigned n = 0;
-  std::vector<Window> out;
-  if (XQueryTree(d, w, &root_ret, &parent_ret, &kids, &n)) {
-    out.assign(kids, kids + n);
-    if (kids) XFree(kids);
-  }
-  if (parent) *parent = parent_ret;
-  return out;
-}
-
-// The child of the root that holds the Tk toplevel `path` (its wrapper, or a
-// window manager's frame around it); 0 when it is not mapped.
-Window stack_place_of(Interp& tk, Display* d, const std::string& path) {
-  Tk_Window main = Tk_MainWindow(tk.raw());
-  Tk_Window win = main ? Tk_NameToWindow(tk.raw(), path.c_str(), main) : nullptr;
-  if (!win) {
-    Tcl_ResetResult(tk.raw());
-    return 0;
-  }
-  if (!Tk_IsMapped(win) || !Tk_WindowId(win)) return 0;
-  Window root = RootWindow(d, Tk_ScreenNumber(win));
-  Window w = Tk_WindowId(win);
-  for (int depth = 0; depth < 16; ++depth) {
-    Window parent = 0;
-    children_of(d, w, &parent);
-    if (parent == 0) return 0;
-    if (parent == root) return w;
-    w = parent;
-  }
-  return 0;
-}
-
 // Paints every viewable window stacked below `self` over `out`, bottom first,
 // each from its own contents.
 void paint_windows_below(Display* d, Window self, int x, int y, orv::images::Rgb& out) {
@@ -155,8 +98,7 @@ void paint_windows_below(Display* d, Window self, int x, int y, orv::images::Rgb
   }
 }
 
-}  // namespace
-
+// The wallpaper pixmap named on the root window, or 0.
 unsigned long wallpaper_pixmap(Interp& tk) {
   Display* d = display_of(tk);
   if (!d) return 0;
@@ -179,6 +121,8 @@ unsigned long wallpaper_pixmap(Interp& tk) {
   }
   return 0;
 }
+
+}  // namespace
 
 std::optional<orv::images::Rgb> capture_rect(Interp& tk, int x, int y, int width, int height,
                                              const std::string& behind) {

@@ -28,7 +28,4 @@ namespace tk::x11 {
 std::optional<orv::images::Rgb> capture_rect(Interp& tk, int x, int y, int width, int height,
                                              const std::string& behind = "");
 
-// The wallpaper pixmap named on the root window, or 0.
-unsigned long wallpaper_pixmap(Interp& tk);
-
 }  // namespace tk::x11

@@ -28,7 +28,4 @@ bool is_space(char32_t cp);
 // `s` (valid UTF-8) without leading and trailing white space.
 std::string_view trim(std::string_view s);
 
-// Appends the UTF-8 encoding of cp.
-void append(std::string& out, char32_t cp);
-
 }  // namespace orv::utf8

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "util/unique_fd.hpp"
 #include "vips_module/image_probe.hpp"
 #include "vips_module/operations.hpp"
 #include "vips_module/vips_support.hpp"
@@ -29,13 +30,8 @@ using vips::VImage;
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 std::string read_whole_file(const std::string& path) {
-  struct Fd {
-    int fd;
-    ~Fd() {
-      if (fd >= 0) ::close(fd);
-    }
-  } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};  // a FIFO must not block the UI
-  const int fd = file.fd;
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));  // a FIFO must not block the UI
+  const int fd = file.get();
   if (fd < 0) throw_errno("cannot open " + quoted(path), errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0) throw_errno("cannot read " + quoted(path), errno);
