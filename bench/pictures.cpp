@@ -17,8 +17,10 @@
 #include <string>
 #include <vips/vips8>
 
+#include "effects/backgrounds.hpp"
 #include "images/engine.hpp"
 #include "measure.hpp"
+#include "util/allocator.hpp"
 #include "util/error.hpp"
 
 namespace {
@@ -115,7 +117,7 @@ void BM_BlurredBackground(benchmark::State& state) {
   const Rgb shot = capture();
   const int radius = static_cast<int>(state.range(0));
   measure(state, [&] {
-    Rgba bg = engine().blurred_background(shot, radius, {26, 26, 46});
+    Rgba bg = orv::effects::blurred_background(shot, radius, {26, 26, 46});
     benchmark::DoNotOptimize(bg.pixels.data());
   });
 }
@@ -125,7 +127,7 @@ void BM_NoiseBackground(benchmark::State& state) {
   const int radius = static_cast<int>(state.range(0));
   uint64_t seed = 1;
   measure(state, [&] {
-    Rgba bg = engine().noise_background(1920, 60, radius, {26, 26, 46}, seed++);
+    Rgba bg = orv::effects::noise_background(1920, 60, radius, {26, 26, 46}, seed++);
     benchmark::DoNotOptimize(bg.pixels.data());
   });
 }
@@ -141,4 +143,11 @@ BENCHMARK(BM_GradientOverlay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  orv::keep_freed_memory_for_reuse();  // as the program does at start
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,9 +1,9 @@
 // The compositor: the blurred background under the text, the colour-blend
 // overlay above it, the window alpha while the blur is on, and the stacking
 // order of every canvas item.
+#include "effects/backgrounds.hpp"
 #include "effects/effects.hpp"
 #include "effects/pictures.hpp"
-#include "images/engine.hpp"
 #include "ticker/text_ticker.hpp"
 #include "tk/x11_capture.hpp"
 #include "util/console.hpp"
@@ -118,9 +118,9 @@ void Effects::build_blurred_background(int W, int H) {
   // background colour when there is none.
   images::Rgba picture;
   if (auto capture = capture_background()) {
-    picture = images::engine().blurred_background(*capture, t_.gaussian_blur_radius, bg);
+    picture = effects::blurred_background(*capture, t_.gaussian_blur_radius, bg);
   } else {
-    picture = images::engine().noise_background(W, H, t_.gaussian_blur_radius, bg, seeds_());
+    picture = effects::noise_background(W, H, t_.gaussian_blur_radius, bg, seeds_());
   }
   // 3d. Hand it to Tk and lay it at the bottom.
   std::unique_ptr<tk::Photo> photo = std::move(blur_background_image);

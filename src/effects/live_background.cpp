@@ -1,6 +1,6 @@
 // The picture of the desktop behind the strip, and its refresh after a drag.
+#include "effects/backgrounds.hpp"
 #include "effects/effects.hpp"
-#include "images/engine.hpp"
 #include "ticker/text_ticker.hpp"
 #include "util/capabilities.hpp"
 
@@ -46,7 +46,7 @@ void Effects::update_live_background() {
   try {
     if (auto capture = capture_background()) {
       images::Rgba picture =
-          images::engine().blurred_background(*capture, t_.gaussian_blur_radius, hex_to_rgb(t_.bg_color));
+          effects::blurred_background(*capture, t_.gaussian_blur_radius, hex_to_rgb(t_.bg_color));
       // The new picture goes into the photo the item shows; Tk redraws it.
       if (blur_background_image) {
         blur_background_image->put(picture.pixels.data(), picture.width, picture.height, picture.width * 4);

@@ -1,8 +1,8 @@
 #pragma once
-// The picture work: the logo (libvips), its spin frames and the two effect
-// backgrounds. It lives in a module (liborvanta-images.so) that is
-// opened the first time a picture is needed, so that start-up pays neither
-// for loading libvips nor for initialising it.
+// The picture work: the logo (libvips) and its spin frames. It lives in a
+// module (liborvanta-images.so) that is opened the first time a logo is
+// needed, so that start-up pays neither for loading libvips nor for
+// initialising it.
 //
 // Every operation throws orv::Error with a short description on failure; it
 // never ends the process and never allocates without bound for hostile input.
@@ -35,19 +35,6 @@ class Engine {
   // The frame is always w x h: a turned picture smaller than that both ways
   // (a smaller logo placed during a spin) is centred in it the same way.
   virtual Rgba spin_frame(const Rgba& src, double degrees, int w, int h) = 0;
-
-  // The blurred background from a capture of W x H: a 50-px black margin,
-  // Gaussian blur of standard deviation `radius`, the crop back to W x H,
-  // white at alpha 8 then `tint` at alpha 5 (source over), colour enhanced by
-  // 1.3 and then by 1.2, fully opaque.
-  // A radius of 0 or less means no blur; radii above 100 blur as 100.
-  virtual Rgba blurred_background(const Rgb& capture, int radius, Rgb8 tint) = 0;
-
-  // The noise background of W x H in `bg`: 10x10 blocks over (W+100) x (H+100),
-  // each bg + n on every channel (n uniform in [-20, 20], drawn row by row
-  // from `seed`), blurred with `radius`, cropped at (50, 50), then white at
-  // alpha 30. Fully opaque.
-  virtual Rgba noise_background(int width, int height, int radius, Rgb8 bg, uint64_t seed) = 0;
 };
 
 // The engine, loaded on first use. Throws orv::Error when the module cannot be

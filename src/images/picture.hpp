@@ -6,6 +6,11 @@
 
 namespace orv::images {
 
+// Spin frames and backgrounds: the largest side and area accepted from
+// callers.
+inline constexpr int kMaxPictureSide = 16384;
+inline constexpr int64_t kMaxPicturePixels = int64_t{32} << 20;
+
 struct Rgb8 {
   int r = 0, g = 0, b = 0;
   bool operator==(const Rgb8&) const = default;

@@ -154,25 +154,25 @@ Interp::~Interp() {
   if (last) ui_thread.store(nullptr);
 }
 
-Obj Interp::call(std::initializer_list<Obj> words) {
-  return call(std::vector<Obj>(words));
-}
+Obj Interp::call(std::initializer_list<Obj> words) { return call(words.begin(), words.size()); }
 
-Obj Interp::call(const std::vector<Obj>& words) {
+Obj Interp::call(const std::vector<Obj>& words) { return call(words.data(), words.size()); }
+
+Obj Interp::call(const Obj* words, size_t n) {
   // Small calls are the common case: keep the raw vector on the stack.
   Tcl_Obj* stack[16];
   std::vector<Tcl_Obj*> heap;
   Tcl_Obj** objv = stack;
-  if (words.size() > 16) {
-    heap.resize(words.size());
+  if (n > 16) {
+    heap.resize(n);
     objv = heap.data();
   }
-  for (size_t i = 0; i < words.size(); ++i) objv[i] = words[i].get() ? words[i].get() : Tcl_NewObj();
+  for (size_t i = 0; i < n; ++i) objv[i] = words[i].get() ? words[i].get() : Tcl_NewObj();
   // EvalObjv takes its own references only for the duration of the call; hold
   // ours so that fresh empty objects are released.
-  for (size_t i = 0; i < words.size(); ++i) Tcl_IncrRefCount(objv[i]);
-  int rc = Tcl_EvalObjv(interp_, static_cast<int>(words.size()), objv, TCL_EVAL_GLOBAL);
-  for (size_t i = 0; i < words.size(); ++i) Tcl_DecrRefCount(objv[i]);
+  for (size_t i = 0; i < n; ++i) Tcl_IncrRefCount(objv[i]);
+  int rc = Tcl_EvalObjv(interp_, static_cast<int>(n), objv, TCL_EVAL_GLOBAL);
+  for (size_t i = 0; i < n; ++i) Tcl_DecrRefCount(objv[i]);
   Obj result = Obj::borrow(Tcl_GetObjResult(interp_));
   if (rc != TCL_OK) throw TclError(result.str());
   return result;
@@ -208,7 +208,18 @@ void Interp::update() {
   }
 }
 
-int Interp::screen_width() { return call({"winfo", "screenwidth", "."}).as_int(); }
-int Interp::screen_height() { return call({"winfo", "screenheight", "."}).as_int(); }
+// Read from the screen structure: the scroll tick asks for the width every
+// time. Without a main window, Tk's own call gives its error.
+int Interp::screen_width() {
+  Tk_Window main = Tk_MainWindow(interp_);
+  if (!main) return call({"winfo", "screenwidth", "."}).as_int();
+  return WidthOfScreen(Tk_Screen(main));
+}
+
+int Interp::screen_height() {
+  Tk_Window main = Tk_MainWindow(interp_);
+  if (!main) return call({"winfo", "screenheight", "."}).as_int();
+  return HeightOfScreen(Tk_Screen(main));
+}
 
 }  // namespace tk

@@ -97,6 +97,8 @@ class Interp {
   int screen_height();
 
  private:
+  Obj call(const Obj* words, size_t n);
+
   Tcl_Interp* interp_ = nullptr;
   Command bgerror_;
 };

@@ -17,16 +17,21 @@ Obj::Obj(double v) : Obj(Tcl_NewDoubleObj(v)) {}
 
 Obj Obj::boolean(bool b) { return Obj(Tcl_NewBooleanObj(b ? 1 : 0)); }
 
-Obj Obj::list(std::initializer_list<Obj> items) {
-  return list(std::vector<Obj>(items));
-}
+namespace {
 
-Obj Obj::list(const std::vector<Obj>& items) {
+template <class Items>
+Tcl_Obj* new_list(const Items& items) {
   std::vector<Tcl_Obj*> raw;
   raw.reserve(items.size());
   for (const auto& o : items) raw.push_back(o.get() ? o.get() : Tcl_NewObj());
-  return Obj(Tcl_NewListObj(static_cast<int>(raw.size()), raw.data()));
+  return Tcl_NewListObj(static_cast<int>(raw.size()), raw.data());
 }
+
+}  // namespace
+
+Obj Obj::list(std::initializer_list<Obj> items) { return Obj(new_list(items)); }
+
+Obj Obj::list(const std::vector<Obj>& items) { return Obj(new_list(items)); }
 
 Obj Obj::borrow(Tcl_Obj* o) { return Obj(o); }
 

@@ -13,14 +13,6 @@ class VipsEngine final : public Engine {
   Rgba spin_frame(const Rgba& src, double degrees, int w, int h) override {
     return vipsmod::spin_frame(src, degrees, w, h);
   }
-
-  Rgba blurred_background(const Rgb& capture, int radius, Rgb8 tint) override {
-    return vipsmod::blurred_background(capture, radius, tint);
-  }
-
-  Rgba noise_background(int width, int height, int radius, Rgb8 bg, uint64_t seed) override {
-    return vipsmod::noise_background(width, height, radius, bg, seed);
-  }
 };
 
 }  // namespace

@@ -27,8 +27,8 @@ void start_vips() {
   // second worker made none of bench/pictures.cpp faster, and one worker
   // leaves a core to the UI and the X server.
   vips_concurrency_set(1);
-  // The backgrounds allocate a few megabytes per build (also in programs
-  // other than the ticker, such as the benchmarks).
+  // A logo allocates a few megabytes while it is decoded and scaled (also in
+  // programs other than the ticker, such as the benchmarks).
   keep_freed_memory_for_reuse();
   g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, drop_warning, nullptr);
   started = true;

@@ -7,20 +7,17 @@
 #include <set>
 #include <vector>
 
+#include "effects/backgrounds.hpp"
+#include "effects/box_blur.hpp"
 #include "effects/pictures.hpp"
-#include "images/engine.hpp"
 #include "images/noise.hpp"
 #include "picture_files.hpp"
 #include "util/error.hpp"
-#include "vips_module/box_blur.hpp"
-#include "vips_module/operations.hpp"
 
 namespace orv::images {
 namespace {
 
 using namespace testing_files;
-
-Engine& engine_under_test() { return *orvanta_images_engine(); }
 
 // What one capture colour becomes away from the edges: white at alpha 8 and
 // the tint at alpha 5 over it, then enhancement by 1.3 and by 1.2.
@@ -55,7 +52,7 @@ TEST_P(UniformCapture, InteriorFollowsFrostTintAndEnhancement) {
   const UniformCase& c = GetParam();
   // Tall enough that the middle row is beyond the reach of the widest blur here.
   const Rgb capture = rgb_painted(400, 200, [&](int, int) { return c.capture; });
-  const Rgba bg = engine_under_test().blurred_background(capture, c.radius, c.tint);
+  const Rgba bg = effects::blurred_background(capture, c.radius, c.tint);
   ASSERT_EQ(bg.width, 400);
   ASSERT_EQ(bg.height, 200);
   EXPECT_TRUE(all_opaque(bg));
@@ -81,7 +78,7 @@ TEST(BlurredBackground, EnhancesEachPixelOnItsOwn) {
                                    {10, 20, 30}, {128, 128, 128}, {250, 200, 40}};
   const Rgb capture = rgb_painted(240, 60, [&](int x, int) { return colours[x / 40]; });
   const Rgb8 tint{26, 26, 46};
-  const Rgba bg = engine_under_test().blurred_background(capture, 0, tint);
+  const Rgba bg = effects::blurred_background(capture, 0, tint);
   for (size_t i = 0; i < colours.size(); ++i) {
     const Pixel got = pixel(bg, static_cast<int>(i) * 40 + 20, 30);
     EXPECT_LE(distance(got, expected_colour(colours[i], tint)), 2) << i << ": " << got;
@@ -90,7 +87,7 @@ TEST(BlurredBackground, EnhancesEachPixelOnItsOwn) {
 
 TEST(BlurredBackground, MarginDarkensTheEdges) {
   const Rgb capture = rgb_painted(400, 60, [](int, int) { return Pixel{200, 200, 200}; });
-  const Rgba bg = engine_under_test().blurred_background(capture, 5, {0, 0, 0});
+  const Rgba bg = effects::blurred_background(capture, 5, {0, 0, 0});
   const int middle = pixel(bg, 200, 30).r;
   EXPECT_NEAR(middle, expected_colour({200, 200, 200}, {0, 0, 0}).r, 2);
   // An edge pixel averages its own colour with the black margin: about half.
@@ -109,7 +106,7 @@ TEST(BlurredBackground, RadiusZeroOrLessMeansNoBlur) {
   // A sharp edge between two colours, and the capture's own edges, stay sharp.
   const Rgb capture = rgb_painted(100, 40, [](int x, int) { return x < 50 ? Pixel{0, 0, 0} : Pixel{200, 200, 200}; });
   for (int radius : {0, -3}) {
-    const Rgba bg = engine_under_test().blurred_background(capture, radius, {0, 0, 0});
+    const Rgba bg = effects::blurred_background(capture, radius, {0, 0, 0});
     EXPECT_EQ(pixel(bg, 49, 20), pixel(bg, 0, 20)) << radius;
     EXPECT_EQ(pixel(bg, 50, 20), pixel(bg, 99, 0)) << radius;
     EXPECT_EQ(pixel(bg, 50, 20), pixel(bg, 70, 20)) << radius;
@@ -119,8 +116,8 @@ TEST(BlurredBackground, RadiusZeroOrLessMeansNoBlur) {
 TEST(BlurredBackground, HugeRadiusFinishesAndIsBounded) {
   // A hand-edited settings file may say 500: the blur stops growing at 100.
   const Rgb capture = rgb_painted(300, 60, [](int x, int y) { return Pixel{x % 256, y * 4, 90}; });
-  const Rgba at_500 = engine_under_test().blurred_background(capture, 500, {20, 20, 20});
-  const Rgba at_100 = engine_under_test().blurred_background(capture, 100, {20, 20, 20});
+  const Rgba at_500 = effects::blurred_background(capture, 500, {20, 20, 20});
+  const Rgba at_100 = effects::blurred_background(capture, 100, {20, 20, 20});
   EXPECT_EQ(at_500.pixels, at_100.pixels);
   EXPECT_TRUE(all_opaque(at_500));
 }
@@ -128,8 +125,8 @@ TEST(BlurredBackground, HugeRadiusFinishesAndIsBounded) {
 TEST(BlurredBackground, RefusesACaptureThatDoesNotMatchItsSize) {
   Rgb capture = rgb_painted(100, 40, [](int, int) { return Pixel{1, 2, 3}; });
   capture.pixels.pop_back();
-  EXPECT_THROW(engine_under_test().blurred_background(capture, 5, {0, 0, 0}), Error);
-  EXPECT_THROW(engine_under_test().blurred_background(Rgb{}, 5, {0, 0, 0}), Error);
+  EXPECT_THROW(effects::blurred_background(capture, 5, {0, 0, 0}), Error);
+  EXPECT_THROW(effects::blurred_background(Rgb{}, 5, {0, 0, 0}), Error);
 }
 
 // ---- noise before the blur -----------------------------------------------------------
@@ -193,7 +190,7 @@ TEST(NoiseBlocks, CoversBothEndsOfTheRangeAndClamps) {
 
 TEST(NoiseBackground, WithoutBlurIsTheNoiseUnderFrost) {
   const Rgb8 bg{30, 60, 90};
-  const Rgba out = engine_under_test().noise_background(120, 40, 0, bg, 99);
+  const Rgba out = effects::noise_background(120, 40, 0, bg, 99);
   ASSERT_EQ(out.width, 120);
   ASSERT_EQ(out.height, 40);
   EXPECT_TRUE(all_opaque(out));
@@ -209,9 +206,9 @@ TEST(NoiseBackground, WithoutBlurIsTheNoiseUnderFrost) {
 }
 
 TEST(NoiseBackground, SameSeedSamePicture) {
-  const Rgba a = engine_under_test().noise_background(300, 60, 5, {26, 26, 46}, 1234);
-  const Rgba b = engine_under_test().noise_background(300, 60, 5, {26, 26, 46}, 1234);
-  const Rgba c = engine_under_test().noise_background(300, 60, 5, {26, 26, 46}, 1235);
+  const Rgba a = effects::noise_background(300, 60, 5, {26, 26, 46}, 1234);
+  const Rgba b = effects::noise_background(300, 60, 5, {26, 26, 46}, 1234);
+  const Rgba c = effects::noise_background(300, 60, 5, {26, 26, 46}, 1235);
   EXPECT_EQ(a.pixels, b.pixels);
   EXPECT_NE(a.pixels, c.pixels);
 }
@@ -229,8 +226,8 @@ TEST(NoiseBackground, BlurSmoothsTheBlocks) {
     }
     return sum;
   };
-  const Rgba sharp = engine_under_test().noise_background(300, 60, 0, {128, 128, 128}, 5);
-  const Rgba soft = engine_under_test().noise_background(300, 60, 5, {128, 128, 128}, 5);
+  const Rgba sharp = effects::noise_background(300, 60, 0, {128, 128, 128}, 5);
+  const Rgba soft = effects::noise_background(300, 60, 5, {128, 128, 128}, 5);
   EXPECT_LT(roughness(soft) * 3, roughness(sharp));
   EXPECT_TRUE(all_opaque(soft));
   // Blurred noise stays around the frosted colour: 128 * 225 / 255 + 30 = 143.
@@ -244,9 +241,9 @@ TEST_P(NoiseBlur, IsTheWindowOfTheWholeBlurredNoise) {
   // that of blurring the whole (W + 100) x (H + 100) picture.
   const int radius = GetParam();
   const Rgb8 bg{90, 120, 150};
-  const Rgba out = engine_under_test().noise_background(200, 30, radius, bg, 77);
+  const Rgba out = effects::noise_background(200, 30, radius, bg, 77);
   Rgb whole = noise_blocks(300, 130, bg, 77);
-  vipsmod::box_gaussian_blur(whole, radius);
+  effects::box_gaussian_blur(whole, radius);
   const uint8_t* whole_px = whole.pixels.data();
   auto frost = [](int v) { return static_cast<int>(std::lround(v * (225.0 / 255) + 30)); };
   for (int y = 0; y < 30; ++y) {
@@ -262,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(Radii, NoiseBlur, ::testing::Values(3, 20, 40));
 
 TEST(NoiseBackground, RefusesSizesOutOfBounds) {
   for (auto [w, h] : {std::pair{0, 60}, {1920, 0}, {-1, 60}, {100000, 60}, {16000, 16000}}) {
-    EXPECT_THROW(engine_under_test().noise_background(w, h, 5, {0, 0, 0}, 1), Error) << w << " x " << h;
+    EXPECT_THROW(effects::noise_background(w, h, 5, {0, 0, 0}, 1), Error) << w << " x " << h;
   }
 }
 

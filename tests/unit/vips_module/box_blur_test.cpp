@@ -1,5 +1,5 @@
 // The three-box approximation of the backgrounds' Gaussian blur.
-#include "vips_module/box_blur.hpp"
+#include "effects/box_blur.hpp"
 
 #include <gtest/gtest.h>
 #include <vips/vips8>
@@ -8,7 +8,7 @@
 
 #include "picture_files.hpp"
 
-namespace orv::images::vipsmod {
+namespace orv::effects {
 namespace {
 
 // The boxes' variances, (w^2 - 1) / 12 each, add up to sigma^2 within what
@@ -38,7 +38,7 @@ TEST(BoxBlur, IsCloseToATrueGaussian) {
       for (int x = pic.width / 2; x < pic.width; ++x) pic.pixels[(y * pic.width + x) * 3 + 1] = 220;
     for (int c = 0; c < 3; ++c) pic.pixels[(60 * pic.width + 40) * 3 + c] = 255;
 
-    testing_files::use_vips();
+    images::testing_files::use_vips();
     vips::VImage exact = vips::VImage::new_from_memory(pic.pixels.data(), pic.pixels.size(), pic.width,
                                                        pic.height, 3, VIPS_FORMAT_UCHAR)
                              .gaussblur(sigma, vips::VImage::option()->set("precision", VIPS_PRECISION_FLOAT))
@@ -92,4 +92,4 @@ TEST(BoxBlur, BlackRowsAndEdgesBehaveAsTheRestOfThePicture) {
 }
 
 }  // namespace
-}  // namespace orv::images::vipsmod
+}  // namespace orv::effects

@@ -8,7 +8,9 @@
 
 #include "images/picture.hpp"
 
-namespace orv::images::vipsmod {
+namespace orv::effects {
+
+using images::Rgb;
 
 // The three box widths (odd) for a standard deviation sigma > 0.
 std::array<int, 3> gaussian_boxes(double sigma);
@@ -20,4 +22,4 @@ int blur_reach(double sigma);
 // its edge pixels repeated. sigma <= 0 leaves it as it is.
 void box_gaussian_blur(Rgb& picture, double sigma);
 
-}  // namespace orv::images::vipsmod
+}  // namespace orv::effects

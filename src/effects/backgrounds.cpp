@@ -8,18 +8,26 @@
 // zeroed buffer; a uniform layer composited source-over is
 // out = in * (1 - a) + colour * a; colour enhancement is a 3 x 3 matrix per
 // pixel followed by a clamp.
+#include "effects/backgrounds.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 
+#include "effects/box_blur.hpp"
 #include "images/noise.hpp"
-#include "vips_module/box_blur.hpp"
-#include "vips_module/operations.hpp"
-#include "vips_module/vips_support.hpp"
+#include "util/error.hpp"
 
-namespace orv::images::vipsmod {
+namespace orv::effects {
 namespace {
+
+using images::kMaxPicturePixels;
+using images::kMaxPictureSide;
+using images::noise_blocks;
+using images::Rgb;
+using images::Rgb8;
+using images::Rgba;
 
 constexpr double kFrostAlpha = 8.0 / 255.0;        // white over the blurred capture
 constexpr double kTintAlpha = 5.0 / 255.0;         // then the background colour
@@ -127,7 +135,6 @@ Rgba blurred_background(const Rgb& capture, int radius, Rgb8 tint) {
     throw Error("the screen capture of " + std::to_string(capture.width) + " x " + std::to_string(capture.height) +
                 " pixels holds " + std::to_string(capture.pixels.size()) + " bytes");
   }
-  start_vips();
   const int w = capture.width, h = capture.height;
 
   Rgb padded;
@@ -167,7 +174,6 @@ Rgba blurred_background(const Rgb& capture, int radius, Rgb8 tint) {
 
 Rgba noise_background(int width, int height, int radius, Rgb8 bg, uint64_t seed) {
   check_size(width, height);
-  start_vips();
   const Rgb noise = noise_blocks(width + 2 * kBlurMargin, height + 2 * kBlurMargin, bg, seed);
   const Rgb blurred = blurred_window(noise, kBlurMargin, kBlurMargin, width, height, blur_sigma(radius));
 
@@ -187,4 +193,4 @@ Rgba noise_background(int width, int height, int radius, Rgb8 bg, uint64_t seed)
   return out;
 }
 
-}  // namespace orv::images::vipsmod
+}  // namespace orv::effects

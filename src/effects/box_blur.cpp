@@ -1,4 +1,4 @@
-#include "vips_module/box_blur.hpp"
+#include "effects/box_blur.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-namespace orv::images::vipsmod {
+namespace orv::effects {
 namespace {
 
 // Division by a box width as a multiplication: (sum * reciprocal + half) >> 24.
@@ -122,4 +122,4 @@ void box_gaussian_blur(Rgb& picture, double sigma) {
   }
 }
 
-}  // namespace orv::images::vipsmod
+}  // namespace orv::effects
