@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "support/process.hpp"
+#include "support/wait.hpp"
 
 namespace orv::test {
 
@@ -55,20 +56,20 @@ TextTicker& TickerTest::make_ticker(const std::string& settings) {
   return *ticker;
 }
 
+namespace {
+// Handles one pending event, or sleeps a millisecond when there is none.
+void do_one_event() {
+  if (!Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+}  // namespace
+
 void TickerTest::pump(int ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (!Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  while (std::chrono::steady_clock::now() < deadline) do_one_event();
 }
 
 bool TickerTest::pump_until(const std::function<bool()>& pred, int timeout_ms) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    if (!Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return wait_until(pred, std::chrono::milliseconds(timeout_ms), do_one_event);
 }
 
 std::vector<double> TickerTest::coords(int item) {
