@@ -20,10 +20,12 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(dir_, ec);
 }
 
-TempAppDir::TempAppDir() : dir_(make_dir("orvanta-app")) {
-  std::filesystem::copy_file(ORVANTA_EXE, exe());
-  std::filesystem::copy_file(ORVANTA_IMAGES_LIB, dir_ / std::filesystem::path(ORVANTA_IMAGES_LIB).filename());
+void copy_program_into(const std::filesystem::path& dir) {
+  std::filesystem::copy_file(ORVANTA_EXE, dir / "orvanta");
+  std::filesystem::copy_file(ORVANTA_IMAGES_LIB, dir / std::filesystem::path(ORVANTA_IMAGES_LIB).filename());
 }
+
+TempAppDir::TempAppDir() : dir_(make_dir("orvanta-app")) { copy_program_into(dir_); }
 
 TempAppDir::~TempAppDir() {
   std::error_code ec;

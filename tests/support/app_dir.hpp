@@ -32,6 +32,9 @@ class TempAppDir {
   std::filesystem::path dir_;
 };
 
+// Copies the built program and its image module into `dir`.
+void copy_program_into(const std::filesystem::path& dir);
+
 // A temporary directory removed with its content.
 class TempDir {
  public:
