@@ -63,6 +63,12 @@ void do_one_event() {
 }
 }  // namespace
 
+void TickerTest::restart() {
+  ticker.reset();
+  tk.reset();
+  tk = std::make_unique<tk::Interp>();
+}
+
 void TickerTest::pump(int ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < deadline) do_one_event();

@@ -51,6 +51,9 @@ class TickerTest : public ::testing::Test {
   // Builds the ticker; `settings` (when not empty) is written to the settings
   // file first.
   TextTicker& make_ticker(const std::string& settings = "");
+  // Drops the ticker and the interpreter and builds a fresh interpreter (for
+  // the next case of a table).
+  void restart();
   // Processes events for `ms` milliseconds.
   void pump(int ms);
   // Processes events until pred holds; false after the timeout.

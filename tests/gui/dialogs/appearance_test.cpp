@@ -238,8 +238,7 @@ TEST_F(Appearance, FontSizeTakesAnyWholeNumberButZero) {
     EXPECT_EQ(t.ticker_height, c.height);
     EXPECT_EQ(window_height(), c.height);
     EXPECT_EQ(tk->call({"lindex", itemcget(t.text_id, "-font"), 1}).as_int(), c.size);
-    ticker.reset();
-    tk = std::make_unique<tk::Interp>();
+    restart();
     questions.asked_numbers.clear();
   }
 }

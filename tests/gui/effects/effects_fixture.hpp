@@ -35,13 +35,6 @@ class EffectsTest : public TickerTest {
     return t;
   }
 
-  // Builds a fresh interpreter for the next case of a table.
-  void restart() {
-    ticker.reset();
-    tk.reset();
-    tk = std::make_unique<tk::Interp>();
-  }
-
   double alpha() { return tk->call({"wm", "attributes", ".", "-alpha"}).as_double(); }
 
   // The canvas's display list, bottom first.
