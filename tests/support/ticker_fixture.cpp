@@ -2,6 +2,7 @@
 
 #include <tk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -115,6 +116,22 @@ std::vector<std::string> TickerTest::toplevels_titled(const std::string& title) 
     if (tk->call({"wm", "title", child}).str() == title) out.push_back(child.str());
   }
   return out;
+}
+
+std::string TickerTest::open_toplevel(const std::string& title, const std::function<void()>& open) {
+  auto before = toplevels_titled(title);
+  open();
+  auto after = toplevels_titled(title);
+  EXPECT_EQ(after.size(), before.size() + 1) << title;
+  std::string opened;
+  for (const auto& w : after)
+    if (std::find(before.begin(), before.end(), w) == before.end()) opened = w;
+  return opened;
+}
+
+void TickerTest::type_into(const std::string& entry, const std::string& text) {
+  tk->call({entry, "delete", 0, "end"});
+  tk->call({entry, "insert", 0, text});
 }
 
 }  // namespace orv::test
