@@ -3,7 +3,6 @@
 // canvas and the window: the stack of items, photo pixels, the window alpha.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,13 +62,5 @@ class EffectsTest : public TickerTest {
  private:
   Capabilities saved_caps_;
 };
-
-inline bool near(Pixel a, Pixel b, int tolerance) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
-
-inline std::ostream& operator<<(std::ostream& os, const Pixel& p) {
-  return os << "(" << p.r << ", " << p.g << ", " << p.b << ")";
-}
 
 }  // namespace orv::test
