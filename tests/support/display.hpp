@@ -45,7 +45,6 @@ class Screenshot {
         if (pred(at(x, y))) ++n;
     return n;
   }
-  void save_ppm(const std::string& path) const;
 
  private:
   int width_ = 0, height_ = 0;

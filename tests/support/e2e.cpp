@@ -4,8 +4,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "support/ticker_fixture.hpp"
-#include "support/wait.hpp"
 #include "ticker/text_ticker.hpp"
 
 namespace orv::test {
