@@ -66,12 +66,6 @@ nlohmann::json saved(RunningTicker& t) {
   return nlohmann::json::parse(t.app.read_settings());
 }
 
-bool mapped(const std::string& title) {
-  for (const auto& w : find_windows(title))
-    if (w.mapped) return true;
-  return false;
-}
-
 TEST(FontFamilyDialog, AFamilyPickedInTheListAndAppliedIsSaved) {
   const Spot apply = family_apply_button();
   RunningTicker t;
@@ -93,9 +87,9 @@ TEST(FontFamilyDialog, AFamilyPickedInTheListAndAppliedIsSaved) {
   for (int i = 0; i < 4; ++i) press_key("Down");
   press_key("Return");
   std::this_thread::sleep_for(300ms);
-  ASSERT_TRUE(mapped(appearance::kFamilyDialogTitle)) << "Return in the open list only picks";
+  ASSERT_TRUE(window_mapped(appearance::kFamilyDialogTitle)) << "Return in the open list only picks";
   click(dialog->x + apply.x, dialog->y + apply.y);
-  ASSERT_TRUE(wait_until([] { return !mapped(appearance::kFamilyDialogTitle); }, 3s));
+  ASSERT_TRUE(wait_until([] { return !window_mapped(appearance::kFamilyDialogTitle); }, 3s));
 
   EXPECT_EQ(saved(t)["font_family"], "Georgia");
 }
@@ -107,7 +101,7 @@ TEST(NumberPrompt, AFontSizeResizesTheStripAndAWrongEntryIsRefusedWithAWarning) 
   std::this_thread::sleep_for(200ms);
   type_text("72");  // replaces the selected initial value
   press_key("Return");
-  ASSERT_TRUE(wait_until([] { return !mapped("Font Size"); }, 3s));
+  ASSERT_TRUE(wait_until([] { return !window_mapped("Font Size"); }, 3s));
   ASSERT_TRUE(wait_until([] { return wait_for_window("Text Ticker")->height == 113; }, 3s));
 
   ASSERT_NO_FATAL_FAILURE(choose_menu_entry(kFontSize));
@@ -124,11 +118,11 @@ TEST(NumberPrompt, AFontSizeResizesTheStripAndAWrongEntryIsRefusedWithAWarning) 
   type_text("huge");
   press_key("Return");
   std::this_thread::sleep_for(400ms);
-  EXPECT_TRUE(mapped("Font Size"));
+  EXPECT_TRUE(window_mapped("Font Size"));
   EXPECT_GT(red_in_prompt(), before + 150) << "the warning's text";
 
   press_key("Escape");
-  ASSERT_TRUE(wait_until([] { return !mapped("Font Size"); }, 3s));
+  ASSERT_TRUE(wait_until([] { return !window_mapped("Font Size"); }, 3s));
   EXPECT_EQ(wait_for_window("Text Ticker")->height, 113);
   EXPECT_EQ(saved(t)["font_size"], 72);
 }
@@ -142,7 +136,7 @@ TEST(TextFile, AFileTypedIntoTheFileDialogScrollsAndIsSaved) {
   std::this_thread::sleep_for(300ms);
   type_text(file.string());
   press_key("Return");
-  ASSERT_TRUE(wait_until([] { return !mapped("Open"); }, 5s));
+  ASSERT_TRUE(wait_until([] { return !window_mapped("Open"); }, 5s));
 
   auto s = saved(t);
   EXPECT_EQ(s["loaded_text_file_path"], file.string());

@@ -45,7 +45,7 @@ double share_near(const Screenshot& shot, Pixel p) {
   int total = 0;
   const int hits = shot.count(10, 3, 400, 6, [&](Pixel q) {
     ++total;
-    return std::abs(q.r - p.r) <= 3 && std::abs(q.g - p.g) <= 3 && std::abs(q.b - p.b) <= 3;
+    return near(q, p, 3);
   });
   return static_cast<double>(hits) / total;
 }

@@ -22,8 +22,7 @@ TEST(Faults, AFullDiskReportsKeepsTheOldFileAndStillCloses) {
   TinyTmpfs disk(static_cast<int>(needed / 1024) + 2048);
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
   const auto dir = disk.path();
-  std::filesystem::copy_file(ORVANTA_EXE, dir / "orvanta");
-  std::filesystem::copy_file(ORVANTA_IMAGES_LIB, dir / std::filesystem::path(ORVANTA_IMAGES_LIB).filename());
+  copy_program_into(dir);
   const std::string old = R"({"font_size": 30, "text_content": "old file"})";
   write_file(dir / "settings.txt", old);
   disk.fill();
@@ -31,9 +30,7 @@ TEST(Faults, AFullDiskReportsKeepsTheOldFileAndStillCloses) {
   Process proc({(dir / "orvanta").string()}, dir);
   ASSERT_TRUE(proc.wait_for_output("Starting main loop...", 10s)) << proc.out() << proc.err();
   ASSERT_TRUE(wait_for_window("Text Ticker"));
-  click(400, 30);
-  std::this_thread::sleep_for(150ms);
-  press_key("Escape");
+  click_strip_and_escape();
   ASSERT_EQ(proc.wait(5s), 0);
   EXPECT_NE(proc.out().find("Error saving settings: "), std::string::npos) << proc.out();
   EXPECT_EQ(read_file(dir / "settings.txt"), old);

@@ -2,8 +2,6 @@
 // beside the program.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "settings/settings_codec.hpp"
 #include "support/e2e.hpp"
 
@@ -34,9 +32,7 @@ TEST(Install, AnInstalledOrvantaRunsFromItsPrefix) {
   auto w = wait_for_window("Text Ticker");
   ASSERT_TRUE(w);
   EXPECT_EQ(w->height, 68);
-  click(400, 30);
-  std::this_thread::sleep_for(150ms);
-  press_key("Escape");
+  click_strip_and_escape();
   ASSERT_EQ(proc.wait(5s), 0);
   std::string saved = read_file(app / "settings.txt");
   EXPECT_NE(saved.find(R"("text_content": "installed")"), std::string::npos) << saved;

@@ -6,6 +6,7 @@
 
 #include "settings/settings_codec.hpp"
 #include "support/e2e.hpp"
+#include "support/pictures.hpp"
 #include "support/wait.hpp"
 
 namespace orv::test {
@@ -13,21 +14,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Left half red, right half blue.
-std::string halves_png(const TempDir& dir, int w, int h) {
-  const std::string path = (dir / "logo.png").string();
-  RunResult r = run({"convert", "-size", std::to_string(w) + "x" + std::to_string(h), "xc:#ff0000", "-fill",
-                     "#0000ff", "-draw",
-                     "rectangle " + std::to_string(w / 2) + ",0 " + std::to_string(w - 1) + "," + std::to_string(h - 1),
-                     path});
-  EXPECT_EQ(r.status, 0) << r.err;
-  return path;
-}
-
 TEST(Logo, ASavedLogoStandsAtTheLeftEndOnABoxOfTheBackground) {
   TempDir pictures;
   // Text standing still from x 1 under where the box is: the box must hide it.
-  RunningTicker t("{\"logo_path\": " + settings::quote(halves_png(pictures, 200, 100)) +
+  RunningTicker t("{\"logo_path\": " + settings::quote(halves_picture(pictures, "logo.png", 200, 100)) +
                   R"(, "bg_color": "#203040", "text_direction": "right", "scroll_speed": 1000000,
                       "text_content": "WWWWWWWWWWWWWWWW", "font_size": 30})");
   std::this_thread::sleep_for(400ms);
@@ -68,7 +58,7 @@ TEST(Logo, ASavedLogoThatIsGoneIsReportedAndTheTextScrolls) {
 
 TEST(Logo, TheAnimationCascadeAndTheIntervalPromptAreSaved) {
   TempDir pictures;
-  RunningTicker t("{\"logo_path\": " + settings::quote(halves_png(pictures, 200, 100)) + "}");
+  RunningTicker t("{\"logo_path\": " + settings::quote(halves_picture(pictures, "logo.png", 200, 100)) + "}");
   const auto& main = menu_layout(".menu");
   const auto& cascade = menu_layout(".menu.logo");
   ASSERT_TRUE(main.enabled[1]);   // "🖼️  Load Logo"

@@ -69,11 +69,7 @@ void poke(const std::string& bytes, bool reset = false) {
   close(s);
 }
 
-bool strip_mapped() {
-  for (const auto& w : find_windows("Text Ticker"))
-    if (w.mapped) return true;
-  return false;
-}
+bool strip_mapped() { return window_mapped("Text Ticker"); }
 
 // Hides the strip behind the ticker's back, as minimising it would.
 void hide_strip(const RunningTicker& t) {

@@ -82,9 +82,7 @@ TEST(Strip, FindsItsSettingsWhenStartedFromElsewhere) {
   auto w = wait_for_window("Text Ticker");
   ASSERT_TRUE(w);
   EXPECT_EQ(w->height, 68);
-  click(400, 30);
-  std::this_thread::sleep_for(150ms);
-  press_key("Escape");
+  click_strip_and_escape();
   ASSERT_EQ(proc->wait(5s), 0);
   EXPECT_FALSE(std::filesystem::exists(elsewhere / "settings.txt"));
   EXPECT_NE(app.read_settings().find(R"("font_size": 40)"), std::string::npos);

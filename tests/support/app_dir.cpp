@@ -13,30 +13,26 @@ std::filesystem::path make_dir(const char* stem) {
 }
 }  // namespace
 
-TempDir::TempDir() : dir_(make_dir("orvanta-test")) {}
+TempDir::TempDir(const char* stem) : dir_(make_dir(stem)) {}
 TempDir::~TempDir() {
   std::error_code ec;
   std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
   std::filesystem::remove_all(dir_, ec);
 }
 
-TempAppDir::TempAppDir() : dir_(make_dir("orvanta-app")) {
-  std::filesystem::copy_file(ORVANTA_EXE, exe());
-  std::filesystem::copy_file(ORVANTA_IMAGES_LIB, dir_ / std::filesystem::path(ORVANTA_IMAGES_LIB).filename());
+void copy_program_into(const std::filesystem::path& dir) {
+  std::filesystem::copy_file(ORVANTA_EXE, dir / "orvanta");
+  std::filesystem::copy_file(ORVANTA_IMAGES_LIB, dir / std::filesystem::path(ORVANTA_IMAGES_LIB).filename());
 }
 
-TempAppDir::~TempAppDir() {
-  std::error_code ec;
-  std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(dir_, ec);
-}
+TempAppDir::TempAppDir() : dir_("orvanta-app") { copy_program_into(dir_.path()); }
 
 void TempAppDir::write_settings(const std::string& json) const { write_file(settings_path(), json); }
 std::string TempAppDir::read_settings() const { return read_file(settings_path()); }
 bool TempAppDir::has_settings() const { return std::filesystem::exists(settings_path()); }
 
 std::unique_ptr<Process> TempAppDir::start(const std::filesystem::path& cwd) const {
-  return std::make_unique<Process>(std::vector<std::string>{exe().string()}, cwd.empty() ? dir_ : cwd);
+  return std::make_unique<Process>(std::vector<std::string>{exe().string()}, cwd.empty() ? dir_.path() : cwd);
 }
 
 }  // namespace orv::test

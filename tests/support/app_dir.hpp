@@ -11,14 +11,26 @@
 
 namespace orv::test {
 
+// A temporary directory removed with its content (named <stem>-XXXXXX).
+class TempDir {
+ public:
+  TempDir() : TempDir("orvanta-test") {}
+  explicit TempDir(const char* stem);
+  ~TempDir();
+  const std::filesystem::path& path() const { return dir_; }
+  std::filesystem::path operator/(const std::string& name) const { return dir_ / name; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
 class TempAppDir {
  public:
   TempAppDir();  // copies build/orvanta and its image module into a new directory
-  ~TempAppDir();
   TempAppDir(const TempAppDir&) = delete;
   TempAppDir& operator=(const TempAppDir&) = delete;
 
-  const std::filesystem::path& path() const { return dir_; }
+  const std::filesystem::path& path() const { return dir_.path(); }
   std::filesystem::path exe() const { return dir_ / "orvanta"; }
   std::filesystem::path settings_path() const { return dir_ / "settings.txt"; }
   void write_settings(const std::string& json) const;
@@ -29,20 +41,11 @@ class TempAppDir {
   std::unique_ptr<Process> start(const std::filesystem::path& cwd = {}) const;
 
  private:
-  std::filesystem::path dir_;
+  TempDir dir_;
 };
 
-// A temporary directory removed with its content.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return dir_; }
-  std::filesystem::path operator/(const std::string& name) const { return dir_ / name; }
-
- private:
-  std::filesystem::path dir_;
-};
+// Copies the built program and its image module into `dir`.
+void copy_program_into(const std::filesystem::path& dir);
 
 }  // namespace orv::test
 

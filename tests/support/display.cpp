@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -110,12 +109,6 @@ Pixel Screenshot::at(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
   size_t i = (static_cast<size_t>(y) * width_ + x) * 3;
   return {rgb_[i], rgb_[i + 1], rgb_[i + 2]};
-}
-
-void Screenshot::save_ppm(const std::string& path) const {
-  std::ofstream out(path, std::ios::binary);
-  out << "P6\n" << width_ << " " << height_ << "\n255\n";
-  out.write(reinterpret_cast<const char*>(rgb_.data()), static_cast<std::streamsize>(rgb_.size()));
 }
 
 }  // namespace orv::test

@@ -3,6 +3,8 @@
 // process, started on first use on a free display number, DISPLAY set for the
 // process and its children.
 #include <cstdint>
+#include <cstdlib>
+#include <ostream>
 #include <string>
 
 namespace orv::test {
@@ -17,6 +19,15 @@ struct Pixel {
   int r = 0, g = 0, b = 0;
   bool operator==(const Pixel&) const = default;
 };
+
+// Each channel of a within `tolerance` of b's.
+inline bool near(Pixel a, Pixel b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+inline std::ostream& operator<<(std::ostream& os, const Pixel& p) {
+  return os << "(" << p.r << ", " << p.g << ", " << p.b << ")";
+}
 
 // A picture of the whole screen, read with XGetImage.
 class Screenshot {
@@ -34,7 +45,6 @@ class Screenshot {
         if (pred(at(x, y))) ++n;
     return n;
   }
-  void save_ppm(const std::string& path) const;
 
  private:
   int width_ = 0, height_ = 0;

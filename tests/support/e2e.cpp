@@ -4,8 +4,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "support/ticker_fixture.hpp"
-#include "support/wait.hpp"
 #include "ticker/text_ticker.hpp"
 
 namespace orv::test {
@@ -41,8 +39,10 @@ std::optional<int> RunningTicker::wait_exit(int timeout_ms) {
   return proc->wait(std::chrono::milliseconds(timeout_ms));
 }
 
-void RunningTicker::escape() {
-  click(window.x + 400, window.y + window.height / 2);
+void RunningTicker::escape() { click_strip_and_escape(window.x + 400, window.y + window.height / 2); }
+
+void click_strip_and_escape(int x, int y) {
+  click(x, y);
   // The focus is taken after the click has been handled.
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   press_key("Escape");

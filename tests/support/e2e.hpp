@@ -38,6 +38,10 @@ class RunningTicker {
   void start();
 };
 
+// Clicks the strip at (x, y) on the screen, which takes the keyboard focus,
+// and presses Escape: the ticker saves its settings and ends.
+void click_strip_and_escape(int x = 400, int y = 30);
+
 // Where the entries of a menu of the ticker lie, relative to the menu's top
 // left corner: measured once on an identical menu built in this process.
 struct MenuLayout {

@@ -70,15 +70,6 @@ size_t http_request_length(const std::string& buf) {
 
 }  // namespace
 
-bool wait_until(const std::function<bool()>& cond, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() >= deadline) return cond();
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
 int open_fd_count() {
   int n = 0;
   DIR* dir = ::opendir("/proc/self/fd");

@@ -5,21 +5,19 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/wait.hpp"
+
 namespace httplib {
 class Server;
 }
 
 namespace orv::test {
-
-// Polls `cond` every millisecond until it holds or `timeout` passes.
-bool wait_until(const std::function<bool()>& cond, std::chrono::milliseconds timeout);
 
 // Descriptors open in this process (entries of /proc/self/fd).
 int open_fd_count();

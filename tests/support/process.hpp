@@ -20,7 +20,6 @@ class Process {
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
-  pid_t pid() const { return pid_; }
   bool running();
   // The exit status, or nullopt when it did not end in time. A child killed
   // by a signal gives 128 + signal.

@@ -2,10 +2,12 @@
 
 #include <tk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "support/process.hpp"
+#include "support/wait.hpp"
 
 namespace orv::test {
 
@@ -55,20 +57,26 @@ TextTicker& TickerTest::make_ticker(const std::string& settings) {
   return *ticker;
 }
 
+namespace {
+// Handles one pending event, or sleeps a millisecond when there is none.
+void do_one_event() {
+  if (!Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+}  // namespace
+
+void TickerTest::restart() {
+  ticker.reset();
+  tk.reset();
+  tk = std::make_unique<tk::Interp>();
+}
+
 void TickerTest::pump(int ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (!Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  while (std::chrono::steady_clock::now() < deadline) do_one_event();
 }
 
 bool TickerTest::pump_until(const std::function<bool()>& pred, int timeout_ms) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    if (!Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return wait_until(pred, std::chrono::milliseconds(timeout_ms), do_one_event);
 }
 
 std::vector<double> TickerTest::coords(int item) {
@@ -108,6 +116,22 @@ std::vector<std::string> TickerTest::toplevels_titled(const std::string& title) 
     if (tk->call({"wm", "title", child}).str() == title) out.push_back(child.str());
   }
   return out;
+}
+
+std::string TickerTest::open_toplevel(const std::string& title, const std::function<void()>& open) {
+  auto before = toplevels_titled(title);
+  open();
+  auto after = toplevels_titled(title);
+  EXPECT_EQ(after.size(), before.size() + 1) << title;
+  std::string opened;
+  for (const auto& w : after)
+    if (std::find(before.begin(), before.end(), w) == before.end()) opened = w;
+  return opened;
+}
+
+void TickerTest::type_into(const std::string& entry, const std::string& text) {
+  tk->call({entry, "delete", 0, "end"});
+  tk->call({entry, "insert", 0, text});
 }
 
 }  // namespace orv::test

@@ -51,6 +51,9 @@ class TickerTest : public ::testing::Test {
   // Builds the ticker; `settings` (when not empty) is written to the settings
   // file first.
   TextTicker& make_ticker(const std::string& settings = "");
+  // Drops the ticker and the interpreter and builds a fresh interpreter (for
+  // the next case of a table).
+  void restart();
   // Processes events for `ms` milliseconds.
   void pump(int ms);
   // Processes events until pred holds; false after the timeout.
@@ -69,6 +72,11 @@ class TickerTest : public ::testing::Test {
   bool root_destroyed();
   // The toplevels under the root whose title is `title`.
   std::vector<std::string> toplevels_titled(const std::string& title);
+  // Runs `open`, which must open one more toplevel titled `title`; the path
+  // of the new one ("" when none appeared).
+  std::string open_toplevel(const std::string& title, const std::function<void()>& open);
+  // Replaces an entry's (or a spinbox's) text, as typing would.
+  void type_into(const std::string& entry, const std::string& text);
   std::filesystem::path settings_file() const { return dir / "settings.txt"; }
 
   std::unique_ptr<tk::Interp> tk;

@@ -70,6 +70,12 @@ std::vector<WindowInfo> list_windows(const std::string* name) {
 
 std::vector<WindowInfo> find_windows(const std::string& name) { return list_windows(&name); }
 
+bool window_mapped(const std::string& name) {
+  for (const auto& w : find_windows(name))
+    if (w.mapped) return true;
+  return false;
+}
+
 std::vector<WindowInfo> find_windows_mapped() {
   std::vector<WindowInfo> out;
   for (auto& w : list_windows(nullptr))

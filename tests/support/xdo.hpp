@@ -22,6 +22,8 @@ struct WindowInfo {
 };
 // Top-level windows (children of the root) with the given name, mapped ones.
 std::vector<WindowInfo> find_windows(const std::string& name);
+// Whether a top-level window with this name is mapped.
+bool window_mapped(const std::string& name);
 // Every mapped top-level window that has a name.
 std::vector<WindowInfo> find_windows_mapped();
 // Waits for a mapped top-level window with this name.

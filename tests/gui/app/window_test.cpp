@@ -97,9 +97,7 @@ TEST_F(Window, DoubleClickHeightIsOneAndAHalfRoundedDownAndBack) {
     t.toggle_expand();
     tk->update();
     EXPECT_EQ(window_height(), normal);
-    ticker.reset();
-    tk.reset();
-    tk = std::make_unique<tk::Interp>();
+    restart();
   }
 }
 

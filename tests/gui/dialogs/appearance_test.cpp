@@ -30,13 +30,8 @@ class ListDialogs : public TickerTest {
   // Opens a list dialog and waits until its drop-down has the keyboard focus.
   Opened open(Kind kind) {
     const char* title = kind == Kind::Family ? appearance::kFamilyDialogTitle : appearance::kStyleDialogTitle;
-    auto before = toplevels_titled(title);
-    kind == Kind::Family ? ticker->select_font() : ticker->select_font_style();
-    auto after = toplevels_titled(title);
-    EXPECT_EQ(after.size(), before.size() + 1);
     Opened o;
-    for (const auto& w : after)
-      if (std::find(before.begin(), before.end(), w) == before.end()) o.window = w;
+    o.window = open_toplevel(title, [&] { kind == Kind::Family ? ticker->select_font() : ticker->select_font_style(); });
     o.list = o.window + ".content.choice";
     EXPECT_TRUE(pump_until([&] { return tk->call({"focus"}).str() == o.list; })) << "focus: " << tk->call({"focus"}).str();
     return o;
@@ -238,8 +233,7 @@ TEST_F(Appearance, FontSizeTakesAnyWholeNumberButZero) {
     EXPECT_EQ(t.ticker_height, c.height);
     EXPECT_EQ(window_height(), c.height);
     EXPECT_EQ(tk->call({"lindex", itemcget(t.text_id, "-font"), 1}).as_int(), c.size);
-    ticker.reset();
-    tk = std::make_unique<tk::Interp>();
+    restart();
     questions.asked_numbers.clear();
   }
 }

@@ -1,7 +1,5 @@
 // The effects dialog: its controls, the handlers they run, the window alpha
 // through every sequence of actions, and two dialogs open at once.
-#include <algorithm>
-
 #include "effects_fixture.hpp"
 
 namespace orv::test {
@@ -13,13 +11,7 @@ class Dialog : public EffectsTest {
  protected:
   // Opens a dialog and waits until it is drawn (the scales' handlers have run).
   std::string open() {
-    auto before = toplevels_titled(kTitle);
-    ticker->effects.show_transparency_menu();
-    auto after = toplevels_titled(kTitle);
-    EXPECT_EQ(after.size(), before.size() + 1);
-    std::string w;
-    for (const auto& p : after)
-      if (std::find(before.begin(), before.end(), p) == before.end()) w = p;
+    const std::string w = open_toplevel(kTitle, [&] { ticker->effects.show_transparency_menu(); });
     const std::string scale = w + ".content.blur.scale";
     EXPECT_TRUE(pump_until([&] { return tk->call({"winfo", "ismapped", scale}).as_bool(); }));
     pump(50);
@@ -48,10 +40,6 @@ class Dialog : public EffectsTest {
   void choose_mode(const std::string& w, const std::string& mode) {
     tk->call({"set", cget(mode_list(w), "-textvariable"), mode});
     tk->call({"event", "generate", mode_list(w), "<<ComboboxSelected>>"});
-  }
-  void type_into(const std::string& entry_path, const std::string& text) {
-    tk->call({entry_path, "delete", 0, "end"});
-    tk->call({entry_path, "insert", 0, text});
   }
   std::string entry_text(const std::string& entry_path) { return tk->call({entry_path, "get"}).str(); }
   void press_escape(const std::string& w) {

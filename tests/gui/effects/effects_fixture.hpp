@@ -3,7 +3,6 @@
 // canvas and the window: the stack of items, photo pixels, the window alpha.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,13 +34,6 @@ class EffectsTest : public TickerTest {
     return t;
   }
 
-  // Builds a fresh interpreter for the next case of a table.
-  void restart() {
-    ticker.reset();
-    tk.reset();
-    tk = std::make_unique<tk::Interp>();
-  }
-
   double alpha() { return tk->call({"wm", "attributes", ".", "-alpha"}).as_double(); }
 
   // The canvas's display list, bottom first.
@@ -70,13 +62,5 @@ class EffectsTest : public TickerTest {
  private:
   Capabilities saved_caps_;
 };
-
-inline bool near(Pixel a, Pixel b, int tolerance) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
-
-inline std::ostream& operator<<(std::ostream& os, const Pixel& p) {
-  return os << "(" << p.r << ", " << p.g << ", " << p.b << ")";
-}
 
 }  // namespace orv::test

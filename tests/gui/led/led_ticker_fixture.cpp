@@ -98,11 +98,6 @@ std::string LedTickerTest::dialog(const std::string& title) {
   return found.empty() ? std::string() : found.front();
 }
 
-void LedTickerTest::type_into(const std::string& entry, const std::string& text) {
-  tk->call({entry, "delete", 0, "end"});
-  tk->call({entry, "insert", 0, text});
-}
-
 void LedTickerTest::save(const std::string& window) { tk->call({window + ".save", "invoke"}); }
 
 std::string LedTickerTest::save_address_dialog(bool android, const std::string& ip, const std::string& port) {

@@ -50,8 +50,6 @@ class LedTickerTest : public TickerTest {
 
   // The open setup dialog of that title (exactly one).
   std::string dialog(const std::string& title);
-  // Replaces an entry's (or the port box's) text, as typing would.
-  void type_into(const std::string& entry, const std::string& text);
   // Presses the dialog's Save button.
   void save(const std::string& window);
   // Opens the network (or Android) dialog, types `ip` and `port`, saves.

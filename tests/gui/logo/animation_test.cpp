@@ -161,9 +161,7 @@ TEST_F(Animation, ChoosingAnotherModeDuringASpinEndsTheSpinsAfterThisTurn) {
     EXPECT_EQ(l.logo_scroll_active, roll);
     pump(150);
     EXPECT_FALSE(l.spin_step());
-    ticker.reset();
-    tk.reset();
-    tk = std::make_unique<tk::Interp>();
+    restart();
   }
 }
 
@@ -352,9 +350,7 @@ TEST_F(Animation, ChoosingAModeDuringARoll) {
       pump(200);
       EXPECT_EQ(canvas_items().size(), 4u);
     }
-    ticker.reset();
-    tk.reset();
-    tk = std::make_unique<tk::Interp>();
+    restart();
   }
 }
 

@@ -14,30 +14,11 @@
 #include <vector>
 
 #include "settings/settings_codec.hpp"
+#include "support/pictures.hpp"
 #include "support/process.hpp"
 #include "support/ticker_fixture.hpp"
 
 namespace orv::test {
-
-// A picture w x h: the left half red, the right half blue (so a turn shows),
-// written by ImageMagick in the format the extension names.
-inline std::string halves_picture(const TempDir& dir, const std::string& name, int w, int h) {
-  const std::string path = (dir / name).string();
-  RunResult r = run({"convert", "-size", std::to_string(w) + "x" + std::to_string(h), "xc:#ff0000", "-fill",
-                     "#0000ff", "-draw",
-                     "rectangle " + std::to_string(w / 2) + ",0 " + std::to_string(w - 1) + "," + std::to_string(h - 1),
-                     path});
-  EXPECT_EQ(r.status, 0) << r.err;
-  return path;
-}
-
-inline std::string plain_picture(const TempDir& dir, const std::string& name, int w, int h,
-                                 const std::string& colour) {
-  const std::string path = (dir / name).string();
-  RunResult r = run({"convert", "-size", std::to_string(w) + "x" + std::to_string(h), "xc:" + colour, path});
-  EXPECT_EQ(r.status, 0) << r.err;
-  return path;
-}
 
 // A real, complete 8-bit greyscale PNG of w x h black pixels, its pixel data
 // deflated by hand (one literal, then matches of 258 bytes at distance 1:

@@ -77,9 +77,7 @@ TEST_F(Placement, HeightIsTheStripsAndWidthIsTruncated) {
     EXPECT_EQ(l.logo->width(), logo::scaled_width(c.w, c.h, c.H));
     EXPECT_EQ(coords(*l.logo_id), (std::vector<double>{5, double(c.H / 2)}));
     EXPECT_EQ(coords(*l.logo_clip_rect), (std::vector<double>{-15, 0, l.logo->width() + 25.0, double(c.H)}));
-    ticker.reset();
-    tk.reset();
-    tk = std::make_unique<tk::Interp>();
+    restart();
   }
 }
 

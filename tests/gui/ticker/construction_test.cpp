@@ -58,11 +58,10 @@ TEST_F(Construction, HostileStringsAreShownAndNeverEvaluated) {
   EXPECT_EQ(itemcget(t.text_id, "-text"), hostile);
   EXPECT_EQ(itemcget(t.text_shadow_id, "-text"), hostile);
   EXPECT_FALSE(std::filesystem::exists(marker));
-  ticker.reset();
 
   // A colour is looked up as a name: unknown, so the strip cannot be built,
   // and nothing runs.
-  tk = std::make_unique<tk::Interp>();
+  restart();
   write_file(settings_file(), "{\"text_color\": " + settings::quote(hostile) + "}");
   EXPECT_THROW(make_ticker(), tk::TclError);
   EXPECT_FALSE(std::filesystem::exists(marker));
@@ -73,7 +72,7 @@ TEST_F(Construction, UnreadableSettingsFailTheConstructorAndStayUntouched) {
     write_file(settings_file(), bad);
     EXPECT_THROW(make_ticker(), Error) << bad;
     EXPECT_EQ(read_file(settings_file()), bad);
-    tk = std::make_unique<tk::Interp>();
+    restart();
   }
 }
 

@@ -8,18 +8,15 @@ namespace {
 
 class Scroll : public TickerTest {
  protected:
-  // A ticker whose loop does not run by itself: the test ticks by hand.
-  TextTicker& still_ticker(const std::string& settings) {
-    TextTicker& t = make_ticker(settings);
-    return t;
-  }
+  // One step of the scroll loop, run by hand. The tests that tick set a step
+  // every 100 s and process no events: the loop's own timer never fires.
   void tick() { ticker->scroll_text(); }
   double text_x() { return coords(ticker->text_id)[0]; }
   double text_y() { return coords(ticker->text_id)[1]; }
 };
 
 TEST_F(Scroll, LeftWrapsToTheRightEdgeOnceTheTextHasLeft) {
-  TextTicker& t = still_ticker(R"({"scroll_speed": 100000, "text_content": "ab"})");
+  TextTicker& t = make_ticker(R"({"scroll_speed": 100000, "text_content": "ab"})");
   const int W = screen_width();
   // Put the text just about to leave the strip.
   tk->call({t.canvas, "coords", t.text_id, -1000, 30});
@@ -30,7 +27,7 @@ TEST_F(Scroll, LeftWrapsToTheRightEdgeOnceTheTextHasLeft) {
 }
 
 TEST_F(Scroll, RightComesBackWholeAtTheLeftEdge) {
-  TextTicker& t = still_ticker(R"({"scroll_speed": 100000, "text_direction": "right"})");
+  TextTicker& t = make_ticker(R"({"scroll_speed": 100000, "text_direction": "right"})");
   const int W = screen_width();
   tk->call({t.canvas, "coords", t.text_id, W + 5, 30});
   tk->call({t.canvas, "coords", t.text_shadow_id, W + 8, 33});
@@ -40,7 +37,7 @@ TEST_F(Scroll, RightComesBackWholeAtTheLeftEdge) {
 }
 
 TEST_F(Scroll, UpAndDownWrapWithoutAStepAndReCentre) {
-  TextTicker& t = still_ticker(R"({"scroll_speed": 100000, "text_direction": "up"})");
+  TextTicker& t = make_ticker(R"({"scroll_speed": 100000, "text_direction": "up"})");
   const int cx = screen_width() / 2;
   tk->call({t.canvas, "coords", t.text_id, cx, -100});
   tick();
@@ -60,7 +57,7 @@ TEST_F(Scroll, UpAndDownWrapWithoutAStepAndReCentre) {
 }
 
 TEST_F(Scroll, MultiLineTextWrapsOnlyWhenTheWholeBlockHasLeft) {
-  TextTicker& t = still_ticker(R"({"scroll_speed": 100000, "text_direction": "up", "text_content": "one\ntwo\nthree"})");
+  TextTicker& t = make_ticker(R"({"scroll_speed": 100000, "text_direction": "up", "text_content": "one\ntwo\nthree"})");
   const int cx = screen_width() / 2;
   auto box = bbox(t.text_id);
   int block = box[3] - box[1];
@@ -77,7 +74,7 @@ TEST_F(Scroll, MultiLineTextWrapsOnlyWhenTheWholeBlockHasLeft) {
 }
 
 TEST_F(Scroll, EmptyTextStillTravelsAndWraps) {
-  TextTicker& t = still_ticker(R"({"scroll_speed": 100000, "text_content": ""})");
+  TextTicker& t = make_ticker(R"({"scroll_speed": 100000, "text_content": ""})");
   auto box = bbox(t.text_id);
   ASSERT_EQ(box.size(), 4u);
   tk->call({t.canvas, "coords", t.text_id, -10, 30});

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "support/display.hpp"
+#include "support/ticker_fixture.hpp"
 #include "tk/interp.hpp"
 #include "tk/post.hpp"
 #include "tk/timer.hpp"
@@ -15,23 +15,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class EventLoop : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ensure_display();
-    tk = std::make_unique<tk::Interp>();
-  }
-  void TearDown() override { tk.reset(); }
-  bool pump_until(const std::function<bool()>& pred, int ms = 2000) {
-    auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-      if (Clock::now() > end) return false;
-      Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT) || (std::this_thread::sleep_for(std::chrono::microseconds(200)), 0);
-    }
-    return true;
-  }
-  std::unique_ptr<tk::Interp> tk;
-};
+using EventLoop = TickerTest;
 
 TEST_F(EventLoop, ACancelledRestartedOrDestroyedTimerNeverRunsItsOldStep) {
   std::vector<std::string> ran;
