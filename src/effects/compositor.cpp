@@ -125,7 +125,7 @@ void Effects::build_blurred_background(int W, int H) {
   // 3d. Hand it to Tk and lay it at the bottom.
   std::unique_ptr<tk::Photo> photo = std::move(blur_background_image);
   if (!photo) photo = std::make_unique<tk::Photo>(tk);
-  photo->put(picture.pixels.data(), picture.width, picture.height, picture.width * 4);
+  photo->put(picture);
   const int id = tk.call({t_.canvas, "create", "image", 0, 0, "-image", photo->name(), "-anchor", "nw"}).as_int();
   try {
     tk.call({t_.canvas, "lower", id});
@@ -151,7 +151,7 @@ void Effects::build_overlay(int W, int H) {
                                                        hex_to_rgb(t_.blend_color2));
   std::unique_ptr<tk::Photo> photo = std::move(overlay_image);
   if (!photo) photo = std::make_unique<tk::Photo>(tk);
-  photo->put(picture.pixels.data(), picture.width, picture.height, picture.width * 4);
+  photo->put(picture);
   effect_overlay_id =
       tk.call({t_.canvas, "create", "image", 0, 0, "-image", photo->name(), "-anchor", "nw"}).as_int();
   overlay_image = std::move(photo);

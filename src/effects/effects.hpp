@@ -90,8 +90,12 @@ class Effects {
   void pick_blend_color(int color_num);
   void apply_effects(const std::string& window);
 
- private:
+  // The alpha the user chose: the transparency level while transparency is
+  // on, else opaque.
+  double user_alpha() const;
   void set_alpha(double alpha);
+
+ private:
   double current_alpha();
   void set_canvas_background(const std::string& colour);
   bool item_exists(const ItemId& id);

@@ -42,6 +42,8 @@ const Effects::DialogControls* Effects::controls() const { return dialogs_.empty
 
 bool Effects::read_check(const std::string& var) { return t_.tk.call({"set", var}).as_bool(); }
 
+double Effects::user_alpha() const { return t_.transparency_enabled ? t_.transparency_level : 1.0; }
+
 void Effects::set_alpha(double alpha) { t_.tk.try_call({"wm", "attributes", t_.root, "-alpha", alpha}); }
 
 void Effects::make_commands() {
@@ -210,7 +212,7 @@ void Effects::toggle_transparency() {
   const DialogControls* c = controls();
   if (!c) return;
   t_.transparency_enabled = read_check(c->transparency_var);
-  set_alpha(t_.transparency_enabled ? t_.transparency_level : 1.0);
+  set_alpha(user_alpha());
 }
 
 void Effects::update_transparency(const std::string& value) {
@@ -226,8 +228,7 @@ void Effects::toggle_gaussian_blur() {
   t_.gaussian_blur_enabled = read_check(c->blur_var);
   if (!t_.gaussian_blur_enabled) {
     set_canvas_background(t_.bg_color);
-    if (remembered_alpha) set_alpha(*remembered_alpha);
-    else set_alpha(t_.transparency_enabled ? t_.transparency_level : 1.0);
+    set_alpha(remembered_alpha.value_or(user_alpha()));
   }
   apply_visual_effects();
 }

@@ -47,15 +47,9 @@ void Effects::update_live_background() {
     if (auto capture = capture_background()) {
       images::Rgba picture =
           effects::blurred_background(*capture, t_.gaussian_blur_radius, hex_to_rgb(t_.bg_color));
-      // The new picture goes into the photo the item shows; Tk redraws it.
-      if (blur_background_image) {
-        blur_background_image->put(picture.pixels.data(), picture.width, picture.height, picture.width * 4);
-      } else {
-        auto photo = std::make_unique<tk::Photo>(t_.tk);
-        photo->put(picture.pixels.data(), picture.width, picture.height, picture.width * 4);
-        t_.tk.call({t_.canvas, "itemconfigure", *blur_background_id, "-image", photo->name()});
-        blur_background_image = std::move(photo);
-      }
+      // The new picture goes into the photo the item shows (the two are made
+      // together); Tk redraws it.
+      if (blur_background_image) blur_background_image->put(picture);
     }
   } catch (const std::exception&) {
     // The previous picture stays.

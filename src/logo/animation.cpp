@@ -31,7 +31,7 @@ void Logo::show_unrotated() {
   if (!logo || !logo_original_image) return;
   const images::Rgba& src = *logo_original_image;
   try {
-    logo->put(src.pixels.data(), src.width, src.height, src.width * 4);
+    logo->put(src);
   } catch (const std::exception&) {
     // Tk out of memory: the item keeps its last picture.
   }
@@ -71,7 +71,7 @@ void Logo::run_spin_step() {
     // Into the photo the logo item shows: the item keeps its picture, and a
     // spin owns no image beyond the logo's own.
     images::Rgba frame = images::engine().spin_frame(*logo_original_image, *angle, spin_w_, spin_h_);
-    logo->put(frame.pixels.data(), frame.width, frame.height, frame.width * 4);
+    logo->put(frame);
   } catch (const std::exception&) {
     end_spin();
     return;
@@ -94,7 +94,7 @@ Logo::RollInstance Logo::create_roll_instance(double y) {
   tk::Interp& tk = t_.tk;
   const images::Rgba& src = *logo_original_image;
   auto photo = std::make_shared<tk::Photo>(tk);
-  photo->put(src.pixels.data(), src.width, src.height, src.width * 4);
+  photo->put(src);
   RollInstance instance;
   instance.item = tk.call({t_.canvas, "create", "image", logo_x, y, "-anchor", "w", "-image", photo->name()}).as_int();
   instance.image = photo;

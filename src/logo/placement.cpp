@@ -41,7 +41,7 @@ void Logo::load_logo_image(const std::string& file_path) {
     const int H = canvas_height(true);
     images::Rgba image = images::engine().load_logo(file_path, H);
     auto photo = std::make_unique<tk::Photo>(tk);
-    photo->put(image.pixels.data(), image.width, image.height, image.width * 4);
+    photo->put(image);
     const int w = image.width;
 
     // 8. The new logo replaces the old one.

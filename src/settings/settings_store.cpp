@@ -1,11 +1,6 @@
 // Loading the settings at start, saving them at Escape, and applying the
 // loaded effects once the window stands.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -41,19 +36,7 @@ void TextTicker::load_settings() {
   settings::decode(text, *this, ignored);
   for (const auto& line : ignored) console_line(line);
 
-  // A followed text file resumes its watch; its text is not read now.
-  if (loaded_text_file_path && !loaded_text_file_path->empty() &&
-      std::filesystem::exists(*loaded_text_file_path, ec)) {
-    auto mtime = std::filesystem::last_write_time(*loaded_text_file_path, ec);
-    if (ec) {
-      loaded_text_file_path.reset();
-      text_source.auto_reload_active = false;
-    } else {
-      text_source.last_file_mtime = mtime;
-      text_source.auto_reload_active = true;
-      text_source.resume_at_start(TextSource::kResumeDelayMs);
-    }
-  }
+  text_source.resume_at_start();
 
   if (led_enabled && led_type != "none") led.connect_at_start(kLedConnectDelayMs);
 }
@@ -67,7 +50,7 @@ void TextTicker::save_settings() {
 }
 
 void TextTicker::apply_loaded_effects() {
-  tk.try_call({"wm", "attributes", root, "-alpha", transparency_enabled ? transparency_level : 1.0});
+  effects.set_alpha(effects.user_alpha());
   set_check_var(logo_anim_var, logo_animation_enabled);
   set_check_var(canvas_border_var, canvas_border_enabled);
   toggle_canvas_border();

@@ -74,8 +74,19 @@ void TextSource::check_and_reload_file() {
   }
 }
 
-void TextSource::resume_at_start(int delay_ms) {
-  beat_.start(delay_ms, [this] { schedule_auto_reload(); });
+void TextSource::resume_at_start() {
+  const auto& path = t_.loaded_text_file_path;
+  std::error_code ec;
+  if (!path || path->empty() || !std::filesystem::exists(*path, ec)) return;
+  auto mtime = std::filesystem::last_write_time(*path, ec);
+  if (ec) {
+    t_.loaded_text_file_path.reset();
+    auto_reload_active = false;
+    return;
+  }
+  last_file_mtime = mtime;
+  auto_reload_active = true;
+  beat_.start(kResumeDelayMs, [this] { schedule_auto_reload(); });
 }
 
 }  // namespace orv

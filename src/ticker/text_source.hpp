@@ -34,8 +34,11 @@ class TextSource {
   // Reloads the file (dropping undecodable bytes) when its modification time
   // differs from the recorded one; stops the watch when the file is gone.
   void check_and_reload_file();
-  // Arms the first beat of a watch restored from the settings.
-  void resume_at_start(int delay_ms);
+  // A followed file restored from the settings: records its modification time
+  // and arms the first beat in kResumeDelayMs (its text is not read now). A
+  // file that is gone leaves the path as it is and starts nothing; one whose
+  // time cannot be read is forgotten.
+  void resume_at_start();
 
   bool beat_pending() const noexcept { return beat_.pending(); }
 

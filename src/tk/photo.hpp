@@ -4,6 +4,7 @@
 // as soon as put() returns.
 #include <cstdint>
 
+#include "images/picture.hpp"
 #include "tk/interp.hpp"
 
 namespace tk {
@@ -22,6 +23,10 @@ class Photo {
   // Replaces the whole picture. rgba holds height rows of stride bytes, each
   // width pixels of R, G, B, A. Throws TclError when Tk refuses (out of memory).
   void put(const uint8_t* rgba, int width, int height, int stride);
+  // The same for a whole picture.
+  void put(const orv::images::Rgba& picture) {
+    put(picture.pixels.data(), picture.width, picture.height, picture.width * 4);
+  }
 
  private:
   Interp& tk_;
