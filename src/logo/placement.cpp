@@ -69,13 +69,7 @@ void Logo::load_logo_image(const std::string& file_path) {
     // 13. Vertical text centres in the area right of the logo.
     if (layout::is_vertical(t_.text_direction)) {
       std::vector<tk::Obj> xy = tk.call({c, "coords", t_.text_id}).elements();
-      if (xy.size() >= 2) {
-        const double y = xy[1].as_double();
-        const int cx = t_.calculate_text_center_x();
-        const int s = layout::kShadowOffset;
-        tk.call({c, "coords", t_.text_id, cx, y});
-        tk.call({c, "coords", t_.text_shadow_id, cx + s, y + s});
-      }
+      if (xy.size() >= 2) t_.place_text(t_.calculate_text_center_x(), xy[1].as_double());
     }
 
     // 14.

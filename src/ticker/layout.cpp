@@ -12,6 +12,12 @@ int TextTicker::calculate_text_center_x() {
   return layout::text_center_x(tk.screen_width(), logo_ctl.logo_x, logo_ctl.logo_width);
 }
 
+void TextTicker::place_text(double x, double y) {
+  const int s = layout::kShadowOffset;
+  tk.call({canvas, "coords", text_id, x, y});
+  tk.call({canvas, "coords", text_shadow_id, x + s, y + s});
+}
+
 void TextTicker::adjust_ticker_height() {
   int new_height = calculate_ticker_height();
   if (std::abs(new_height - ticker_height) <= layout::kHeightTolerance || dynamic_height_active) return;
@@ -26,16 +32,11 @@ void TextTicker::adjust_ticker_height() {
            std::to_string(W) + "x" + std::to_string(ticker_height) + "+0+" + std::to_string(window_y)});
   tk.call({canvas, "configure", "-height", ticker_height});
 
-  const int s = layout::kShadowOffset;
   const double half = ticker_height / 2;
   if (layout::is_vertical(text_direction)) {
-    double y = coords.size() >= 2 ? coords[1].as_double() : half;
-    int cx = calculate_text_center_x();
-    tk.call({canvas, "coords", text_id, cx, y});
-    tk.call({canvas, "coords", text_shadow_id, cx + s, y + s});
+    place_text(calculate_text_center_x(), coords.size() >= 2 ? coords[1].as_double() : half);
   } else {
-    tk.call({canvas, "coords", text_id, keep_x, half});
-    tk.call({canvas, "coords", text_shadow_id, keep_x + s, half + s});
+    place_text(keep_x, half);
   }
 
   if (logo_path && !logo_path->empty()) {

@@ -52,9 +52,7 @@ void TextTicker::set_text_direction(const std::string& direction) {
   tk.call({canvas, "itemconfigure", text_id, "-anchor", a.anchor});
   tk.call({canvas, "itemconfigure", text_shadow_id, "-anchor", a.anchor});
   if (direction != "left" && direction != "right" && direction != "up" && direction != "down") return;
-  const int s = layout::kShadowOffset;
-  tk.call({canvas, "coords", text_id, a.text.x, a.text.y});
-  tk.call({canvas, "coords", text_shadow_id, a.text.x + s, a.text.y + s});
+  place_text(a.text.x, a.text.y);
 }
 
 }  // namespace orv

@@ -52,6 +52,8 @@ class TextTicker : public Settings {
   int text_id = 0;
   int calculate_ticker_height() const;
   int calculate_text_center_x();
+  // The text at (x, y) and its shadow one offset down and right.
+  void place_text(double x, double y);
   void adjust_ticker_height();
   void update_text();
   tk::Obj font() const;  // (font_family, font_size, font_style) as a Tk font
