@@ -37,7 +37,9 @@ std::vector<Stripe> gradient_stripes(int width, images::Rgb8 c1, images::Rgb8 c2
 
 // Colour enhancement by factor f: g = 0.299 R + 0.587 G + 0.114 B, and each
 // channel c becomes g + f * (c - g), rounded and clamped to 0..255. The factor
-// 1.0 leaves a colour unchanged, 0 gives its grey.
+// 1.0 leaves a colour unchanged, 0 gives its grey. The backgrounds apply the
+// same rule per pixel in fixed point (backgrounds.cpp); this exact form is the
+// reference they are checked against.
 images::Rgb8 enhance_colour(images::Rgb8 c, double f);
 
 // The colour a string names by hex_to_rgb's own rules: one of its 14 names

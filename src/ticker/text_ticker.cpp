@@ -2,7 +2,6 @@
 
 #include "dialogs/tk_questions.hpp"
 #include "ticker/layout_rules.hpp"
-#include "tk/x11.hpp"
 
 namespace orv {
 
