@@ -9,7 +9,6 @@
 
 #include "dialogs/dialog_style.hpp"
 #include "ticker/text_ticker.hpp"
-#include "tk/x11.hpp"
 
 namespace orv {
 namespace appearance {
@@ -159,14 +158,8 @@ void open_list_dialog(TextTicker& t, std::vector<tk::Command>& commands, const L
   tk.call({"pack", label, "-anchor", "w", "-pady", tk::Obj::list({0, gap.label_gap})});
   tk.call({"pack", list, "-fill", "x", "-pady", gap.list_pad, "-ipady", gap.list_ipad});
 
-  // The drop-down holds the keyboard focus. Tk defers a focus change to a
-  // window that is not mapped yet, and the deferred one can lose to the
-  // dialog's own focus-in; so map the dialog first.
-  tk.update_idletasks();
-  tk.call({"focus", list});
-  tk.try_call({"wm", "transient", window, t.root});
-  // The X focus, which no window manager may be there to give.
-  tk::x11::focus_toplevel(tk, window);
+  // The drop-down holds the keyboard focus.
+  style::finish_banded(tk, d, t.root, list);
 }
 
 // A whole number from the number prompt, when it fits an int.

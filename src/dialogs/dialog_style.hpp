@@ -56,11 +56,14 @@ void add_accent_button(tk::Interp& tk, const BandedPaths& d, const Banded& spec,
 void add_dismiss_button(tk::Interp& tk, const BandedPaths& d, const std::string& name, const std::string& text,
                         const tk::Obj& command);
 // The last step: transient for the ticker window. The new dialog also takes
-// the keyboard focus, so that Escape reaches it even without a window manager.
-void finish_banded(tk::Interp& tk, const BandedPaths& d, const std::string& ticker_window);
+// the keyboard focus, so that Escape reaches it even without a window manager;
+// `focus` names the widget that holds it (the toplevel when empty).
+void finish_banded(tk::Interp& tk, const BandedPaths& d, const std::string& ticker_window,
+                   const std::string& focus = "");
 
-// Gives a freshly opened dialog the keyboard focus once it is mapped.
-void take_focus(tk::Interp& tk, const std::string& w);
+// Gives a freshly opened dialog the keyboard focus once it is mapped: Tk's
+// focus to `focus` (the toplevel `w` when empty), the X focus to `w`.
+void take_focus(tk::Interp& tk, const std::string& w, const std::string& focus = "");
 // A click anywhere in the dialog gives it the keyboard focus.
 void focus_on_click(tk::Interp& tk, const std::string& w);
 

@@ -6,7 +6,6 @@
 
 #include "dialogs/dialog_style.hpp"
 #include "settings/settings_codec.hpp"
-#include "tk/x11.hpp"
 #include "util/utf8.hpp"
 
 namespace orv {
@@ -105,9 +104,7 @@ std::optional<double> TkQuestions::ask_number(const NumberQuestion& q) {
   style::focus_on_click(tk_, w);
   style::center_on_screen(tk_, w);
   tk_.try_call({"wm", "transient", w, parent_});
-  tk_.call({"focus", entry});
-  tk_.update_idletasks();
-  tk::x11::focus_toplevel(tk_, w);
+  style::take_focus(tk_, w, entry.str());
   tk_.try_call({"grab", "set", w});
   if (!done) tk_.try_call({"tkwait", "window", w});
   return answer;
