@@ -106,7 +106,7 @@ void LedOutput::save_serial(const std::string& window) {
   t_.led_port = port;
   t_.led_enabled = true;
   t_.set_check_var(t_.led_enabled_var, true);
-  finish_save(window, "Success", "Serial LED configured:\nPort: " + port);
+  finish_save(window, "Serial LED configured:\nPort: " + port);
 }
 
 void LedOutput::setup_network_led() { open_address_dialog(false); }
@@ -148,17 +148,16 @@ void LedOutput::save_address(const std::string& window, bool android) {
   t_.led_port_num = *port;
   t_.led_enabled = true;
   t_.set_check_var(t_.led_enabled_var, true);
-  finish_save(window, "Success",
-              std::string(android ? "Android" : "Network") + " LED configured:\nIP: " + ip +
-                  "\nPort: " + std::to_string(*port));
+  finish_save(window, std::string(android ? "Android" : "Network") + " LED configured:\nIP: " + ip +
+                          "\nPort: " + std::to_string(*port));
 }
 
-void LedOutput::finish_save(const std::string& window, const std::string& title, const std::string& text) {
+void LedOutput::finish_save(const std::string& window, const std::string& text) {
   // The box waits while the event loop runs: the dialog may be closed by
   // hand meanwhile, and this dialog's commands with it. Only the copies
   // made by the caller are used after it.
   try {
-    t_.questions().message(MessageKind::Info, title, text);
+    t_.questions().message(MessageKind::Info, "Success", text);
   } catch (const std::exception&) {
     // A box that cannot be shown does not undo the save.
   }

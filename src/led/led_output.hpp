@@ -68,7 +68,8 @@ class LedOutput {
   void open_address_dialog(bool android);
   void save_address(const std::string& window, bool android);
   void save_serial(const std::string& window);
-  void finish_save(const std::string& window, const std::string& title, const std::string& text);
+  // The "Success" box with `text`, then closes the dialog and connects.
+  void finish_save(const std::string& window, const std::string& text);
 
   TextTicker& t_;
   tk::Timer start_timer_;
