@@ -11,7 +11,8 @@
 namespace orv {
 namespace {
 
-std::string format_bound(double v, bool whole) {
+// A number as the prompt shows it: a whole number without a fraction.
+std::string format_number(double v, bool whole) {
   return whole ? std::to_string(static_cast<long long>(v)) : settings::format_double(v);
 }
 
@@ -46,8 +47,8 @@ NumberCheck check_number_entry(const std::string& text, const NumberQuestion& q)
   std::string_view t = utf8::trim(text);
   std::optional<double> v = q.whole ? parse_whole(t) : parse_fraction(t);
   if (!v) return {std::nullopt, q.whole ? "Please enter a whole number." : "Please enter a number."};
-  if (q.min && *v < *q.min) return {std::nullopt, "The smallest allowed value is " + format_bound(*q.min, q.whole) + "."};
-  if (q.max && *v > *q.max) return {std::nullopt, "The largest allowed value is " + format_bound(*q.max, q.whole) + "."};
+  if (q.min && *v < *q.min) return {std::nullopt, "The smallest allowed value is " + format_number(*q.min, q.whole) + "."};
+  if (q.max && *v > *q.max) return {std::nullopt, "The largest allowed value is " + format_number(*q.max, q.whole) + "."};
   return {v, ""};
 }
 
@@ -82,7 +83,7 @@ std::optional<double> TkQuestions::ask_number(const NumberQuestion& q) {
             style::kLabelFg, "-font", style::font(10, "bold")});
   tk_.call({"entry", entry, "-width", 30, "-font", style::font(10), "-background", "#2d2d44", "-foreground",
             "#ffffff", "-insertbackground", "#ffffff", "-relief", "flat"});
-  tk_.call({entry, "insert", 0, q.whole ? format_bound(q.initial, true) : settings::format_double(q.initial)});
+  tk_.call({entry, "insert", 0, format_number(q.initial, q.whole)});
   tk_.call({entry, "selection", "range", 0, "end"});
   tk_.call({"label", warning, "-text", "", "-background", style::kDialogBg, "-foreground", style::kDismissBg,
             "-font", style::font(9)});
