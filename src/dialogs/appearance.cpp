@@ -88,7 +88,7 @@ ListDialog style_dialog() {
 // the toolkit, so every themed drop-down opened later (the effects dialog's)
 // looks the same.
 void style_drop_downs(tk::Interp& tk, const style::Banded& frame) {
-  const char* field = appearance::kListFieldBg;
+  const char* field = style::kFieldBg;
   tk.call({"ttk::style", "theme", "use", "clam"});
   tk.call({"ttk::style", "configure", "TCombobox", "-fieldbackground", field, "-background", field, "-foreground",
            "#ffffff", "-borderwidth", 2, "-relief", "solid", "-padding", 8, "-font", style::font(11)});

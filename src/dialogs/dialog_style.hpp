@@ -14,6 +14,9 @@ inline constexpr const char* kDismissPressed = "#ff5252";
 inline constexpr const char* kSaveBg = "#10b981";
 inline constexpr const char* kSaveFg = "#0a0a0a";
 inline constexpr const char* kFontFamily = "Segoe UI";
+// The background of the fields a person types into or picks from (the number
+// prompt's entry, the font dialogs' drop-downs).
+inline constexpr const char* kFieldBg = "#2d2d44";
 
 // {"Segoe UI" size ?weight?} as a font description list.
 tk::Obj font(int size, const char* weight = nullptr);

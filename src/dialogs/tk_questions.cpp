@@ -81,7 +81,7 @@ std::optional<double> TkQuestions::ask_number(const NumberQuestion& q) {
   tk_.call({"wm", "attributes", w, "-topmost", 1});
   tk_.call({"label", w + ".prompt", "-text", q.prompt, "-background", style::kDialogBg, "-foreground",
             style::kLabelFg, "-font", style::font(10, "bold")});
-  tk_.call({"entry", entry, "-width", 30, "-font", style::font(10), "-background", "#2d2d44", "-foreground",
+  tk_.call({"entry", entry, "-width", 30, "-font", style::font(10), "-background", style::kFieldBg, "-foreground",
             "#ffffff", "-insertbackground", "#ffffff", "-relief", "flat"});
   tk_.call({entry, "insert", 0, format_number(q.initial, q.whole)});
   tk_.call({entry, "selection", "range", 0, "end"});
