@@ -1,7 +1,6 @@
 // Font family, size and style, text and background colour, scroll speed.
 #include "dialogs/appearance.hpp"
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <functional>
