@@ -1,7 +1,6 @@
 // Font family, size and style, text and background colour, scroll speed.
 #include "dialogs/appearance.hpp"
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -9,7 +8,6 @@
 
 #include "dialogs/dialog_style.hpp"
 #include "ticker/text_ticker.hpp"
-#include "tk/x11.hpp"
 
 namespace orv {
 namespace appearance {
@@ -89,7 +87,7 @@ ListDialog style_dialog() {
 // the toolkit, so every themed drop-down opened later (the effects dialog's)
 // looks the same.
 void style_drop_downs(tk::Interp& tk, const style::Banded& frame) {
-  const char* field = appearance::kListFieldBg;
+  const char* field = style::kFieldBg;
   tk.call({"ttk::style", "theme", "use", "clam"});
   tk.call({"ttk::style", "configure", "TCombobox", "-fieldbackground", field, "-background", field, "-foreground",
            "#ffffff", "-borderwidth", 2, "-relief", "solid", "-padding", 8, "-font", style::font(11)});
@@ -159,14 +157,8 @@ void open_list_dialog(TextTicker& t, std::vector<tk::Command>& commands, const L
   tk.call({"pack", label, "-anchor", "w", "-pady", tk::Obj::list({0, gap.label_gap})});
   tk.call({"pack", list, "-fill", "x", "-pady", gap.list_pad, "-ipady", gap.list_ipad});
 
-  // The drop-down holds the keyboard focus. Tk defers a focus change to a
-  // window that is not mapped yet, and the deferred one can lose to the
-  // dialog's own focus-in; so map the dialog first.
-  tk.update_idletasks();
-  tk.call({"focus", list});
-  tk.try_call({"wm", "transient", window, t.root});
-  // The X focus, which no window manager may be there to give.
-  tk::x11::focus_toplevel(tk, window);
+  // The drop-down holds the keyboard focus.
+  style::finish_banded(tk, d, t.root, list);
 }
 
 // A whole number from the number prompt, when it fits an int.

@@ -32,6 +32,5 @@ Spacing fit_spacing(int window_height, int band_height, int label_height, int li
 
 inline constexpr const char* kFamilyDialogTitle = "🔤 Select Font Family";
 inline constexpr const char* kStyleDialogTitle = "✨ Select Font Style";
-inline constexpr const char* kListFieldBg = "#2d2d44";
 
 }  // namespace orv::appearance

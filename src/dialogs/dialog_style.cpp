@@ -80,9 +80,10 @@ void add_dismiss_button(tk::Interp& tk, const BandedPaths& d, const std::string&
   tk.call({"pack", b, "-side", "left", "-padx", 10});
 }
 
-void finish_banded(tk::Interp& tk, const BandedPaths& d, const std::string& ticker_window) {
+void finish_banded(tk::Interp& tk, const BandedPaths& d, const std::string& ticker_window,
+                   const std::string& focus) {
   tk.try_call({"wm", "transient", d.window, ticker_window});
-  take_focus(tk, d.window);
+  take_focus(tk, d.window, focus);
 }
 
 void focus_on_click(tk::Interp& tk, const std::string& w) {
@@ -90,9 +91,12 @@ void focus_on_click(tk::Interp& tk, const std::string& w) {
   tk.call({"bind", w, "<ButtonPress>", tk::Obj::list({"focus", "-force", "%W"})});
 }
 
-void take_focus(tk::Interp& tk, const std::string& w) {
+void take_focus(tk::Interp& tk, const std::string& w, const std::string& focus) {
+  // Tk defers a focus change to a window that is not mapped yet, and the
+  // deferred one can lose to the dialog's own focus-in; so map it first.
   tk.update_idletasks();
-  tk.try_call({"focus", w});
+  tk.try_call({"focus", focus.empty() ? w : focus});
+  // The X focus, which no window manager may be there to give.
   tk::x11::focus_toplevel(tk, w);
 }
 

@@ -14,6 +14,9 @@ inline constexpr const char* kDismissPressed = "#ff5252";
 inline constexpr const char* kSaveBg = "#10b981";
 inline constexpr const char* kSaveFg = "#0a0a0a";
 inline constexpr const char* kFontFamily = "Segoe UI";
+// The background of the fields a person types into or picks from (the number
+// prompt's entry, the font dialogs' drop-downs).
+inline constexpr const char* kFieldBg = "#2d2d44";
 
 // {"Segoe UI" size ?weight?} as a font description list.
 tk::Obj font(int size, const char* weight = nullptr);
@@ -56,11 +59,14 @@ void add_accent_button(tk::Interp& tk, const BandedPaths& d, const Banded& spec,
 void add_dismiss_button(tk::Interp& tk, const BandedPaths& d, const std::string& name, const std::string& text,
                         const tk::Obj& command);
 // The last step: transient for the ticker window. The new dialog also takes
-// the keyboard focus, so that Escape reaches it even without a window manager.
-void finish_banded(tk::Interp& tk, const BandedPaths& d, const std::string& ticker_window);
+// the keyboard focus, so that Escape reaches it even without a window manager;
+// `focus` names the widget that holds it (the toplevel when empty).
+void finish_banded(tk::Interp& tk, const BandedPaths& d, const std::string& ticker_window,
+                   const std::string& focus = "");
 
-// Gives a freshly opened dialog the keyboard focus once it is mapped.
-void take_focus(tk::Interp& tk, const std::string& w);
+// Gives a freshly opened dialog the keyboard focus once it is mapped: Tk's
+// focus to `focus` (the toplevel `w` when empty), the X focus to `w`.
+void take_focus(tk::Interp& tk, const std::string& w, const std::string& focus = "");
 // A click anywhere in the dialog gives it the keyboard focus.
 void focus_on_click(tk::Interp& tk, const std::string& w);
 

@@ -6,13 +6,13 @@
 
 #include "dialogs/dialog_style.hpp"
 #include "settings/settings_codec.hpp"
-#include "tk/x11.hpp"
 #include "util/utf8.hpp"
 
 namespace orv {
 namespace {
 
-std::string format_bound(double v, bool whole) {
+// A number as the prompt shows it: a whole number without a fraction.
+std::string format_number(double v, bool whole) {
   return whole ? std::to_string(static_cast<long long>(v)) : settings::format_double(v);
 }
 
@@ -47,8 +47,8 @@ NumberCheck check_number_entry(const std::string& text, const NumberQuestion& q)
   std::string_view t = utf8::trim(text);
   std::optional<double> v = q.whole ? parse_whole(t) : parse_fraction(t);
   if (!v) return {std::nullopt, q.whole ? "Please enter a whole number." : "Please enter a number."};
-  if (q.min && *v < *q.min) return {std::nullopt, "The smallest allowed value is " + format_bound(*q.min, q.whole) + "."};
-  if (q.max && *v > *q.max) return {std::nullopt, "The largest allowed value is " + format_bound(*q.max, q.whole) + "."};
+  if (q.min && *v < *q.min) return {std::nullopt, "The smallest allowed value is " + format_number(*q.min, q.whole) + "."};
+  if (q.max && *v > *q.max) return {std::nullopt, "The largest allowed value is " + format_number(*q.max, q.whole) + "."};
   return {v, ""};
 }
 
@@ -81,9 +81,9 @@ std::optional<double> TkQuestions::ask_number(const NumberQuestion& q) {
   tk_.call({"wm", "attributes", w, "-topmost", 1});
   tk_.call({"label", w + ".prompt", "-text", q.prompt, "-background", style::kDialogBg, "-foreground",
             style::kLabelFg, "-font", style::font(10, "bold")});
-  tk_.call({"entry", entry, "-width", 30, "-font", style::font(10), "-background", "#2d2d44", "-foreground",
+  tk_.call({"entry", entry, "-width", 30, "-font", style::font(10), "-background", style::kFieldBg, "-foreground",
             "#ffffff", "-insertbackground", "#ffffff", "-relief", "flat"});
-  tk_.call({entry, "insert", 0, q.whole ? format_bound(q.initial, true) : settings::format_double(q.initial)});
+  tk_.call({entry, "insert", 0, format_number(q.initial, q.whole)});
   tk_.call({entry, "selection", "range", 0, "end"});
   tk_.call({"label", warning, "-text", "", "-background", style::kDialogBg, "-foreground", style::kDismissBg,
             "-font", style::font(9)});
@@ -105,9 +105,7 @@ std::optional<double> TkQuestions::ask_number(const NumberQuestion& q) {
   style::focus_on_click(tk_, w);
   style::center_on_screen(tk_, w);
   tk_.try_call({"wm", "transient", w, parent_});
-  tk_.call({"focus", entry});
-  tk_.update_idletasks();
-  tk::x11::focus_toplevel(tk_, w);
+  style::take_focus(tk_, w, entry.str());
   tk_.try_call({"grab", "set", w});
   if (!done) tk_.try_call({"tkwait", "window", w});
   return answer;

@@ -24,34 +24,6 @@ constexpr const char* kNoPortsFg = "#ff6b6b";
 
 }  // namespace
 
-LedOutput::~LedOutput() {
-  // Dialogs still open (the ticker goes while its window stays, as in tests)
-  // go first, so that no widget is left naming a deleted command.
-  auto open = std::move(dialogs_);
-  dialogs_.clear();
-  for (const auto& entry : open) t_.tk.try_call({"destroy", entry.first});
-}
-
-LedOutput::Dialog& LedOutput::track(const std::string& window) {
-  auto& slot = dialogs_[window];
-  slot = std::make_unique<Dialog>();
-  Dialog& d = *slot;
-  // Children carry the toplevel's binding tag too: only the window's own
-  // <Destroy> ends the dialog.
-  tk::Obj forget = command(d, [this, window](const tk::Args& a) {
-    if (a.str(0) != window) return;
-    const std::string w = window;  // the callback goes with the erase
-    dialogs_.erase(w);
-  });
-  t_.tk.call({"bind", window, "<Destroy>", tk::Obj::list({forget, "%W"})});
-  return d;
-}
-
-tk::Obj LedOutput::command(Dialog& d, tk::Callback fn) {
-  d.commands.push_back(t_.tk.command(std::move(fn)));
-  return d.commands.back().name();
-}
-
 namespace {
 
 void add_label(tk::Interp& tk, const std::string& path, const std::string& text, int pady) {
@@ -100,7 +72,7 @@ void LedOutput::setup_serial_led() {
   }
   tk::Interp& tk = t_.tk;
   const std::string w = style::open_plain(tk, "Setup Serial/USB LED", 500, 300);
-  Dialog& d = track(w);
+  dialogs_.watch(w);  // closed with the ticker, even with no ports to save
   add_label(tk, w + ".label", "Select Serial Port:", 10);
 
   std::vector<led::SerialPortInfo> ports;
@@ -123,7 +95,7 @@ void LedOutput::setup_serial_led() {
   tk.call({"ttk::combobox", box, "-values", tk::Obj::list(choices), "-width", 50, "-font", style::font(10)});
   tk.call({box, "current", 0});
   tk.call({"pack", box, "-pady", 10, "-padx", 20});
-  add_button(tk, w + ".save", "Save", command(d, [this, w](const tk::Args&) { save_serial(w); }), 10);
+  add_button(tk, w + ".save", "Save", dialogs_.add(w, [this, w](const tk::Args&) { save_serial(w); }), 10);
 }
 
 void LedOutput::save_serial(const std::string& window) {
@@ -134,7 +106,7 @@ void LedOutput::save_serial(const std::string& window) {
   t_.led_port = port;
   t_.led_enabled = true;
   t_.set_check_var(t_.led_enabled_var, true);
-  finish_save(window, "Success", "Serial LED configured:\nPort: " + port);
+  finish_save(window, "Serial LED configured:\nPort: " + port);
 }
 
 void LedOutput::setup_network_led() { open_address_dialog(false); }
@@ -143,7 +115,7 @@ void LedOutput::setup_android_led() { open_address_dialog(true); }
 void LedOutput::open_address_dialog(bool android) {
   tk::Interp& tk = t_.tk;
   const std::string w = style::open_plain(tk, android ? "Setup Android LED" : "Setup Network LED", 500, 350);
-  Dialog& d = track(w);
+  dialogs_.watch(w);
   add_label(tk, w + ".ip_label", android ? "Android Device IP Address:" : "LED Display IP Address:", 10);
   add_entry(tk, w + ".ip", t_.led_ip.value_or(""), 5);
   add_label(tk, w + ".port_label", "Port (default: 8080):", 10);
@@ -153,7 +125,7 @@ void LedOutput::open_address_dialog(bool android) {
              "-background", style::kDialogBg});
     tk.call({"pack", w + ".note", "-pady", 10});
   }
-  add_button(tk, w + ".save", "Save", command(d, [this, w, android](const tk::Args&) { save_address(w, android); }),
+  add_button(tk, w + ".save", "Save", dialogs_.add(w, [this, w, android](const tk::Args&) { save_address(w, android); }),
              10);
 }
 
@@ -176,17 +148,16 @@ void LedOutput::save_address(const std::string& window, bool android) {
   t_.led_port_num = *port;
   t_.led_enabled = true;
   t_.set_check_var(t_.led_enabled_var, true);
-  finish_save(window, "Success",
-              std::string(android ? "Android" : "Network") + " LED configured:\nIP: " + ip +
-                  "\nPort: " + std::to_string(*port));
+  finish_save(window, std::string(android ? "Android" : "Network") + " LED configured:\nIP: " + ip +
+                          "\nPort: " + std::to_string(*port));
 }
 
-void LedOutput::finish_save(const std::string& window, const std::string& title, const std::string& text) {
+void LedOutput::finish_save(const std::string& window, const std::string& text) {
   // The box waits while the event loop runs: the dialog may be closed by
   // hand meanwhile, and this dialog's commands with it. Only the copies
   // made by the caller are used after it.
   try {
-    t_.questions().message(MessageKind::Info, title, text);
+    t_.questions().message(MessageKind::Info, "Success", text);
   } catch (const std::exception&) {
     // A box that cannot be shown does not undo the save.
   }

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "led/net.hpp"
+#include "led/serial_port.hpp"
 #include "util/capabilities.hpp"
 
 namespace orv::led {

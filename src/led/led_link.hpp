@@ -13,11 +13,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "led/config.hpp"
 #include "led/delivery_worker.hpp"
-#include "led/serial_port.hpp"
 
 namespace orv::led {
 
@@ -52,9 +50,6 @@ class LedLink {
 
   // Hands `text` to the delivery worker for `config`; returns at once.
   void send(std::string_view text, const LedConfig& config) { worker_.submit(text, config); }
-
-  // The ports the serial setup dialog offers (list_serial_ports()).
-  static std::vector<SerialPortInfo> serial_ports() { return list_serial_ports(); }
 
   // For tests and measurements: see DeliveryWorker::wait_idle.
   bool wait_idle(std::chrono::milliseconds timeout) { return worker_.wait_idle(timeout); }

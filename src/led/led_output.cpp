@@ -14,7 +14,10 @@ void assign_or_clear(std::string& to, const OptString& from) {
 
 }  // namespace
 
-LedOutput::LedOutput(TextTicker& t) : list_serial_ports(&led::LedLink::serial_ports), t_(t) {}
+LedOutput::LedOutput(TextTicker& t) : list_serial_ports(&led::list_serial_ports), t_(t), dialogs_(t.tk) {}
+
+// The members' order closes the setup dialogs still open, then the link.
+LedOutput::~LedOutput() = default;
 
 void LedOutput::connect_led_display() {
   if (!t_.led_enabled || t_.led_type == led::kKindNone) return;

@@ -11,11 +11,11 @@
 // the display does. UI thread only.
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dialogs/dialog_commands.hpp"
 #include "led/config.hpp"
 #include "led/serial_port.hpp"
 #include "tk/interp.hpp"
@@ -63,26 +63,20 @@ class LedOutput {
   bool wait_idle(std::chrono::milliseconds timeout);
 
  private:
-  // The C++ commands of one open setup dialog; they go when its window goes.
-  struct Dialog {
-    std::vector<tk::Command> commands;
-  };
-
   const led::LedConfig& config();  // the ticker's LED fields and text colour, now
   led::LedLink& link();            // made on first use; throws when it cannot start
   void open_address_dialog(bool android);
   void save_address(const std::string& window, bool android);
   void save_serial(const std::string& window);
-  // Registers a dialog's commands and forgets them when its window goes.
-  Dialog& track(const std::string& window);
-  tk::Obj command(Dialog& d, tk::Callback fn);
-  void finish_save(const std::string& window, const std::string& title, const std::string& text);
+  // The "Success" box with `text`, then closes the dialog and connects.
+  void finish_save(const std::string& window, const std::string& text);
 
   TextTicker& t_;
   tk::Timer start_timer_;
   led::LedConfig config_;
-  std::map<std::string, std::unique_ptr<Dialog>> dialogs_;
   std::unique_ptr<led::LedLink> link_;
+  // Declared after the link, so that open setup dialogs close before it goes.
+  DialogCommands dialogs_;
 };
 
 }  // namespace orv

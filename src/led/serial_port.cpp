@@ -15,15 +15,15 @@
 
 namespace orv::led {
 
-SerialPort::SerialPort(std::string device) : device_(std::move(device)) {
-  auto fail = [&](int err) { throw_errno("could not open port " + device_, err); };
-  fd_ = UniqueFd(::open(device_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+SerialPort::SerialPort(const std::string& device) {
+  auto fail = [&](int err) { throw_errno("could not open port " + device, err); };
+  fd_ = UniqueFd(::open(device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd_) fail(errno);
   // TIOCEXCL (below) keeps other programs out, but not root; the lock also
   // keeps a second link of ours off the port, whoever runs us. Taken before
   // the line settings, so a failed open leaves the port in use untouched.
   if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) throw Error("could not open port " + device_ + ": port is busy");
+    if (errno == EWOULDBLOCK) throw Error("could not open port " + device + ": port is busy");
     fail(errno);
   }
 

@@ -22,15 +22,13 @@ class SerialPort {
  public:
   // Opens `device`. Throws orv::Error "could not open port {device}: {reason}"
   // ("port is busy" when the lock is held).
-  explicit SerialPort(std::string device);
+  explicit SerialPort(const std::string& device);
   // Discards output still queued in the driver (so a line that cannot drain
   // does not hold the close), clears the exclusive flag (on a pty it would
   // outlive the descriptor), closes. Failures are ignored.
   ~SerialPort();
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
-
-  const std::string& device() const noexcept { return device_; }
 
   // Writes every byte, waiting as long as the driver's buffer is full (no
   // time-out: the line's pace is the limit). Returns true when the driver has
@@ -39,7 +37,6 @@ class SerialPort {
   bool write_all(std::string_view bytes, const Interrupt& interrupt);
 
  private:
-  std::string device_;
   UniqueFd fd_;
 };
 
