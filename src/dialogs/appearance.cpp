@@ -3,8 +3,6 @@
 
 #include <climits>
 #include <cmath>
-#include <functional>
-#include <memory>
 
 #include "dialogs/dialog_style.hpp"
 #include "ticker/text_ticker.hpp"
@@ -98,33 +96,11 @@ void style_drop_downs(tk::Interp& tk, const style::Banded& frame) {
            "-bordercolor", tk::Obj::list({"readonly", frame.accent})});
 }
 
-// A command that lives as long as one dialog window. It is kept in `pool` (the
-// ticker's commands) and handed back when the window is destroyed, so opening
-// a dialog a thousand times leaves nothing behind. Returns the words that run
-// `action`, for a button or a binding.
-tk::Obj dialog_command(tk::Interp& tk, std::vector<tk::Command>& pool, const std::string& window,
-                       std::function<void()> action) {
-  auto own_name = std::make_shared<std::string>();
-  pool.push_back(tk.command([&pool, window, own_name, action = std::move(action)](const tk::Args& a) {
-    if (a.size() >= 1 && a.str(0) == "run") {
-      action();
-    } else if (a.size() >= 2 && a.str(0) == "gone" && a.str(1) == window) {
-      // A running command stays alive until it returns (tk::Command).
-      std::erase_if(pool, [&](const tk::Command& c) { return c.name().str() == *own_name; });
-    }
-  }));
-  const tk::Command& cmd = pool.back();
-  *own_name = cmd.name().str();
-  // <Destroy> on a toplevel also fires for each of its children (%W tells which).
-  tk.call({"bind", window, "<Destroy>", cmd.with({"gone", "%W"})});
-  return cmd.with({"run"});
-}
-
 using ApplyFn = void (TextTicker::*)(const std::string&, const std::string&);
 
 // The banded dialog with a label, a read-only drop-down of `kind.choices`
 // holding `current` (shown even when it is not one of them), APPLY and CANCEL.
-void open_list_dialog(TextTicker& t, std::vector<tk::Command>& commands, const ListDialog& kind,
+void open_list_dialog(TextTicker& t, DialogCommands& commands, const ListDialog& kind,
                       const std::string& current, ApplyFn apply) {
   tk::Interp& tk = t.tk;
   style::BandedPaths d = style::open_banded(tk, kind.frame);
@@ -141,7 +117,7 @@ void open_list_dialog(TextTicker& t, std::vector<tk::Command>& commands, const L
   tk.call({list, "set", current});
 
   const std::string window = d.window;
-  tk::Obj run_apply = dialog_command(tk, commands, window, [&t, apply, list, window] {
+  tk::Obj run_apply = commands.add(window, [&t, apply, list, window](const tk::Args&) {
     (t.*apply)(t.tk.call({list, "get"}).str(), window);
   });
   style::add_accent_button(tk, d, kind.frame, "apply", "✓ APPLY", run_apply);
@@ -177,11 +153,11 @@ struct CloseOnExit {
 }  // namespace
 
 void TextTicker::select_font() {
-  open_list_dialog(*this, commands_, family_dialog(), font_family, &TextTicker::apply_font);
+  open_list_dialog(*this, dialog_commands_, family_dialog(), font_family, &TextTicker::apply_font);
 }
 
 void TextTicker::select_font_style() {
-  open_list_dialog(*this, commands_, style_dialog(), font_style, &TextTicker::apply_font_style);
+  open_list_dialog(*this, dialog_commands_, style_dialog(), font_style, &TextTicker::apply_font_style);
 }
 
 void TextTicker::apply_font(const std::string& family, const std::string& window) {

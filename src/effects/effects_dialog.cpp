@@ -17,7 +17,7 @@ constexpr const char* kAccentPressed = "#00b894";
 constexpr const char* kDark = "#0a0a0a";
 constexpr const char* kWhite = "#ffffff";
 constexpr const char* kLabelFg = "#e0e0e0";
-constexpr const char* kScaleBg = "#2d2d44";
+constexpr const char* kScaleBg = style::kFieldBg;
 constexpr int kWidth = 550;
 constexpr int kHeight = 450;
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/dialog_commands.hpp"
 #include "dialogs/questions.hpp"
 #include "effects/effects.hpp"
 #include "led/led_output.hpp"
@@ -121,6 +122,7 @@ class TextTicker : public Settings {
   tk::Timer focus_timer_;
   tk::TimerSet refresh_timers_;
   std::vector<tk::Command> commands_;
+  DialogCommands dialog_commands_{tk};  // the font dialogs' buttons
   // Cached words of the scroll tick's calls.
   tk::Obj canvas_obj_, bbox_obj_, move_obj_, coords_obj_;
   std::string last_tick_failure_;
