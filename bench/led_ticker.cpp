@@ -16,7 +16,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -37,12 +36,11 @@
 #include <thread>
 #include <vector>
 
+#include "app_dir.hpp"
 #include "loopback_display.hpp"
 #include "ticker/text_ticker.hpp"
 #include "tk/interp.hpp"
 #include "util/capabilities.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -52,18 +50,16 @@ using Clock = std::chrono::steady_clock;
 using bench::FastHttpDisplay;
 using bench::listen_loopback;
 using bench::LoopbackDisplay;
+using bench::make_app_dir;
+using bench::make_temp_dir;
 using bench::ms_between;
 using bench::report;
+using bench::run_quiet;
+using bench::spawn;
 
 std::string network_settings(int port, bool enabled) {
   return std::string(R"({"led_enabled": )") + (enabled ? "true" : "false") +
          R"(, "led_type": "network", "led_ip": "127.0.0.1", "led_port_num": )" + std::to_string(port) + "}";
-}
-
-fs::path temp_dir() {
-  std::string tmpl = (fs::temp_directory_path() / "orvanta-bench-XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) std::exit(2);
-  return tmpl;
 }
 
 // --- in-process: the ticker's scroll loop with the LED output ---
@@ -90,7 +86,7 @@ class QuietConsole {
 
 class InProcessTicker {
  public:
-  explicit InProcessTicker(const std::string& settings) : dir_(temp_dir()) {
+  explicit InProcessTicker(const std::string& settings) : dir_(make_temp_dir()) {
     std::ofstream(dir_ / "settings.txt") << settings;
     ticker_ = std::make_unique<orv::TextTicker>(tk_, orv::TickerOptions{dir_ / "settings.txt", nullptr});
   }
@@ -177,29 +173,6 @@ bool measure_delivery_rate() {
 
 // --- the real program ---
 
-pid_t spawn(const std::vector<std::string>& args, const fs::path& cwd, int out_fd) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(127);
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(out_fd >= 0 ? out_fd : null, 1);
-    ::dup2(null, 2);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-int run_quiet(const std::vector<std::string>& args) {
-  pid_t pid = spawn(args, {}, -1);
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
 // Reads the child's output until `text` arrives; false on end of output or
 // after `timeout`.
 bool wait_for_output(int fd, const std::string& text, std::chrono::milliseconds timeout) {
@@ -221,12 +194,7 @@ bool wait_for_output(int fd, const std::string& text, std::chrono::milliseconds 
 // One run: Escape at 3.5 s, while every delivery waits on a connect that
 // never completes and the connection test (3.0 s to 5.0 s) still waits.
 std::optional<double> close_time(const fs::path& exe, int stalled_port) {
-  fs::path dir = temp_dir();
-  fs::copy_file(exe, dir / "orvanta");
-  for (auto& e : fs::directory_iterator(exe.parent_path()))
-    if (e.path().filename().string().rfind("liborvanta-images", 0) == 0)
-      fs::copy_file(e.path(), dir / e.path().filename());
-  std::ofstream(dir / "settings.txt") << network_settings(stalled_port, true);
+  fs::path dir = make_app_dir(exe, network_settings(stalled_port, true));
 
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) std::exit(2);
