@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "app_dir.hpp"
+#include "in_process.hpp"
 #include "loopback_display.hpp"
 #include "ticker/text_ticker.hpp"
 #include "tk/interp.hpp"
@@ -51,7 +52,6 @@ using bench::FastHttpDisplay;
 using bench::listen_loopback;
 using bench::LoopbackDisplay;
 using bench::make_app_dir;
-using bench::make_temp_dir;
 using bench::ms_between;
 using bench::report;
 using bench::run_quiet;
@@ -84,17 +84,10 @@ class QuietConsole {
   int saved_ = -1;
 };
 
-class InProcessTicker {
+class InProcessTicker : public bench::InProcessStrip {
  public:
-  explicit InProcessTicker(const std::string& settings) : dir_(make_temp_dir()) {
-    std::ofstream(dir_ / "settings.txt") << settings;
-    ticker_ = std::make_unique<orv::TextTicker>(tk_, orv::TickerOptions{dir_ / "settings.txt", nullptr});
-  }
-  ~InProcessTicker() {
-    ticker_.reset();
-    fs::remove_all(dir_);
-  }
-  orv::TextTicker& t() { return *ticker_; }
+  explicit InProcessTicker(const std::string& settings) : InProcessStrip(settings) {}
+  orv::TextTicker& t() { return ticker(); }
 
   // Runs the event loop for `ms`; returns the pixels the text moved and
   // counts the ticks (one pixel each).
@@ -112,10 +105,7 @@ class InProcessTicker {
   }
 
  private:
-  double x() { return tk_.call({ticker_->canvas, "coords", ticker_->text_id}).elements()[0].as_double(); }
-  fs::path dir_;
-  tk::Interp tk_;
-  std::unique_ptr<orv::TextTicker> ticker_;
+  double x() { return tk().call({ticker().canvas, "coords", ticker().text_id}).elements()[0].as_double(); }
 };
 
 bool measure_scroll_with_hung_display() {
