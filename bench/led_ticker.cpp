@@ -10,15 +10,11 @@
 // Needs a display (scripts/bench starts Xvfb) and xdotool.
 // Usage: bench_led_ticker [path/to/orvanta]   (default: beside bench/)
 // Exit status 1 when a target is missed.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <tcl.h>
 #include <unistd.h>
@@ -49,7 +45,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using bench::FastHttpDisplay;
-using bench::listen_loopback;
 using bench::LoopbackDisplay;
 using bench::make_app_dir;
 using bench::ms_between;
@@ -223,15 +218,7 @@ std::optional<double> close_time(const fs::path& exe, int stalled_port) {
 }
 
 bool measure_close(const fs::path& exe) {
-  // A listener whose queue is full: connects to it never complete.
-  int stalled_port = 0;
-  int stalled = listen_loopback(&stalled_port, 0);
-  int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(stalled_port));
-  if (::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) std::exit(2);
+  bench::StalledListener stalled;
 
   // Only one Orvanta runs per machine: take turns with end-to-end tests.
   int lock = ::open("/tmp/orvanta-e2e.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -240,7 +227,7 @@ bool measure_close(const fs::path& exe) {
   double worst = 0;
   bool all = true;
   for (int i = 0; i < 3; ++i) {
-    auto ms = close_time(exe, stalled_port);
+    auto ms = close_time(exe, stalled.port());
     if (!ms) {
       all = false;
       break;
@@ -248,8 +235,6 @@ bool measure_close(const fs::path& exe) {
     worst = std::max(worst, *ms);
   }
   if (lock >= 0) ::close(lock);
-  ::close(filler);
-  ::close(stalled);
   if (!all) return report("Escape to exit", 0, "ms", false, "<= 600 ms");
   return report("Escape to exit", worst, "ms", worst <= 600, "<= 600 ms");
 }
