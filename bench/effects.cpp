@@ -9,38 +9,23 @@
 // Target: 8 ms for a whole run. Needs a display; skipped without DISPLAY.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "in_process.hpp"
 #include "ticker/text_ticker.hpp"
 #include "tk/interp.hpp"
 #include "util/capabilities.hpp"
 
 namespace {
 
-struct Strip {
-  std::filesystem::path dir;
-  std::unique_ptr<tk::Interp> tk;
-  std::unique_ptr<orv::TextTicker> ticker;
-
+// The strip at the defaults, its effects built once before any timing.
+struct Strip : bench::InProcessStrip {
   Strip() {
-    dir = std::filesystem::temp_directory_path() / ("orvanta-bench-effects-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    tk = std::make_unique<tk::Interp>();
-    ticker = std::make_unique<orv::TextTicker>(*tk, orv::TickerOptions{dir / "settings.txt", nullptr});
-    tk->update();
-    ticker->effects.apply_visual_effects();  // loads the picture module outside the timings
-  }
-  ~Strip() {
-    ticker.reset();
-    tk.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    tk().update();
+    ticker().effects.apply_visual_effects();  // loads the picture module outside the timings
   }
 };
 
@@ -50,7 +35,7 @@ Strip& strip() {
 }
 
 void configure(bool blur, bool blend) {
-  orv::TextTicker& t = *strip().ticker;
+  orv::TextTicker& t = strip().ticker();
   t.gaussian_blur_enabled = blur;
   t.gaussian_blur_radius = 5;
   t.color_blend_enabled = blend;
@@ -60,10 +45,10 @@ void configure(bool blur, bool blend) {
 void BM_ApplyBlurAndGradient(benchmark::State& state) {
   configure(true, true);
   const bool redraw = state.range(0) != 0;
-  orv::TextTicker& t = *strip().ticker;
+  orv::TextTicker& t = strip().ticker();
   for (auto _ : state) {
     t.effects.apply_visual_effects();
-    if (redraw) strip().tk->update_idletasks();
+    if (redraw) strip().tk().update_idletasks();
   }
   state.SetLabel(std::string(t.effects.blur_background_id ? "captured" : "FAILED") +
                  (redraw ? ", with the redraw" : ""));
@@ -72,13 +57,13 @@ BENCHMARK(BM_ApplyBlurAndGradient)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 
 void BM_ApplyGradientOnly(benchmark::State& state) {
   configure(false, true);
-  orv::TextTicker& t = *strip().ticker;
+  orv::TextTicker& t = strip().ticker();
   for (auto _ : state) t.effects.apply_visual_effects();
 }
 BENCHMARK(BM_ApplyGradientOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CaptureBackground(benchmark::State& state) {
-  orv::TextTicker& t = *strip().ticker;
+  orv::TextTicker& t = strip().ticker();
   for (auto _ : state) {
     auto picture = t.effects.capture_background();
     if (!picture) {
@@ -93,8 +78,8 @@ BENCHMARK(BM_CaptureBackground)->Unit(benchmark::kMillisecond)->UseRealTime();
 // A W x 60 picture handed to Tk and shown by a new canvas item, as each
 // rebuild does twice; the old item and photo go first.
 void BM_PhotoHandOver(benchmark::State& state) {
-  tk::Interp& tk = *strip().tk;
-  const orv::TextTicker& t = *strip().ticker;
+  tk::Interp& tk = strip().tk();
+  const orv::TextTicker& t = strip().ticker();
   const int W = tk.screen_width(), H = t.ticker_height;
   std::vector<uint8_t> rgba(static_cast<size_t>(W) * H * 4, 200);
   std::unique_ptr<tk::Photo> photo;
@@ -111,7 +96,7 @@ BENCHMARK(BM_PhotoHandOver)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LiveRefresh(benchmark::State& state) {
   configure(true, true);
-  orv::TextTicker& t = *strip().ticker;
+  orv::TextTicker& t = strip().ticker();
   t.effects.apply_visual_effects();
   for (auto _ : state) t.effects.update_live_background();
 }

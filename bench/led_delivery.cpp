@@ -9,12 +9,9 @@
 // The displays are minimal and in-process: an HTTP/1.1 keep-alive responder
 // that answers every request at once, a pty whose master is drained, and a
 // listener that accepts and never answers.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,19 +39,6 @@ using bench::ms_between;
 using bench::report;
 using orv::led::LedConfig;
 using orv::led::LedLink;
-
-int connect_loopback(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    std::perror("connect");
-    std::exit(2);
-  }
-  return fd;
-}
 
 LedConfig network_config(int port) {
   LedConfig config;
@@ -221,11 +205,9 @@ int main() {
   {
     int port = 0;
     int hung = listen_loopback(&port, 16);  // the kernel accepts; nobody answers
-    int stalled_port = 0;
-    int stalled = listen_loopback(&stalled_port, 0);
-    int filler = connect_loopback(stalled_port);  // fills the queue: connects now stall
+    bench::StalledListener stalled;
     LedConfig to_hung = network_config(port);
-    LedConfig to_stalled = network_config(stalled_port);
+    LedConfig to_stalled = network_config(stalled.port());
 
     orv::capabilities().REQUESTS_AVAILABLE = true;
     ok &= report_stop("HTTP display that never answers", [&](LedLink& link) { link.send("hello", to_hung); });
@@ -256,8 +238,6 @@ int main() {
     ok &= report("one delivery to it (reply time-out + raw line)", took, "ms", took >= 950 && took <= 1200,
                  "about 1000 ms");
     for (int fd : pty_fds) ::close(fd);
-    ::close(filler);
-    ::close(stalled);
     ::close(hung);
   }
   std::printf(ok ? "all targets met\n" : "some targets MISSED\n");

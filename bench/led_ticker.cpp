@@ -10,16 +10,11 @@
 // Needs a display (scripts/bench starts Xvfb) and xdotool.
 // Usage: bench_led_ticker [path/to/orvanta]   (default: beside bench/)
 // Exit status 1 when a target is missed.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <tcl.h>
 #include <unistd.h>
@@ -37,12 +32,12 @@
 #include <thread>
 #include <vector>
 
+#include "app_dir.hpp"
+#include "in_process.hpp"
 #include "loopback_display.hpp"
 #include "ticker/text_ticker.hpp"
 #include "tk/interp.hpp"
 #include "util/capabilities.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -50,20 +45,16 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using bench::FastHttpDisplay;
-using bench::listen_loopback;
 using bench::LoopbackDisplay;
+using bench::make_app_dir;
 using bench::ms_between;
 using bench::report;
+using bench::run_quiet;
+using bench::spawn;
 
 std::string network_settings(int port, bool enabled) {
   return std::string(R"({"led_enabled": )") + (enabled ? "true" : "false") +
          R"(, "led_type": "network", "led_ip": "127.0.0.1", "led_port_num": )" + std::to_string(port) + "}";
-}
-
-fs::path temp_dir() {
-  std::string tmpl = (fs::temp_directory_path() / "orvanta-bench-XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) std::exit(2);
-  return tmpl;
 }
 
 // --- in-process: the ticker's scroll loop with the LED output ---
@@ -88,17 +79,10 @@ class QuietConsole {
   int saved_ = -1;
 };
 
-class InProcessTicker {
+class InProcessTicker : public bench::InProcessStrip {
  public:
-  explicit InProcessTicker(const std::string& settings) : dir_(temp_dir()) {
-    std::ofstream(dir_ / "settings.txt") << settings;
-    ticker_ = std::make_unique<orv::TextTicker>(tk_, orv::TickerOptions{dir_ / "settings.txt", nullptr});
-  }
-  ~InProcessTicker() {
-    ticker_.reset();
-    fs::remove_all(dir_);
-  }
-  orv::TextTicker& t() { return *ticker_; }
+  explicit InProcessTicker(const std::string& settings) : InProcessStrip(settings) {}
+  orv::TextTicker& t() { return ticker(); }
 
   // Runs the event loop for `ms`; returns the pixels the text moved and
   // counts the ticks (one pixel each).
@@ -116,10 +100,7 @@ class InProcessTicker {
   }
 
  private:
-  double x() { return tk_.call({ticker_->canvas, "coords", ticker_->text_id}).elements()[0].as_double(); }
-  fs::path dir_;
-  tk::Interp tk_;
-  std::unique_ptr<orv::TextTicker> ticker_;
+  double x() { return tk().call({ticker().canvas, "coords", ticker().text_id}).elements()[0].as_double(); }
 };
 
 bool measure_scroll_with_hung_display() {
@@ -177,29 +158,6 @@ bool measure_delivery_rate() {
 
 // --- the real program ---
 
-pid_t spawn(const std::vector<std::string>& args, const fs::path& cwd, int out_fd) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(127);
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(out_fd >= 0 ? out_fd : null, 1);
-    ::dup2(null, 2);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-int run_quiet(const std::vector<std::string>& args) {
-  pid_t pid = spawn(args, {}, -1);
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
 // Reads the child's output until `text` arrives; false on end of output or
 // after `timeout`.
 bool wait_for_output(int fd, const std::string& text, std::chrono::milliseconds timeout) {
@@ -221,12 +179,7 @@ bool wait_for_output(int fd, const std::string& text, std::chrono::milliseconds 
 // One run: Escape at 3.5 s, while every delivery waits on a connect that
 // never completes and the connection test (3.0 s to 5.0 s) still waits.
 std::optional<double> close_time(const fs::path& exe, int stalled_port) {
-  fs::path dir = temp_dir();
-  fs::copy_file(exe, dir / "orvanta");
-  for (auto& e : fs::directory_iterator(exe.parent_path()))
-    if (e.path().filename().string().rfind("liborvanta-images", 0) == 0)
-      fs::copy_file(e.path(), dir / e.path().filename());
-  std::ofstream(dir / "settings.txt") << network_settings(stalled_port, true);
+  fs::path dir = make_app_dir(exe, network_settings(stalled_port, true));
 
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) std::exit(2);
@@ -265,15 +218,7 @@ std::optional<double> close_time(const fs::path& exe, int stalled_port) {
 }
 
 bool measure_close(const fs::path& exe) {
-  // A listener whose queue is full: connects to it never complete.
-  int stalled_port = 0;
-  int stalled = listen_loopback(&stalled_port, 0);
-  int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(stalled_port));
-  if (::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) std::exit(2);
+  bench::StalledListener stalled;
 
   // Only one Orvanta runs per machine: take turns with end-to-end tests.
   int lock = ::open("/tmp/orvanta-e2e.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -282,7 +227,7 @@ bool measure_close(const fs::path& exe) {
   double worst = 0;
   bool all = true;
   for (int i = 0; i < 3; ++i) {
-    auto ms = close_time(exe, stalled_port);
+    auto ms = close_time(exe, stalled.port());
     if (!ms) {
       all = false;
       break;
@@ -290,8 +235,6 @@ bool measure_close(const fs::path& exe) {
     worst = std::max(worst, *ms);
   }
   if (lock >= 0) ::close(lock);
-  ::close(filler);
-  ::close(stalled);
   if (!all) return report("Escape to exit", 0, "ms", false, "<= 600 ms");
   return report("Escape to exit", worst, "ms", worst <= 600, "<= 600 ms");
 }

@@ -10,16 +10,16 @@
 // below their frame periods). Needs a display: without DISPLAY it says so
 // and measures nothing.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vips/vips8>
 
 #include "images/engine.hpp"
+#include "in_process.hpp"
 #include "settings/settings_codec.hpp"
 #include "ticker/text_ticker.hpp"
 #include "tk/interp.hpp"
@@ -30,42 +30,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A 200 x 100 PNG logo with a transparent right edge, written into `dir`;
+// returns the settings that show it.
+std::string write_logo(const fs::path& dir) {
+  const std::string logo_path = (dir / "logo.png").string();
+  if (VIPS_INIT("bench_logo")) throw std::runtime_error(vips_error_buffer());
+  using vips::VImage;
+  VImage xy = VImage::xyz(200, 100);
+  VImage x = xy.extract_band(0), y = xy.extract_band(1);
+  VImage alpha = (x < 190).ifthenelse(255, 0);
+  VImage::bandjoin({x, y * 2, x + y, alpha}).cast(VIPS_FORMAT_UCHAR).pngsave(logo_path.c_str());
+  // Long intervals: only the frames run here, called directly.
+  return "{\"logo_path\": " + orv::settings::quote(logo_path) +
+         ", \"logo_animation_interval\": 100000000, \"scroll_speed\": 100000000}";
+}
+
 // A ticker with a 200 x 100 logo (120 x 60 on the strip) in a temporary
 // app directory, built once for the whole run.
-struct Strip {
-  fs::path dir;
-  std::string logo_path;
-  std::unique_ptr<tk::Interp> tk;
-  std::unique_ptr<orv::TextTicker> ticker;
+struct Strip : bench::InProcessStrip {
+  const std::string logo_path = (dir() / "logo.png").string();
 
-  Strip() {
-    std::string tmpl = (fs::temp_directory_path() / "orvanta-bench-logo-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    dir = tmpl;
-    logo_path = (dir / "logo.png").string();
-    if (VIPS_INIT("bench_logo")) throw std::runtime_error(vips_error_buffer());
-    using vips::VImage;
-    VImage xy = VImage::xyz(200, 100);
-    VImage x = xy.extract_band(0), y = xy.extract_band(1);
-    VImage alpha = (x < 190).ifthenelse(255, 0);
-    VImage::bandjoin({x, y * 2, x + y, alpha}).cast(VIPS_FORMAT_UCHAR).pngsave(logo_path.c_str());
-    // Long intervals: only the frames run here, called directly.
-    std::FILE* f = std::fopen((dir / "settings.txt").c_str(), "w");
-    std::fputs(("{\"logo_path\": " + orv::settings::quote(logo_path) +
-                ", \"logo_animation_interval\": 100000000, \"scroll_speed\": 100000000}")
-                   .c_str(),
-               f);
-    std::fclose(f);
-    tk = std::make_unique<tk::Interp>();
-    ticker = std::make_unique<orv::TextTicker>(*tk, orv::TickerOptions{dir / "settings.txt", nullptr});
-    tk->update_idletasks();
-    if (!ticker->logo_ctl.logo_id) throw std::runtime_error("the logo was not placed");
-  }
-  ~Strip() {
-    ticker.reset();
-    tk.reset();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+  Strip() : InProcessStrip(write_logo) {
+    tk().update_idletasks();
+    if (!ticker().logo_ctl.logo_id) throw std::runtime_error("the logo was not placed");
   }
 };
 
@@ -79,7 +66,7 @@ using bench::measure;
 // A spin frame as run_spin_step makes it: turn and cut, then into the
 // logo's photo image.
 void BM_SpinFrameToPhoto(benchmark::State& state) {
-  orv::Logo& l = strip().ticker->logo_ctl;
+  orv::Logo& l = strip().ticker().logo_ctl;
   const orv::images::Rgba& src = *l.logo_original_image;
   int step = 1;
   measure(state, [&] {
@@ -94,7 +81,7 @@ BENCHMARK(BM_SpinFrameToPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
 // One roll frame, the transition restarted whenever it ends (the frame that
 // creates the incoming copy counts in proportion, 1 in 180).
 void BM_RollFrame(benchmark::State& state) {
-  orv::Logo& l = strip().ticker->logo_ctl;
+  orv::Logo& l = strip().ticker().logo_ctl;
   l.schedule_logo_upward_scroll();  // a run, unless one exists
   for (auto _ : state) {
     if (l.logo_scroll_state != "transitioning") {
@@ -109,7 +96,7 @@ BENCHMARK(BM_RollFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_PlaceLogo(benchmark::State& state) {
   Strip& s = strip();
-  for (auto _ : state) s.ticker->logo_ctl.load_logo_image(s.logo_path);
+  for (auto _ : state) s.ticker().logo_ctl.load_logo_image(s.logo_path);
 }
 BENCHMARK(BM_PlaceLogo)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,7 +1,8 @@
 #pragma once
-// Pieces the LED benchmarks share: a loopback listener, a display on its own
-// thread that serves each connection with a callback, a fast HTTP display,
-// and the line that prints one figure against its target.
+// Pieces the LED benchmarks share: a loopback listener, one whose connects
+// never complete, a display on its own thread that serves each connection
+// with a callback, a fast HTTP display, and the line that prints one figure
+// against its target.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -45,6 +46,38 @@ inline int listen_loopback(int* port, int backlog = 16) {
   *port = ntohs(a.sin_port);
   return fd;
 }
+
+inline int connect_loopback(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    std::perror("connect");
+    std::exit(2);
+  }
+  return fd;
+}
+
+// A listener that accepts nothing and whose queue is full: connects to it
+// never complete.
+class StalledListener {
+ public:
+  StalledListener() : listen_fd_(listen_loopback(&port_, 0)), filler_(connect_loopback(port_)) {}
+  StalledListener(const StalledListener&) = delete;
+  StalledListener& operator=(const StalledListener&) = delete;
+  ~StalledListener() {
+    ::close(filler_);
+    ::close(listen_fd_);
+  }
+  int port() const { return port_; }
+
+ private:
+  int port_ = 0;
+  int listen_fd_;
+  int filler_;
+};
 
 // A display on its own thread: accepts every connection and serves it with
 // `on_data` (nullptr: never reads, never answers, holds the connection).

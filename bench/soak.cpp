@@ -21,31 +21,18 @@
 #include <thread>
 #include <vector>
 
+#include "app_dir.hpp"
 #include "ticker/text_ticker.hpp"
 #include "tk/interp.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using bench::make_app_dir;
+using bench::run_quiet;
+using bench::spawn;
 
 namespace {
-
-int run(std::vector<std::string> argv) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
 
 long rss_kb(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -98,13 +85,13 @@ Layout measure_menu(const fs::path& dir) {
 
 void choose_mode(const Layout& l, bool rotation) {
   const int x = 300, y = 30;
-  run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "3"});
+  run_quiet({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "3"});
   std::this_thread::sleep_for(300ms);
-  run({"xdotool", "mousemove", std::to_string(x + 40), std::to_string(y + l.logo_entry_y)});
+  run_quiet({"xdotool", "mousemove", std::to_string(x + 40), std::to_string(y + l.logo_entry_y)});
   std::this_thread::sleep_for(400ms);
   int target = y + l.logo_entry_y + (rotation ? l.rotation_y : l.roll_y);
-  run({"xdotool", "mousemove", std::to_string(x + l.main_width + 10), std::to_string(y + l.logo_entry_y),
-       "mousemove", std::to_string(x + l.main_width + 40), std::to_string(target), "click", "1"});
+  run_quiet({"xdotool", "mousemove", std::to_string(x + l.main_width + 10), std::to_string(y + l.logo_entry_y),
+             "mousemove", std::to_string(x + l.main_width + 40), std::to_string(target), "click", "1"});
 }
 
 }  // namespace
@@ -116,12 +103,8 @@ int main(int argc, char** argv) {
   }
   const fs::path exe_src = fs::absolute(argv[1]);
   const double minutes = std::stod(argv[2]);
-  std::string tmpl = (fs::temp_directory_path() / "orvanta-soak-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) return 1;
-  const fs::path dir = tmpl;
-  fs::copy_file(exe_src, dir / "orvanta");
-  fs::copy_file(exe_src.parent_path() / "liborvanta-images.so", dir / "liborvanta-images.so");
-  if (run({"convert", "-size", "200x100", "gradient:red-blue", (dir / "logo.png").string()}) != 0) {
+  const fs::path dir = make_app_dir(exe_src, "", "orvanta-soak");
+  if (run_quiet({"convert", "-size", "200x100", "gradient:red-blue", (dir / "logo.png").string()}) != 0) {
     std::fprintf(stderr, "ImageMagick's convert is needed for the logo\n");
     return 1;
   }
@@ -146,15 +129,7 @@ int main(int argc, char** argv) {
       << R"( "led_enabled": true, "led_type": "network", "led_ip": "127.0.0.1", "led_port_num": )" << port
       << R"(, "loaded_text_file_path": ")" << text.string() << R"("})";
 
-  pid_t pid = fork();
-  if (pid == 0) {
-    chdir(dir.c_str());
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    execl((dir / "orvanta").c_str(), "orvanta", nullptr);
-    _exit(127);
-  }
+  pid_t pid = spawn({(dir / "orvanta").string()}, dir);
   std::this_thread::sleep_for(20s);  // settle: effects built, link up, first cycles done
   const long rss0 = rss_kb(pid), priv0 = private_kb(pid);
   const int fds0 = open_fds(pid);

@@ -7,7 +7,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,32 +22,17 @@
 #include <thread>
 #include <vector>
 
+#include "app_dir.hpp"
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-fs::path make_app_dir(const fs::path& exe) {
-  std::string tmpl = (fs::temp_directory_path() / "orvanta-bench-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) std::exit(1);
-  fs::copy_file(exe, fs::path(tmpl) / "orvanta");
-  for (auto& e : fs::directory_iterator(exe.parent_path()))
-    if (e.path().filename().string().rfind("liborvanta-images", 0) == 0)
-      fs::copy_file(e.path(), fs::path(tmpl) / e.path().filename());
-  return tmpl;
-}
-
-pid_t spawn(const fs::path& exe, const std::string& settings = "") {
+// Starts the program, with `settings` (unless empty) as its settings file.
+pid_t start(const fs::path& exe, const std::string& settings = "") {
   if (!settings.empty()) std::ofstream(exe.parent_path() / "settings.txt") << settings;
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", 1);
-    dup2(null, 1);
-    dup2(null, 2);
-    execl(exe.c_str(), exe.c_str(), nullptr);
-    _exit(127);
-  }
-  return pid;
+  return bench::spawn({exe.string()});
 }
 
 void stop(pid_t pid) {
@@ -63,7 +47,7 @@ double startup_ms(const fs::path& exe) {
   XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
   XSync(d, True);
   auto t0 = Clock::now();
-  pid_t pid = spawn(exe);
+  pid_t pid = start(exe);
   double ms = -1;
   while (Clock::now() - t0 < std::chrono::seconds(10)) {
     XEvent ev;
@@ -121,7 +105,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: DISPLAY=... %s path/to/orvanta\n", argv[0]);
     return 2;
   }
-  fs::path dir = make_app_dir(fs::absolute(argv[1]));
+  fs::path dir = bench::make_app_dir(fs::absolute(argv[1]));
   fs::path exe = dir / "orvanta";
 
   std::vector<double> starts;
@@ -130,7 +114,7 @@ int main(int argc, char** argv) {
   std::printf("exec to strip mapped: median %.1f ms (min %.1f, max %.1f; target <= 100 ms)\n", starts[3],
               starts[0], starts[6]);
 
-  pid_t pid = spawn(exe);
+  pid_t pid = start(exe);
   std::this_thread::sleep_for(std::chrono::seconds(2));
   std::printf("memory after 2 s: Private_Dirty %.1f MB (target <= 12 MB), Rss %.1f MB\n",
               smaps_kb(pid, "Private_Dirty") / 1024.0, smaps_kb(pid, "Rss") / 1024.0);
@@ -145,7 +129,7 @@ int main(int argc, char** argv) {
 
   // Ticks per second: the text moves one pixel per tick; scrolling right, its
   // left edge shows how far it went.
-  pid = spawn(exe, R"({"text_direction": "right", "text_content": "MMMMMMMM"})");
+  pid = start(exe, R"({"text_direction": "right", "text_content": "MMMMMMMM"})");
   Display* d = XOpenDisplay(nullptr);
   int width = DisplayWidth(d, DefaultScreen(d));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));

@@ -4,15 +4,13 @@
 //   - with a display: the whole check of a changed 1 MB file, reload and
 //     re-layout of the strip included, in a ticker built in this process.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 
+#include "in_process.hpp"
 #include "ticker/text_file.hpp"
 #include "ticker/text_ticker.hpp"
 #include "tk/interp.hpp"
@@ -21,18 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "orvanta-bench-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    path = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
+using bench::InProcessStrip;
+using bench::TempDir;
 
 // `bytes` of text in lines, with Windows line ends and some non-ASCII.
 void write_text(const fs::path& p, size_t bytes) {
@@ -73,11 +61,10 @@ void BM_CheckUnchangedFileInTheTicker(benchmark::State& state) {
     state.SkipWithError("needs a display (DISPLAY is not set)");
     return;
   }
-  TempDir dir;
-  const fs::path file = dir.path / "news.txt";
+  InProcessStrip strip;
+  const fs::path file = strip.dir() / "news.txt";
   write_text(file, 1000);
-  tk::Interp tk;
-  orv::TextTicker t(tk, orv::TickerOptions{dir.path / "settings.txt", nullptr});
+  orv::TextTicker& t = strip.ticker();
   t.loaded_text_file_path = file.string();
   t.text_source.auto_reload_active = true;
   t.text_source.last_file_mtime = fs::last_write_time(file);
@@ -92,21 +79,19 @@ void BM_ReloadChangedFileIntoTheStrip(benchmark::State& state) {
     state.SkipWithError("needs a display (DISPLAY is not set)");
     return;
   }
-  TempDir dir;
-  const fs::path file = dir.path / "news.txt";
+  InProcessStrip strip;
+  const fs::path file = strip.dir() / "news.txt";
   write_text(file, static_cast<size_t>(state.range(0)) << 20);
-  tk::Interp tk;
-  {
-    orv::TextTicker t(tk, orv::TickerOptions{dir.path / "settings.txt", nullptr});
-    t.loaded_text_file_path = file.string();
-    t.text_source.auto_reload_active = true;
-    for (auto _ : state) {
-      t.text_source.last_file_mtime.reset();  // the next check reads the file
-      t.text_source.check_and_reload_file();
-      tk.update_idletasks();  // the redraw
-    }
-    if (t.text_content.empty()) state.SkipWithError("nothing was loaded");
+  tk::Interp& tk = strip.tk();
+  orv::TextTicker& t = strip.ticker();
+  t.loaded_text_file_path = file.string();
+  t.text_source.auto_reload_active = true;
+  for (auto _ : state) {
+    t.text_source.last_file_mtime.reset();  // the next check reads the file
+    t.text_source.check_and_reload_file();
+    tk.update_idletasks();  // the redraw
   }
+  if (t.text_content.empty()) state.SkipWithError("nothing was loaded");
 }
 BENCHMARK(BM_ReloadChangedFileIntoTheStrip)->ArgName("MB")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,0 +1,71 @@
+#pragma once
+// Pieces the benchmarks that run the real program share: an application
+// directory of its own (the program, its picture module and a settings file
+// in a fresh temporary directory), and starting a program with its output
+// kept off the figures.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// A fresh directory under the temporary directory, named `prefix`-XXXXXX.
+inline std::filesystem::path make_temp_dir(const std::string& prefix = "orvanta-bench") {
+  std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (!::mkdtemp(tmpl.data())) {
+    std::perror("mkdtemp");
+    std::exit(2);
+  }
+  return tmpl;
+}
+
+// A temporary application directory: `exe` copied in as "orvanta", with the
+// picture module (liborvanta-images.so*) from beside it, and `settings` as
+// settings.txt unless empty. The caller removes it.
+inline std::filesystem::path make_app_dir(const std::filesystem::path& exe, const std::string& settings = "",
+                                          const std::string& prefix = "orvanta-bench") {
+  namespace fs = std::filesystem;
+  fs::path dir = make_temp_dir(prefix);
+  fs::copy_file(exe, dir / "orvanta");
+  for (const auto& e : fs::directory_iterator(exe.parent_path()))
+    if (e.path().filename().string().rfind("liborvanta-images", 0) == 0)
+      fs::copy_file(e.path(), dir / e.path().filename());
+  if (!settings.empty()) std::ofstream(dir / "settings.txt") << settings;
+  return dir;
+}
+
+// Starts `args` (found on PATH unless a path) in `cwd` (empty: this
+// process's), stdout to `out_fd` (-1: /dev/null), stderr to /dev/null.
+inline pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& cwd = {}, int out_fd = -1) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(127);
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(out_fd >= 0 ? out_fd : null, 1);
+    ::dup2(null, 2);
+    ::execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Runs `args` to its end with its output discarded; its exit status, or -1.
+inline int run_quiet(const std::vector<std::string>& args) {
+  pid_t pid = spawn(args);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+}  // namespace bench
