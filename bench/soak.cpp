@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -56,6 +57,18 @@ int open_fds(pid_t pid) {
   std::error_code ec;
   for ([[maybe_unused]] auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) ++n;
   return n;
+}
+
+// The descriptors the program keeps: the fewest open over a second of
+// readings. A connection of the moment (the LED display's) is open in some
+// readings only; a leaked descriptor is open in all of them.
+int kept_fds(pid_t pid) {
+  int fewest = open_fds(pid);
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(50ms);
+    fewest = std::min(fewest, open_fds(pid));
+  }
+  return fewest;
 }
 
 // Entry centres of the ticker's menus, measured on an identical menu here.
@@ -132,7 +145,7 @@ int main(int argc, char** argv) {
   pid_t pid = spawn({(dir / "orvanta").string()}, dir);
   std::this_thread::sleep_for(20s);  // settle: effects built, link up, first cycles done
   const long rss0 = rss_kb(pid), priv0 = private_kb(pid);
-  const int fds0 = open_fds(pid);
+  const int fds0 = kept_fds(pid);
   const long delivered0 = delivered;
   std::printf("start (after 20 s): RSS %ld KiB, private %ld KiB, open fds %d\n", rss0, priv0, fds0);
   std::fflush(stdout);
@@ -159,7 +172,7 @@ int main(int argc, char** argv) {
     }
   }
   const long rss1 = rss_kb(pid), priv1 = private_kb(pid);
-  const int fds1 = open_fds(pid);
+  const int fds1 = kept_fds(pid);
   std::printf("end (after %.1f min): RSS %ld KiB, private %ld KiB, open fds %d\n", minutes, rss1, priv1, fds1);
   std::printf("growth: RSS %+ld KiB, private %+ld KiB (goal <= 1024 KiB); fds %+d (goal: no growth)\n", rss1 - rss0,
               priv1 - priv0, fds1 - fds0);
@@ -170,8 +183,6 @@ int main(int argc, char** argv) {
   display.stop();
   server.join();
   fs::remove_all(dir);
-  // A connection of the moment (the LED display's) may be open at either
-  // reading; only growth is a leak.
   bool ok = rss1 - rss0 <= 1024 && fds1 <= fds0;
   std::printf("%s\n", ok ? "goals met" : "GOALS MISSED");
   return ok ? 0 : 1;
