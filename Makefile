@@ -4,6 +4,9 @@
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Paths below the checkout are hashed relative to it, so that the compiler
+# cache serves every checkout of the project.
+export CCACHE_BASEDIR := $(CURDIR)
 
 .PHONY: all deps build program run test check check-sanitize fuzz fuzz-short bench screenshots clean
 
