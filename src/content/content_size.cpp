@@ -20,8 +20,12 @@ int64_t floor_div(int64_t a, int64_t b) {
   return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
+// The screen less its margin; never negative, even on a screen narrower
+// than the margin.
+int screen_max_width(ScreenSize screen) { return std::max(screen.width - kScreenSideMargin, 0); }
+
 int64_t picture_height(const ContentItem& item, ScreenSize screen, int default_max_height) {
-  int64_t max_width = item.max_width.value_or(screen.width - kScreenSideMargin);
+  int64_t max_width = item.max_width.value_or(screen_max_width(screen));
   int64_t max_height = item.max_height.value_or(default_max_height);
   int64_t width = item.width.value_or(static_cast<int>(max_width));
   int64_t height = item.height.value_or(static_cast<int>(max_height));
@@ -67,8 +71,7 @@ int calculate_content_size(const ContentItem& item, ScreenSize screen, int user_
 }
 
 ImageLimits image_limits(int width, int height, ScreenSize screen) {
-  return {std::min(width, screen.width - kScreenSideMargin),
-          std::min(height, static_cast<int>(floor_div(screen.height, 2)))};
+  return {std::min(width, screen_max_width(screen)), std::min(height, std::max(screen.height / 2, 0))};
 }
 
 }  // namespace orv::content

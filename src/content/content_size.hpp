@@ -27,8 +27,9 @@ struct ContentMeasures {
 // user_selected_height; `font_size` is the ticker's own.
 // - "image": the smaller of max_width * height / width (rounded down) and
 //   max_height, + 40; max_height + 40 when width is 0. Absent members count
-//   max_height as 200, max_width as the screen width - 100, and width and
-//   height as max_width and max_height (as counted).
+//   max_height as 200, max_width as the screen width - 100 (0 on a screen
+//   narrower than that), and width and height as max_width and max_height
+//   (as counted).
 // - "image" report: the same, with a max_height of 300 when absent.
 // - "rtf" report: lines * (font_size + 10) + 40; 400 without text.
 // - "pdf" report: 400.
@@ -40,7 +41,8 @@ int calculate_content_size(const ContentItem& item, ScreenSize screen, int user_
 
 // The largest size an image of width x height is shown at on this screen:
 // max_width the smaller of width and the screen width - 100, max_height the
-// smaller of height and half the screen height (rounded down).
+// smaller of height and half the screen height (rounded down); never
+// negative.
 struct ImageLimits {
   int max_width = 0;
   int max_height = 0;

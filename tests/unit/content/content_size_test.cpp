@@ -125,6 +125,7 @@ TEST(ImageLimits, AtMostTheScreenLessAMarginAndHalfItsHeight) {
            Case{6000, 4000, kScreen, {1820, 540}},
            Case{100, 100, kScreen, {100, 100}},
            Case{5000, 5000, {1280, 1025}, {1180, 512}},  // half the height rounded down
+           Case{800, 600, {77, 0}, {0, 0}},              // a screen narrower than the margin
        }) {
     EXPECT_EQ(image_limits(c.w, c.h, c.screen), c.expected) << c.w << "x" << c.h;
   }
