@@ -287,7 +287,9 @@ class Parser {
       case Word::Italic: state_.italic = !has_param || param != 0; break;
       case Word::Plain: state_.bold = state_.italic = false; break;
       case Word::UnicodeSkip: state_.uc = static_cast<uint32_t>(std::clamp<int64_t>(param, 0, 0xffff)); break;
-      case Word::Unicode: unicode(has_param ? param : 0); break;
+      case Word::Unicode:
+        if (has_param) unicode(param);  // a bare \u is no escape
+        break;
       case Word::Destination: state_.skip = true; break;
       case Word::Bin:
       case Word::Other: break;

@@ -51,6 +51,7 @@ const RtfCase kCases[] = {
     {"UcSetsTheFallbackLengthForItsGroup",
      "{\\rtf1 {\\uc2\\u8364 EUR}{\\uc0\\u8364 x}\\u8364?}",
      {"\xe2\x82\xacR\xe2\x82\xacx\xe2\x82\xac"}},
+    {"BareUIsNoEscape", "{\\rtf1 a\\u b}", {"ab"}},
     {"FallbackEndsAtABrace", "{\\rtf1 \\uc5\\u233 a{b}c}", {"\xc3\xa9" "bc"}},
     {"SurrogatePairIsOneCharacter", "{\\rtf1 \\u-10179?\\u-8704?}", {"\xf0\x9f\x98\x80"}},
     {"LoneSurrogatesAndOutOfRangeUnits",
