@@ -14,10 +14,10 @@ namespace {
 
 // What a group carries and gives back when it closes.
 struct GroupState {
+  uint16_t uc = 1;     // fallback characters after \uN
   bool bold = false;
   bool italic = false;
-  bool skip = false;       // a destination that is not text
-  uint32_t uc = 1;         // fallback characters after \uN
+  bool skip = false;   // a destination that is not text
   bool operator==(const GroupState&) const = default;
 };
 
@@ -27,7 +27,7 @@ class GroupStack {
  public:
   size_t depth() const { return depth_; }
   void push(const GroupState& s) {
-    if (!runs_.empty() && runs_.back().state == s) ++runs_.back().count;
+    if (!runs_.empty() && runs_.back().state == s && runs_.back().count < UINT32_MAX) ++runs_.back().count;
     else runs_.push_back({s, 1});
     ++depth_;
   }
@@ -39,10 +39,11 @@ class GroupStack {
   }
 
  private:
-  struct Run {
+  struct Run {  // 12 bytes per change of style, which takes at least 3 bytes of input
     GroupState state;
-    size_t count;
+    uint32_t count;
   };
+  static_assert(sizeof(Run) == 12);
   std::vector<Run> runs_;
   size_t depth_ = 0;
 };
@@ -286,7 +287,7 @@ class Parser {
       case Word::Bold: state_.bold = !has_param || param != 0; break;
       case Word::Italic: state_.italic = !has_param || param != 0; break;
       case Word::Plain: state_.bold = state_.italic = false; break;
-      case Word::UnicodeSkip: state_.uc = static_cast<uint32_t>(std::clamp<int64_t>(param, 0, 0xffff)); break;
+      case Word::UnicodeSkip: state_.uc = static_cast<uint16_t>(std::clamp<int64_t>(param, 0, 0xffff)); break;
       case Word::Unicode:
         if (has_param) unicode(param);  // a bare \u is no escape
         break;
@@ -357,7 +358,7 @@ class Parser {
   GroupState state_;
   GroupStack groups_;
   bool at_group_start_ = false;
-  uint32_t skip_fallback_ = 0;
+  unsigned skip_fallback_ = 0;
   char32_t high_surrogate_ = 0;
   std::string line_;
   RtfText out_;
