@@ -6,6 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "settings/json_reader.hpp"
 #include "util/error.hpp"
 #include "util/utf8.hpp"
 
@@ -67,7 +68,8 @@ bool integral_in_range(const json& j, long long lo, long long hi, long long& out
   }
   if (j.is_number_float()) {
     double d = j.get<double>();
-    if (!std::isfinite(d) || d != std::floor(d)) return why = expected("an integer", j), false;
+    if (!std::isfinite(d)) return why = "number out of range", false;
+    if (d != std::floor(d)) return why = expected("an integer", j), false;
     if (d < static_cast<double>(lo) || d > static_cast<double>(hi)) return why = "integer out of range", false;
     out = static_cast<long long>(d);
     return true;
@@ -208,12 +210,7 @@ void decode(std::string_view text, Settings& s, std::vector<std::string>& ignore
       static_cast<unsigned char>(text[1]) == 0xbb && static_cast<unsigned char>(text[2]) == 0xbf) {
     throw Error("Unexpected UTF-8 BOM: line 1 column 1 (char 0)");
   }
-  json doc;
-  try {
-    doc = json::parse(text.begin(), text.end());
-  } catch (const json::exception& e) {
-    throw Error(e.what());
-  }
+  const json doc = parse_json(text);
   if (!doc.is_object()) throw Error(std::string("settings file holds ") + kind_of(doc) + ", not an object");
   const Settings defaults{};
 #define ORVANTA_READ(name, type, def, fallback)                                  \

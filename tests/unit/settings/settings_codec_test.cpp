@@ -141,6 +141,10 @@ TEST(Decode, MembersOfAKindTheFieldCannotHoldAreIgnoredWithALine) {
            Case{R"({"font_size": "big"})", "Ignoring setting font_size: expected an integer, got a string"},
            Case{R"({"font_size": 24.5})", "Ignoring setting font_size: expected an integer"},
            Case{R"({"font_size": 1e12})", "Ignoring setting font_size: integer out of range"},
+           Case{R"({"font_size": 1e400})", "Ignoring setting font_size: number out of range"},
+           Case{R"({"transparency_level": 1e400})", "Ignoring setting transparency_level: number out of range"},
+           Case{R"({"transparency_level": -1e400})", "Ignoring setting transparency_level: number out of range"},
+           Case{R"({"scroll_position": {"x": 1e400, "y": 0}})", "Ignoring setting scroll_position"},
            Case{R"({"gaussian_blur_enabled": null})", "Ignoring setting gaussian_blur_enabled: expected a boolean"},
            Case{R"({"text_content": 5})", "Ignoring setting text_content: expected a string, got an integer"},
            Case{R"({"text_content": null})", "Ignoring setting text_content: expected a string, got null"},
@@ -168,6 +172,20 @@ TEST(Decode, IntegralNumbersFitIntegerFieldsAndIntegersFitFractions) {
   EXPECT_EQ(s.transparency_level, 1.0);
   EXPECT_EQ(s.scroll_speed, -5);  // out of range but of the right kind: kept as it stands
   EXPECT_EQ(s.led_port_num, 99999);
+}
+
+TEST(Decode, AcceptsAnyValidJson) {
+  Settings s;
+  std::vector<std::string> ignored;
+  // Numbers beyond a double and lone surrogates are valid JSON, also where
+  // nothing reads them.
+  decode(R"({"unknown": 1e400, "more": [-1e400, 1e-400, {"deep": "\udc00"}], )"
+         R"("text_content": "a\ud800b\udc00c\ud800\u0041", "font_family": "\ud83d\ude00"})",
+         s, ignored);
+  EXPECT_TRUE(ignored.empty());
+  EXPECT_EQ(s.text_content, "a\xef\xbf\xbd" "b\xef\xbf\xbd" "c\xef\xbf\xbd" "A");
+  EXPECT_EQ(s.font_family, "\xf0\x9f\x98\x80");
+  EXPECT_NE(encode(s).find(R"("text_content": "a\ufffdb\ufffdc\ufffdA")"), std::string::npos);
 }
 
 TEST(Decode, RefusesWhatIsNotASettingsObject) {
