@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "settings/json_reader.hpp"
+#include "ticker/layout_rules.hpp"
 #include "util/error.hpp"
 #include "util/utf8.hpp"
 
@@ -120,6 +121,21 @@ bool read_value(const json& j, ScrollPosition& out, std::string& why) {
   return true;
 }
 
+// Values of the right kind that the program still cannot use: refused like a
+// member of the wrong kind, so the field keeps its value.
+template <class T>
+bool within_limits(std::string_view, const T&, std::string&) {
+  return true;
+}
+bool within_limits(std::string_view key, const int& v, std::string& why) {
+  if (key == "font_size" && !layout::font_size_allowed(v)) {
+    why = "font size " + std::to_string(v) + " is beyond the limit of " + std::to_string(-layout::kMaxFontSize) +
+          " to " + std::to_string(layout::kMaxFontSize);
+    return false;
+  }
+  return true;
+}
+
 enum Fallback { Current, Default };
 
 }  // namespace
@@ -217,7 +233,8 @@ void decode(std::string_view text, Settings& s, std::vector<std::string>& ignore
   if (auto it = doc.find(#name); it != doc.end()) {                              \
     std::string why;                                                             \
     type value{};                                                                \
-    if (read_value(*it, value, why)) s.name = std::move(value);                  \
+    if (read_value(*it, value, why) && within_limits(#name, value, why))        \
+      s.name = std::move(value);                                                 \
     else ignored.push_back("Ignoring setting " #name ": " + why);                \
   } else if (fallback == Default) {                                              \
     s.name = defaults.name;                                                      \

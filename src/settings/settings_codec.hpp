@@ -17,7 +17,8 @@ std::string encode(const Settings& s);
 // Applies a settings text onto `s`. A member that is present sets its field;
 // a missing one falls back as the table says. A member whose JSON value the
 // field's type cannot hold (also a number beyond a double, which reads as
-// infinity) keeps the field as it was and adds a line
+// infinity), or a font size beyond layout::kMaxFontSize, keeps the field as
+// it was and adds a line
 // "Ignoring setting {key}: {reason}" to `ignored`. Unknown keys are ignored;
 // of a key given twice the last counts. Any JSON text is read (json_reader.hpp).
 // Throws orv::Error when the text is not JSON, begins with a byte-order mark,

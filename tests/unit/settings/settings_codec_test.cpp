@@ -142,6 +142,12 @@ TEST(Decode, MembersOfAKindTheFieldCannotHoldAreIgnoredWithALine) {
            Case{R"({"font_size": 24.5})", "Ignoring setting font_size: expected an integer"},
            Case{R"({"font_size": 1e12})", "Ignoring setting font_size: integer out of range"},
            Case{R"({"font_size": 1e400})", "Ignoring setting font_size: number out of range"},
+           // Sizes the strip cannot be drawn with.
+           Case{R"({"font_size": 50000})",
+                "Ignoring setting font_size: font size 50000 is beyond the limit of -400 to 400"},
+           Case{R"({"font_size": -50000})", "Ignoring setting font_size: font size -50000 is beyond the limit"},
+           Case{R"({"font_size": 401})", "Ignoring setting font_size: font size 401 is beyond the limit"},
+           Case{R"({"font_size": 2000000000})", "Ignoring setting font_size: font size 2000000000 is beyond"},
            Case{R"({"transparency_level": 1e400})", "Ignoring setting transparency_level: number out of range"},
            Case{R"({"transparency_level": -1e400})", "Ignoring setting transparency_level: number out of range"},
            Case{R"({"scroll_position": {"x": 1e400, "y": 0}})", "Ignoring setting scroll_position"},
@@ -172,6 +178,12 @@ TEST(Decode, IntegralNumbersFitIntegerFieldsAndIntegersFitFractions) {
   EXPECT_EQ(s.transparency_level, 1.0);
   EXPECT_EQ(s.scroll_speed, -5);  // out of range but of the right kind: kept as it stands
   EXPECT_EQ(s.led_port_num, 99999);
+  // The font sizes at the limit.
+  for (int size : {400, -400}) {
+    decode("{\"font_size\": " + std::to_string(size) + "}", s, ignored);
+    EXPECT_TRUE(ignored.empty());
+    EXPECT_EQ(s.font_size, size);
+  }
 }
 
 TEST(Decode, AcceptsAnyValidJson) {
