@@ -1,10 +1,13 @@
 #include "settings/atomic_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
+#include <set>
 #include <vector>
 
 #include "util/error.hpp"
@@ -43,6 +46,34 @@ void write_in_place(UniqueFd fd, const struct stat& st, const std::string& conte
   if (!write_all(fd.get(), content)) throw_errno(what, errno);
   if (regular && ::fsync(fd.get()) != 0) throw_errno(what, errno);
   if (::close(fd.release()) != 0) throw_errno(what, errno);
+}
+
+bool is_temporary_of(const std::string& name, const std::string& base) {
+  const std::string prefix = base + kTempInfix;
+  if (name.size() != prefix.size() + kTempSuffixLength || name.compare(0, prefix.size(), prefix) != 0) return false;
+  for (size_t i = prefix.size(); i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+void remove_temporaries_beside(const fs::path& path) {
+  const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  const std::string base = path.filename().string();
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+  if (!d) return;
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(d.get())) {
+    if (is_temporary_of(e->d_name, base)) stale.emplace_back(e->d_name);
+  }
+  for (const std::string& name : stale) {
+    struct stat st {};
+    // Only files: nothing a link points at, and no folder.
+    if (::fstatat(dirfd(d.get()), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      ::unlinkat(dirfd(d.get()), name.c_str(), 0);
+    }
+  }
 }
 
 }  // namespace
@@ -120,6 +151,16 @@ void replace_file(const fs::path& path, const std::string& content) {
     ::fsync(dir);
     ::close(dir);
   }
+}
+
+void remove_stale_temporaries(const fs::path& path) {
+  std::set<fs::path> places{path};
+  try {
+    places.insert(resolve_links(path));
+  } catch (const Error&) {
+    // A link loop: only the path itself.
+  }
+  for (const fs::path& p : places) remove_temporaries_beside(p);
 }
 
 }  // namespace orv::settings

@@ -23,6 +23,12 @@ namespace orv::settings {
 // temporary file is left behind.
 void replace_file(const std::filesystem::path& path, const std::string& content);
 
+// Removes the temporary files that saves of `path` left when they were killed
+// before their rename ("{name}.tmp-XXXXXX", beside the path and beside the
+// file its links name). Only one program saves there, so at start none is in
+// use. Silent: what cannot be removed stays.
+void remove_stale_temporaries(const std::filesystem::path& path);
+
 // `path` with its symbolic links followed to the end, each relative one from
 // the folder holding it; a dangling link gives the path it names. Throws
 // orv::Error on a loop.
