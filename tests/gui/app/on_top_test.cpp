@@ -9,6 +9,7 @@
 
 #include "support/process.hpp"
 #include "support/ticker_fixture.hpp"
+#include "util/capabilities.hpp"
 
 // After gtest: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xlib.h>
@@ -91,8 +92,8 @@ class OnTop : public TickerTest {
     TickerTest::TearDown();
     XCloseDisplay(d_);
   }
-  void start() {
-    make_ticker();
+  void start(const std::string& settings = "") {
+    make_ticker(settings);
     ASSERT_TRUE(pump_until([&] { return tk->call({"winfo", "ismapped", "."}).as_bool(); }));
     // The strip's place in the stack: Tk's wrapper, the parent of its window.
     const Window inner = std::stoul(tk->call({"winfo", "id", "."}).str(), nullptr, 0);
@@ -121,9 +122,18 @@ class OnTop : public TickerTest {
 };
 
 TEST_F(OnTop, TheStripComesBackAboveAWindowThatCoversIt) {
-  start();
-  ForeignWindow cover({100, 0, 300, 100});
-  EXPECT_TRUE(pump_until([&] { return strip_above(cover.id()); }));
+  // Also with the blur on: X then keeps the windows' contents and reports
+  // every window as unobscured.
+  const Capabilities saved = capabilities();
+  capabilities().WINDOWS_API_AVAILABLE = true;
+  for (const char* settings : {"", R"({"gaussian_blur_enabled": true})"}) {
+    start(settings);
+    pump(150);  // the loaded effects
+    ForeignWindow cover({100, 0, 300, 100});
+    EXPECT_TRUE(pump_until([&] { return strip_above(cover.id()); })) << settings;
+    restart();
+  }
+  capabilities() = saved;
 }
 
 struct FullScreenCase {
