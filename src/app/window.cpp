@@ -13,7 +13,8 @@ namespace orv {
 
 namespace {
 constexpr int kLiveBackgroundDelayMs = 100;
-}
+constexpr int64_t kStackCheckIntervalMs = 50;
+}  // namespace
 
 void TextTicker::show_menu(int x_root, int y_root) {
   int x = x_root;
@@ -103,9 +104,13 @@ void TextTicker::keep_on_top() {
   // -topmost means nothing to an override-redirect window: when a foreign
   // window comes to cover the strip, raise it again. One check per batch of
   // stacking changes; while a paced raise waits, the changes are left to it.
+  // Checks come at most every kStackCheckIntervalMs: a window dragged
+  // across the screen reports dozens of changes a second.
   if (raise_timer_.pending()) return;
   const int64_t changed_at = now_ms();
-  raise_timer_.start(0, [this, changed_at] {
+  const int64_t delay = std::max<int64_t>(0, last_stack_check_ + kStackCheckIntervalMs - changed_at);
+  raise_timer_.start(static_cast<int>(delay), [this, changed_at] {
+    last_stack_check_ = now_ms();
     // Our own menus and dialogs are left above the strip, and so is a window
     // that covers the whole screen or monitor (a screen locker, a full-screen
     // video): never raise over one of those.

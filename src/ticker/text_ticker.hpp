@@ -6,6 +6,7 @@
 // name the system knows it by, wherever it lives.
 //
 // UI thread only.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -128,6 +129,7 @@ class TextTicker : public Settings {
   tk::TimerSet refresh_timers_;
   tk::Timer raise_timer_;  // the pending check or paced raise of keep_on_top
   RaisePacer raise_pacer_;
+  int64_t last_stack_check_ = INT64_MIN / 2;  // steady-clock ms of keep_on_top's last check
   std::unique_ptr<tk::x11::StackWatch> stack_watch_;
   std::vector<tk::Command> commands_;
   DialogCommands dialog_commands_{tk};  // the font dialogs' buttons
