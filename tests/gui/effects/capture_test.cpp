@@ -101,6 +101,7 @@ TEST_F(NoWallpaper, TheBlurShowsTheRootAndAWindowThatTheStripCoveredAndNeverTheS
   // once Tk has drawn the new picture.
   std::unique_ptr<Screenshot> screen;
   EXPECT_TRUE(pump_until([&] {
+    tk->update();  // a screenshot takes long enough to starve Tk's idle redraw
     screen = std::make_unique<Screenshot>();
     return reddish(screen->at(300, mid)) && bluish(screen->at(500, mid));
   })) << screen->at(300, mid) << " " << screen->at(500, mid);
