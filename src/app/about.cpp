@@ -1,6 +1,7 @@
 // The About window: a banded dialog in the About colours.
+#include "app/about.hpp"
+
 #include "dialogs/dialog_style.hpp"
-#include "ticker/text_ticker.hpp"
 
 namespace orv {
 namespace {
@@ -19,7 +20,7 @@ constexpr const char* kAboutText =
 
 }  // namespace
 
-void TextTicker::show_about() {
+void show_about(tk::Interp& tk, const std::string& parent) {
   style::Banded spec;
   spec.title = "ℹ️  About - Orvanta";
   spec.width = 550;
@@ -46,7 +47,7 @@ void TextTicker::show_about() {
   tk.call({"pack", d.content + ".info", "-pady", 15});
 
   style::add_accent_button(tk, d, spec, "close", "✓ CLOSE", tk::Obj::list({"destroy", d.window}), 40, 12);
-  style::finish_banded(tk, d, root);
+  style::finish_banded(tk, d, parent);
 }
 
 }  // namespace orv

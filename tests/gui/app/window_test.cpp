@@ -78,8 +78,8 @@ TEST_F(Window, TheMenuHoldsEveryEntryInOrderWithItsColours) {
 TEST_F(Window, DirectionEntriesTurnTheText) {
   TextTicker& t = make_ticker();
   tk->call({t.menu + ".direction", "invoke", 2});  // Up
-  EXPECT_EQ(t.text_direction, "up");
-  EXPECT_EQ(itemcget(t.text_id, "-anchor"), "center");
+  EXPECT_EQ(t.settings().strip.text_direction.text(), "up");
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-anchor"), "center");
 }
 
 TEST_F(Window, DoubleClickHeightIsOneAndAHalfRoundedDownAndBack) {
@@ -93,7 +93,7 @@ TEST_F(Window, DoubleClickHeightIsOneAndAHalfRoundedDownAndBack) {
     EXPECT_EQ(window_height(), expanded);
     EXPECT_EQ(window_x(), 0);
     EXPECT_EQ(window_y(), 200);
-    EXPECT_EQ(cget(t.canvas, "-height"), std::to_string(normal));
+    EXPECT_EQ(cget(t.strip().canvas, "-height"), std::to_string(normal));
     t.toggle_expand();
     tk->update();
     EXPECT_EQ(window_height(), normal);
@@ -122,15 +122,15 @@ TEST_F(Window, CanvasBorderSwitchesOffAndBackExactly) {
   TextTicker& t = make_ticker();
   int border = 15;  // "🔲 Canvas Border"
   tk->call({t.menu, "invoke", border});
-  EXPECT_FALSE(t.canvas_border_enabled);
-  EXPECT_EQ(cget(t.canvas, "-highlightthickness"), "0");
-  EXPECT_EQ(cget(t.canvas, "-relief"), "flat");
+  EXPECT_FALSE(t.settings().strip.canvas_border_enabled);
+  EXPECT_EQ(cget(t.strip().canvas, "-highlightthickness"), "0");
+  EXPECT_EQ(cget(t.strip().canvas, "-relief"), "flat");
   tk->call({t.menu, "invoke", border});
-  EXPECT_TRUE(t.canvas_border_enabled);
-  EXPECT_EQ(cget(t.canvas, "-highlightthickness"), "2");
-  EXPECT_EQ(cget(t.canvas, "-highlightbackground"), "#4a4a4a");
-  EXPECT_EQ(cget(t.canvas, "-highlightcolor"), "#6a6a6a");
-  EXPECT_EQ(cget(t.canvas, "-relief"), "raised");
+  EXPECT_TRUE(t.settings().strip.canvas_border_enabled);
+  EXPECT_EQ(cget(t.strip().canvas, "-highlightthickness"), "2");
+  EXPECT_EQ(cget(t.strip().canvas, "-highlightbackground"), "#4a4a4a");
+  EXPECT_EQ(cget(t.strip().canvas, "-highlightcolor"), "#6a6a6a");
+  EXPECT_EQ(cget(t.strip().canvas, "-relief"), "raised");
 }
 
 TEST_F(Window, AboutOpensAnIndependentBandedWindowEachTime) {
@@ -180,7 +180,7 @@ TEST_F(Window, ReleasingADragWithBlurOnSchedulesOneRefreshPerRelease) {
   TextTicker& t = make_ticker(R"({"gaussian_blur_enabled": false})");
   t.start_move(1, 1);
   t.stop_move();
-  t.gaussian_blur_enabled = true;
+  t.settings().effects.gaussian_blur_enabled = true;
   t.start_move(1, 1);
   t.stop_move();
   t.start_move(1, 1);
