@@ -121,7 +121,7 @@ void TextTicker::load_settings() {
   if (!settings::load_file(SETTINGS_FILE, settings_)) return;
   text_source_.resume_at_start();
   // A kind outside the set is not "none": the connection decides what to do with it.
-  if (settings_.led.led_enabled && !(settings_.led.led_type == led::Kind::none))
+  if (settings_.led.led_enabled && settings_.led.led_type != led::Kind::none)
     led_.connect_at_start(kLedConnectDelayMs);
 }
 
