@@ -8,6 +8,7 @@
 
 #include "tk/notifier.hpp"
 #include "tk/post.hpp"
+#include "tk/x11_errors.hpp"
 #include "util/console.hpp"
 
 namespace tk {
@@ -23,6 +24,8 @@ int live_interps = 0;
 
 void init_process(const char* argv0) {
   if (!process_initialised.exchange(true)) {
+    // Before Tk installs its own error handler, which passes on to this one.
+    x11::report_unhandled_errors();
     install_notifier();
     Tcl_FindExecutable(argv0);
   }
