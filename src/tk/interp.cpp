@@ -133,6 +133,11 @@ Interp::Interp() {
     throw TclError(msg);
   }
   Tcl_DeleteCommand(interp_, "exit");
+  // Tk registers every application on the display for `send`, through which
+  // any other client of the display could run Tcl here. Deleting the command
+  // also takes the application out of the display's registry: a foreign send
+  // finds no one to talk to, and nothing received is ever evaluated.
+  Tcl_DeleteCommand(interp_, "send");
   if (live_interps++ == 0) {
     ui_thread.store(Tcl_GetCurrentThread());
     detail::open_posting();

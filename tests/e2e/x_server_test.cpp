@@ -11,6 +11,34 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Another Tk program on the display tries every registered application, and
+// "tk" (the name the program would have), with a script that would leave a
+// folder behind.
+constexpr const char* kSender = R"(wm withdraw .
+set marker [lindex $argv 0]
+set names [winfo interps]
+puts "registered besides me: [expr {[llength $names] - 1}]"
+foreach name [lsort -unique [concat $names [list tk]]] {
+  if {$name eq [tk appname]} continue
+  set failed [catch {send $name [list file mkdir $marker]} result]
+  puts "send to $name: failed $failed: $result"
+}
+exit
+)";
+
+TEST(OtherClients, ASendFromAnotherTkProgramRunsNothing) {
+  RunningTicker t;
+  const auto script = t.app.path() / "sender.tcl";
+  const auto marker = t.app.path() / "sent";
+  write_file(script, kSender);
+  RunResult r = run({"wish8.6", script.string(), marker.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("registered besides me: 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("send to tk: failed 1: no application named \"tk\""), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(marker)) << r.out;
+  EXPECT_TRUE(t.proc->running());
+}
+
 TEST(OtherClients, WhenTheServerGoesTheProgramEnds) {
   Process server({"Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
   ASSERT_TRUE(wait_until([&] { return server.out().find('\n') != std::string::npos; }, 10s)) << server.err();
