@@ -218,3 +218,58 @@ TEST_F(Window, MessagesFromTheListenerThreadReachTheTickerOnlyOnceItExists) {
 
 }  // namespace
 }  // namespace orv::test
+
+namespace orv::test {
+namespace {
+
+// The check entries of the menu and its cascades, posted on the screen: a
+// ticked entry shows a mark in its indicator's place that stands out from
+// the entry's background, plain or highlighted; an unticked one shows none.
+struct CheckEntry {
+  const char* menu;  // below the main menu's path
+  int index;
+  const char* variable;
+  const char* active_bg;
+};
+
+TEST_F(Window, EveryCheckEntryShowsItsMarkOnTheDarkMenuAndWhenHighlighted) {
+  TextTicker& t = make_ticker();
+  const CheckEntry entries[] = {
+      {"", 15, "::orvanta::canvas_border_var", "#6366f1"},
+      {".logo", 0, "::orvanta::logo_anim_var", "#00d4aa"},
+      {".led", 0, "::orvanta::led_enabled_var", "#ff9500"},
+  };
+  auto rgb = [&](const char* colour) {
+    auto c = tk->call({"winfo", "rgb", ".", colour}).elements();
+    return Pixel{c[0].as_int() >> 8, c[1].as_int() >> 8, c[2].as_int() >> 8};
+  };
+  for (const CheckEntry& e : entries) {
+    const std::string m = t.menu + e.menu;
+    for (bool ticked : {true, false}) {
+      for (bool highlighted : {false, true}) {
+        SCOPED_TRACE(m + (ticked ? " ticked" : " unticked") + (highlighted ? ", highlighted" : ""));
+        tk->call({"set", e.variable, tk::Obj::boolean(ticked)});
+        tk->call({m, "post", 100, 100});
+        tk->call({m, "activate", highlighted ? tk::Obj(e.index) : tk::Obj("none")});
+        tk->update();
+        const int border = tk->call({m, "cget", "-borderwidth"}).as_int();
+        const int top = 100 + tk->call({m, "yposition", e.index}).as_int();
+        const int bottom = 100 + tk->call({m, "yposition", e.index + 1}).as_int();
+        const int height = bottom - top;
+        // The indicator's square at the entry's left, inside the entry's
+        // own raised edge when highlighted.
+        const int x0 = 100 + border + 3, x1 = 100 + border + height - 3;
+        const Pixel bg = rgb(highlighted ? e.active_bg : "#0a0a0a");
+        Screenshot shot;
+        const int mark = shot.count(x0, top + 3, x1, bottom - 3, [&](Pixel p) { return !near(p, bg, 60); });
+        if (ticked) EXPECT_GT(mark, 10);
+        else EXPECT_EQ(mark, 0);
+        tk->call({m, "unpost"});
+        tk->update();
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orv::test
