@@ -1,5 +1,7 @@
 #include "dialogs/dialog_style.hpp"
 
+#include <algorithm>
+
 #include "tk/x11.hpp"
 
 namespace orv::style {
@@ -78,6 +80,19 @@ void add_dismiss_button(tk::Interp& tk, const BandedPaths& d, const std::string&
            "-activebackground", kDismissPressed, "-activeforeground", "#ffffff", "-font", font(12, "bold"),
            "-relief", "raised", "-borderwidth", 2, "-padx", 30, "-pady", 10, "-cursor", "hand2"});
   tk.call({"pack", b, "-side", "left", "-padx", 10});
+}
+
+void fit_to_content(tk::Interp& tk, const BandedPaths& d, const Banded& spec) {
+  const std::string& w = d.window;
+  tk.call({"wm", "withdraw", w});
+  tk.update_idletasks();
+  const int width = std::max(spec.width, tk.call({"winfo", "reqwidth", w}).as_int());
+  const int height = std::max(spec.height, tk.call({"winfo", "reqheight", w}).as_int());
+  if (width != spec.width || height != spec.height) {
+    tk.call({"wm", "geometry", w, std::to_string(width) + "x" + std::to_string(height)});
+    place_centered(tk, w, width, height);
+  }
+  tk.call({"wm", "deiconify", w});
 }
 
 void finish_banded(tk::Interp& tk, const BandedPaths& d, const std::string& ticker_window,

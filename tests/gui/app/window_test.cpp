@@ -141,9 +141,6 @@ TEST_F(Window, AboutOpensAnIndependentBandedWindowEachTime) {
   ASSERT_EQ(abouts.size(), 2u);
   const std::string& w = abouts[0];
   tk->update();
-  EXPECT_EQ(tk->call({"winfo", "width", w}).as_int(), 550);
-  EXPECT_EQ(tk->call({"winfo", "height", w}).as_int(), 350);
-  EXPECT_EQ(tk->call({"winfo", "x", w}).as_int(), screen_width() / 2 - 275);
   EXPECT_EQ(tk->call({"wm", "transient", w}).str(), ".");
   EXPECT_EQ(cget(w + ".band", "-background"), "#10b981");
   EXPECT_EQ(cget(w + ".band.title", "-text"), "ℹ️  ORVANTA");
@@ -221,6 +218,50 @@ TEST_F(Window, MessagesFromTheListenerThreadReachTheTickerOnlyOnceItExists) {
 
 namespace orv::test {
 namespace {
+
+// Where a widget stands on the screen: x, y, width, height.
+struct Box {
+  int x, y, w, h;
+};
+Box box_of(tk::Interp& tk, const std::string& path) {
+  auto get = [&](const char* what) { return tk.call({"winfo", what, path}).as_int(); };
+  return {get("rootx"), get("rooty"), get("width"), get("height")};
+}
+
+TEST_F(Window, AboutShowsAllItsTextCentredAndCannotBeResized) {
+  TextTicker& t = make_ticker();
+  t.show_about();
+  const std::string w = toplevels_titled("ℹ️  About - Orvanta").at(0);
+  tk->update();
+  const Box win = box_of(*tk, w);
+  // At least its designed size, grown to what the text needs, centred.
+  EXPECT_GE(win.w, 550);
+  EXPECT_GE(win.h, 350);
+  EXPECT_EQ(win.x, screen_width() / 2 - win.w / 2);
+  EXPECT_EQ(win.y, tk->screen_height() / 2 - win.h / 2);
+  EXPECT_EQ(tk->call({"wm", "resizable", w}).str(), "0 0");
+  // Every label and the button is drawn whole, inside the window: none is
+  // given less room than it asks for, none reaches past the window's edges.
+  for (const std::string part : {".band.title", ".band.version", ".content.info", ".buttons.close"}) {
+    SCOPED_TRACE(part);
+    const std::string p = w + part;
+    const Box b = box_of(*tk, p);
+    EXPECT_GE(b.w, tk->call({"winfo", "reqwidth", p}).as_int());
+    EXPECT_GE(b.h, tk->call({"winfo", "reqheight", p}).as_int());
+    EXPECT_GE(b.x, win.x);
+    EXPECT_GE(b.y, win.y);
+    EXPECT_LE(b.x + b.w, win.x + win.w);
+    EXPECT_LE(b.y + b.h, win.y + win.h);
+  }
+  // And the contact block's first and last lines are on the screen: the
+  // label's teal text reaches into its top and bottom rows of text.
+  const Box info = box_of(*tk, w + ".content.info");
+  const int line = info.h / 10;
+  Screenshot shot;
+  auto teal = [](Pixel p) { return near(p, Pixel{0x4e, 0xcd, 0xc4}, 40); };
+  EXPECT_GT(shot.count(info.x, info.y, info.x + info.w, info.y + line, teal), 20) << "Developed By";
+  EXPECT_GT(shot.count(info.x, info.y + info.h - line, info.x + info.w, info.y + info.h, teal), 20) << "Phone";
+}
 
 // The check entries of the menu and its cascades, posted on the screen: a
 // ticked entry shows a mark in its indicator's place that stands out from
