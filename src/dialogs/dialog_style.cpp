@@ -97,6 +97,10 @@ void fit_to_content(tk::Interp& tk, const BandedPaths& d, const Banded& spec) {
 
 void finish_banded(tk::Interp& tk, const BandedPaths& d, const std::string& ticker_window,
                    const std::string& focus) {
+  // Made transient for the ticker window last, once the dialog stands with
+  // everything else in force (Tk would otherwise write the hint among the
+  // first properties of the window when it maps it).
+  tk.update_idletasks();
   tk.try_call({"wm", "transient", d.window, ticker_window});
   take_focus(tk, d.window, focus);
 }
