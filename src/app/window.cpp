@@ -125,8 +125,10 @@ void TextTicker::bind_events() {
         if (a.str(0) == root && a.str(1) != "VisibilityUnobscured") keep_on_top();
       },
       {"%W", "%s"});
-  // Keyboard focus from the start, once the strip is mapped.
+  // Keyboard focus from the start, once the strip is mapped; and back to the
+  // strip whenever a dialog that held it closes.
   focus_timer_.start(50, [this] { tk::x11::focus_toplevel(tk, root); });
+  focus_keeper_ = std::make_unique<tk::x11::FocusKeeper>(tk, root);
 }
 
 }  // namespace orv

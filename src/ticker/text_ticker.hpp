@@ -23,6 +23,10 @@
 #include "tk/interp.hpp"
 #include "tk/timer.hpp"
 
+namespace tk::x11 {
+class FocusKeeper;
+}
+
 namespace orv {
 
 struct TickerOptions {
@@ -120,6 +124,7 @@ class TextTicker : public Settings {
   tk::Timer scroll_timer_;
   tk::Timer apply_effects_timer_;
   tk::Timer focus_timer_;
+  std::unique_ptr<tk::x11::FocusKeeper> focus_keeper_;  // the strip's and the dialogs' X focus
   tk::TimerSet refresh_timers_;
   std::vector<tk::Command> commands_;
   DialogCommands dialog_commands_{tk};  // the font dialogs' buttons

@@ -154,11 +154,17 @@ Interp::~Interp() {
   const bool last = --live_interps == 0;
   if (last) detail::close_posting();
   bgerror_.reset();
+  Display* display = nullptr;
   if (interp_) {
+    if (Tk_Window main = Tk_MainWindow(interp_)) display = Tk_Display(main);
     Tcl_Preserve(interp_);
     Tcl_DeleteInterp(interp_);
     Tcl_Release(interp_);
   }
+  // Tk keeps its connection to the display after the interpreter has gone:
+  // send the destruction of the interpreter's windows now, not with whatever
+  // request comes next on that connection (another interpreter's, much later).
+  if (display) XFlush(display);
   if (last) ui_thread.store(nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "tk/timer.hpp"
 #include "tk/x11_detail.hpp"
 
 namespace tk::x11 {
@@ -51,6 +52,58 @@ void focus_toplevel(Interp& tk, const std::string& path) {
   ErrorTrap trap(d, X_SetInputFocus);
   XSetInputFocus(d, wrapper, RevertToParent, CurrentTime);
 }
+
+struct FocusKeeper::State {
+  State(Interp& t, std::string h) : tk(t), home(std::move(h)) {}
+  Interp& tk;
+  std::string home;
+  Display* display = nullptr;
+  unsigned long since = 0;  // the first request of our time: older events are of windows before us
+  Window lost = 0;          // our window that the focus left last
+  Timer check;
+
+  // A FocusOut of one of ours (only our windows' events reach us) to outside
+  // of it, not one of a grab's: look where the focus went once the events of
+  // the moment are handled (Tk may be about to place it itself).
+  static int on_event(ClientData data, XEvent* e) {
+    auto* self = static_cast<State*>(data);
+    if (e->type != FocusOut || e->xfocus.display != self->display || e->xfocus.mode != NotifyNormal ||
+        e->xfocus.serial < self->since)
+      return 0;
+    if (e->xfocus.detail != NotifyAncestor && e->xfocus.detail != NotifyNonlinear) return 0;
+    self->lost = e->xfocus.window;
+    self->check.start(0, [self] { self->hand_back(); });
+    return 0;
+  }
+
+  void hand_back() {
+    Tk_Window main = Tk_MainWindow(tk.raw());
+    if (!main || Tk_Display(main) != display) return;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus != None && focus != PointerRoot && focus != RootWindow(display, Tk_ScreenNumber(main))) return;
+    // Still one of ours (Tk knows wrappers too), and still shown.
+    if (Tk_IdToWindow(display, lost)) {
+      XWindowAttributes a;
+      ErrorTrap trap(display, -1);  // it may go away meanwhile
+      if (XGetWindowAttributes(display, lost, &a) && a.map_state == IsViewable) {
+        XSetInputFocus(display, lost, RevertToParent, CurrentTime);
+        return;
+      }
+    }
+    focus_toplevel(tk, home);
+  }
+};
+
+FocusKeeper::FocusKeeper(Interp& tk, std::string home) : state_(std::make_unique<State>(tk, std::move(home))) {
+  Tk_Window main = Tk_MainWindow(tk.raw());
+  state_->display = main ? Tk_Display(main) : nullptr;
+  if (state_->display) state_->since = NextRequest(state_->display);
+  Tk_CreateGenericHandler(State::on_event, state_.get());
+}
+
+FocusKeeper::~FocusKeeper() { Tk_DeleteGenericHandler(State::on_event, state_.get()); }
 
 bool covered_by_foreign_window(Interp& tk, const std::string& path) {
   Tk_Window win = tk_window(tk, path);

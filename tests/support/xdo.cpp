@@ -93,6 +93,43 @@ std::optional<WindowInfo> wait_for_window(const std::string& name, int timeout_m
   return std::nullopt;
 }
 
+namespace {
+// Climbs from w to the child of the root that holds it.
+Window child_of_root(Display* d, Window w) {
+  const Window root = DefaultRootWindow(d);
+  while (w != None && w != PointerRoot && w != root) {
+    Window root_ret = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, w, &root_ret, &parent, &kids, &n)) return 0;
+    if (kids) XFree(kids);
+    if (parent == root) return w;
+    w = parent;
+  }
+  return 0;
+}
+}  // namespace
+
+unsigned long focused_toplevel() {
+  ensure_display();
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return 0;
+  Window w = 0;
+  int revert = 0;
+  XGetInputFocus(d, &w, &revert);
+  w = child_of_root(d, w);
+  XCloseDisplay(d);
+  return w;
+}
+
+unsigned long toplevel_of(unsigned long window) {
+  ensure_display();
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return 0;
+  Window w = child_of_root(d, window);
+  XCloseDisplay(d);
+  return w;
+}
+
 std::optional<double> window_opacity(unsigned long id) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return std::nullopt;

@@ -216,6 +216,10 @@ TEST_F(Window, MessagesFromTheListenerThreadReachTheTickerOnlyOnceItExists) {
 }  // namespace
 }  // namespace orv::test
 
+#include <X11/Xlib.h>
+
+#include "support/xdo.hpp"
+
 namespace orv::test {
 namespace {
 
@@ -310,6 +314,69 @@ TEST_F(Window, EveryCheckEntryShowsItsMarkOnTheDarkMenuAndWhenHighlighted) {
       }
     }
   }
+}
+
+// The X focus as seen by another client of the display.
+class OtherClient {
+ public:
+  OtherClient() : d_(XOpenDisplay(nullptr)) {}
+  ~OtherClient() {
+    if (window_) XDestroyWindow(d_, window_);
+    XCloseDisplay(d_);
+  }
+  void focus_pointer_root() {
+    XSetInputFocus(d_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(d_, False);
+  }
+  // A window of its own, shown and given the focus.
+  void focus_own_window() {
+    window_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 600, 400, 100, 100, 0, 0, 0);
+    XSetWindowAttributes a;
+    a.override_redirect = True;
+    XChangeWindowAttributes(d_, window_, CWOverrideRedirect, &a);
+    XMapWindow(d_, window_);
+    XSync(d_, False);
+    XSetInputFocus(d_, window_, RevertToParent, CurrentTime);
+    XSync(d_, False);
+  }
+  unsigned long own_window() const { return window_; }
+
+ private:
+  Display* d_;
+  ::Window window_ = 0;
+};
+
+unsigned long frame_of(tk::Interp& tk, const std::string& w) {
+  tk.update_idletasks();
+  return toplevel_of(std::stoul(tk.call({"winfo", "id", w}).str(), nullptr, 16));
+}
+
+TEST_F(Window, TheFocusFallingToNowhereGoesBackToTheDialogThatHadItOrToTheStrip) {
+  TextTicker& t = make_ticker();
+  const unsigned long strip = frame_of(*tk, t.root);
+  ASSERT_TRUE(pump_until([&] { return focused_toplevel() == strip; })) << "the strip takes the focus at the start";
+  t.show_about();
+  const std::string about = toplevels_titled("ℹ️  About - Orvanta").at(0);
+  const unsigned long dialog = frame_of(*tk, about);
+  ASSERT_TRUE(pump_until([&] { return focused_toplevel() == dialog; }));
+
+  // Thrown to PointerRoot (as Tk's own focus handling does without a window
+  // manager): back to the dialog, which is still shown.
+  OtherClient other;
+  other.focus_pointer_root();
+  EXPECT_TRUE(pump_until([&] { return focused_toplevel() == dialog; }));
+
+  // Given to a real window, it stays there.
+  other.focus_own_window();
+  EXPECT_TRUE(pump_until([&] { return focused_toplevel() == other.own_window(); }));
+  pump(200);
+  EXPECT_EQ(focused_toplevel(), other.own_window());
+
+  // The dialog that has it closes: the strip takes it.
+  tk->call({"focus", "-force", about});
+  ASSERT_TRUE(pump_until([&] { return focused_toplevel() == dialog; }));
+  tk->call({"destroy", about});
+  EXPECT_TRUE(pump_until([&] { return focused_toplevel() == strip; }));
 }
 
 }  // namespace
