@@ -75,8 +75,7 @@ bool stays(const std::function<bool()>& pred, std::chrono::milliseconds span) {
 
 // Widget places inside the windows, measured on the same windows built in
 // this process.
-std::map<std::string, WidgetRect> banded(void (TextTicker::*open)(), const std::vector<std::string>& widgets,
-                                        const std::string& title) {
+Places banded(void (TextTicker::*open)(), const std::vector<std::string>& widgets, const std::string& title) {
   return measure_window(
       [&](TextTicker& t) {
         (t.*open)();
