@@ -27,9 +27,11 @@ constexpr int kStripX = 1100;
 constexpr int kStripY = 30;
 
 // The entries of the context menu that open dialogs, by index.
+constexpr int kSelectTextFile = 0;
 constexpr int kFontFamily = 3;
 constexpr int kFontSize = 4;
 constexpr int kFontStyle = 5;
+constexpr int kTextColor = 6;
 constexpr int kScrollSpeed = 8;
 constexpr int kLogoCascade = 11;
 constexpr int kEffects = 13;
@@ -212,6 +214,9 @@ const std::vector<Dialog>& dialogs() {
       {"About", "ℹ️  About - Orvanta", [] { choose(kAbout); },
        {by_escape(), by_button("CLOSE", in_window(&TextTicker::show_about, "ℹ️  About - Orvanta", ".buttons.close")),
         by_escape()}},
+      // The toolkit's own dialogs, which Escape cancels.
+      {"TextColor", "Choose Text Color", [] { choose(kTextColor); }, {by_escape(), by_escape(), by_escape()}},
+      {"TextFile", "Open", [] { choose(kSelectTextFile); }, {by_escape(), by_escape(), by_escape()}},
       {"NetworkLed", "Setup Network LED", [] { choose_in_cascade(kLedCascade, {"Down", "Down"}); },
        {by_saving_an_address(), by_saving_an_address(), by_saving_an_address()}},
   };
