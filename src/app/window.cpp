@@ -125,9 +125,16 @@ void TextTicker::bind_events() {
         if (a.str(0) == root && a.str(1) != "VisibilityUnobscured") keep_on_top();
       },
       {"%W", "%s"});
-  // Keyboard focus from the start, once the strip is mapped; and back to the
+  // Keyboard focus from the start, once the strip is mapped (at the latest
+  // when it is: a slow start maps it after the first timer); and back to the
   // strip whenever a dialog that held it closes.
   focus_timer_.start(50, [this] { tk::x11::focus_toplevel(tk, root); });
+  bind(
+      root, "<Map>",
+      [this](const tk::Args& a) {
+        if (a.str(0) == root) focus_timer_.start(0, [this] { tk::x11::focus_toplevel(tk, root); });
+      },
+      {"%W"});
   focus_keeper_ = std::make_unique<tk::x11::FocusKeeper>(tk, root);
 }
 

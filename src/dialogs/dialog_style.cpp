@@ -114,7 +114,9 @@ void take_focus(tk::Interp& tk, const std::string& w, const std::string& focus) 
   // Tk defers a focus change to a window that is not mapped yet, and the
   // deferred one can lose to the dialog's own focus-in; so map it first.
   tk.update_idletasks();
-  tk.try_call({"focus", focus.empty() ? w : focus});
+  // Forced: Tk may believe that it has no focus to move (after a grab of a
+  // posted menu it ignored the focus coming to it), and then moves none.
+  tk.try_call({"focus", "-force", focus.empty() ? w : focus});
   // The X focus, which no window manager may be there to give.
   tk::x11::focus_toplevel(tk, w);
 }

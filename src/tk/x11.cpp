@@ -59,20 +59,24 @@ struct FocusKeeper::State {
   std::string home;
   Display* display = nullptr;
   unsigned long since = 0;  // the first request of our time: older events are of windows before us
-  Window lost = 0;          // our window that the focus left last
+  Window focused = 0;       // our window that got the focus last
   Timer check;
 
-  // A FocusOut of one of ours (only our windows' events reach us) to outside
-  // of it, not one of a grab's: look where the focus went once the events of
-  // the moment are handled (Tk may be about to place it itself).
+  // Only our windows' events reach us. Grabs (a posted menu's) and focus
+  // passing through or below a window say nothing about where it is.
   static int on_event(ClientData data, XEvent* e) {
     auto* self = static_cast<State*>(data);
-    if (e->type != FocusOut || e->xfocus.display != self->display || e->xfocus.mode != NotifyNormal ||
-        e->xfocus.serial < self->since)
+    if ((e->type != FocusIn && e->type != FocusOut) || e->xfocus.display != self->display ||
+        e->xfocus.mode != NotifyNormal || e->xfocus.serial < self->since)
       return 0;
     if (e->xfocus.detail != NotifyAncestor && e->xfocus.detail != NotifyNonlinear) return 0;
-    self->lost = e->xfocus.window;
-    self->check.start(0, [self] { self->hand_back(); });
+    if (e->type == FocusIn) {
+      self->focused = e->xfocus.window;
+    } else {
+      // Look where it went once the events of the moment are handled (Tk
+      // may be about to place it itself).
+      self->check.start(0, [self] { self->hand_back(); });
+    }
     return 0;
   }
 
@@ -83,16 +87,38 @@ struct FocusKeeper::State {
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);
     if (focus != None && focus != PointerRoot && focus != RootWindow(display, Tk_ScreenNumber(main))) return;
-    // Still one of ours (Tk knows wrappers too), and still shown.
-    if (Tk_IdToWindow(display, lost)) {
-      XWindowAttributes a;
-      ErrorTrap trap(display, -1);  // it may go away meanwhile
-      if (XGetWindowAttributes(display, lost, &a) && a.map_state == IsViewable) {
-        XSetInputFocus(display, lost, RevertToParent, CurrentTime);
-        return;
-      }
+    std::string target = shown_toplevel(focused);
+    if (target.empty()) target = home;
+    // Tk's own idea of the focus too: it ignores the FocusIn of a window
+    // outside a grab (a posted menu's), and then moves the X focus for no
+    // window of its own dialogs, believing it has none. Within the toplevel,
+    // to the widget that had it last (a prompt's entry), not the toplevel.
+    std::string widget = target;
+    try {
+      widget = tk.call({"focus", "-lastfor", target}).str();
+    } catch (const TclError&) {
     }
-    focus_toplevel(tk, home);
+    tk.try_call({"focus", "-force", widget});
+    focus_toplevel(tk, target);
+  }
+
+  // The path of the toplevel whose window (or wrapper) is `w`, while it is
+  // shown; "" when there is none.
+  std::string shown_toplevel(Window w) {
+    if (!w || !Tk_IdToWindow(display, w)) return "";
+    std::vector<Obj> tops{Obj(".")};
+    try {
+      for (const Obj& child : tk.call({"winfo", "children", "."}).elements()) tops.push_back(child);
+      for (const Obj& top : tops) {
+        if (tk.call({"winfo", "toplevel", top}).str() != top.str()) continue;
+        if (!tk.call({"winfo", "viewable", top}).as_bool()) continue;
+        const std::string path = top.str();
+        Tk_Window win = detail::tk_window(tk, path);
+        if (win && (Tk_WindowId(win) == w || wrapper_of(win) == w)) return path;
+      }
+    } catch (const TclError&) {
+    }
+    return "";
   }
 };
 

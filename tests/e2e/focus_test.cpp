@@ -55,19 +55,27 @@ void choose(int entry) {
   click(240, 30 + menu_layout(".menu").center_y[entry]);
 }
 
-// Opens a cascade with a click and picks an entry of it with the keys (the
-// cascade opens with its first entry active).
-void choose_in_cascade(int cascade, const std::vector<std::string>& keys) {
+// Opens a cascade with a click on its entry in the menu, then clicks the
+// cascade's entry `entry`.
+void choose_in_cascade(int cascade, const std::string& path, int entry) {
   ASSERT_NO_FATAL_FAILURE(post_menu());
   const auto& main = menu_layout(".menu");
   const int y = 30 + main.center_y[cascade];
   click(240, y);
   const int right = 200 + main.width;
-  // Below its first entry, which opens highlighted.
-  ASSERT_TRUE(wait_until([&] { return Screenshot().count(right + 5, y + 25, right + 60, y + 35, menu_bg) > 100; }, 5s))
+  // The cascade's top edge: the first row beside its entry that is not the
+  // black of the screen behind.
+  int top = -1;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        Screenshot shot;
+        for (int row = y - 40; row < y + 10 && top < 0; ++row)
+          if (!(shot.at(right + 30, row) == Pixel{0, 0, 0})) top = row;
+        return top >= 0 && shot.count(right + 5, y + 25, right + 60, y + 35, menu_bg) > 100;
+      },
+      5s))
       << "the cascade did not open";
-  for (const auto& k : keys) press_key(k);
-  press_key("Return");
+  click(right + 40, top + menu_layout(path).center_y[entry]);
 }
 
 // pred holds at every look for the whole of `span`.
@@ -111,6 +119,17 @@ Places prompt_buttons(const std::string& title, const std::function<void(TextTic
 
 void click_in(const WindowInfo& w, const WidgetRect& r) { click(w.x + r.center_x(), w.y + r.center_y()); }
 
+// Points at a button, waits until it shows itself active (its background
+// changes, so the program has seen the pointer come), and clicks it, as a
+// person would.
+void press_button(const WindowInfo& w, const WidgetRect& r) {
+  const int x = w.x + r.x + 5, y = w.y + r.center_y();  // inside the edge, beside the text
+  const Pixel idle = Screenshot().at(x, y);
+  xdo({"mousemove", std::to_string(w.x + r.center_x()), std::to_string(y)});
+  ASSERT_TRUE(wait_until([&] { return !(Screenshot().at(x, y) == idle); }, 5s)) << "the button never became active";
+  xdo({"click", "1"});
+}
+
 // Escape with the pointer over the strip: it must reach the dialog.
 void escape_over_strip() {
   xdo({"mousemove", std::to_string(kStripX), std::to_string(kStripY)});
@@ -131,7 +150,7 @@ Closer by_escape() {
 
 Closer by_button(const std::string& name, std::function<WidgetRect()> measure) {
   return {name, [measure] { return Places{{"button", measure()}}; },
-          [](const WindowInfo& w, const Places& at) { click_in(w, at.at("button")); }};
+          [](const WindowInfo& w, const Places& at) { press_button(w, at.at("button")); }};
 }
 
 struct Dialog {
@@ -184,7 +203,16 @@ Closer by_saving_an_address() {
             EXPECT_TRUE(stays([] { return window_mapped("Setup Network LED"); }, 300ms)) << "Escape closed it";
             click_in(w, at.at(".ip"));
             type_text("127.0.0.1");
-            click_in(w, at.at(".save"));
+            // The typed address shows, dark on the entry's white.
+            const WidgetRect ip = at.at(".ip");
+            ASSERT_TRUE(wait_until(
+                [&] {
+                  return Screenshot().count(w.x + ip.x + 3, w.y + ip.y + 3, w.x + ip.x + ip.width - 3,
+                                            w.y + ip.y + ip.height - 3, [](Pixel p) { return p.r < 100; }) > 30;
+                },
+                5s))
+                << "the address was not typed in";
+            ASSERT_NO_FATAL_FAILURE(press_button(w, at.at(".save")));
             auto box = wait_for_window("Success");
             ASSERT_TRUE(box) << "no confirmation";
             ASSERT_TRUE(wait_until([&] { return focused_toplevel() == box->id; }, 3s)) << "the box lacks the focus";
@@ -206,7 +234,7 @@ const std::vector<Dialog>& dialogs() {
        prompt_closers("Font Size", [](TextTicker& t) { t.set_font_size(); })},
       {"ScrollSpeed", "Scroll Speed", [] { choose(kScrollSpeed); },
        prompt_closers("Scroll Speed", [](TextTicker& t) { t.set_scroll_speed(); })},
-      {"AnimationInterval", "Animation Interval", [] { choose_in_cascade(kLogoCascade, {"Up"}); },
+      {"AnimationInterval", "Animation Interval", [] { choose_in_cascade(kLogoCascade, ".menu.logo", 6); },
        prompt_closers("Animation Interval", [](TextTicker& t) { t.logo_ctl.set_logo_animation_interval(); })},
       {"Effects", "✨ Transparency & Visual Effects", [] { choose(kEffects); },
        {by_escape(), by_button("CLOSE", in_effects(".buttons.close")),
@@ -217,7 +245,7 @@ const std::vector<Dialog>& dialogs() {
       // The toolkit's own dialogs, which Escape cancels.
       {"TextColor", "Choose Text Color", [] { choose(kTextColor); }, {by_escape(), by_escape(), by_escape()}},
       {"TextFile", "Open", [] { choose(kSelectTextFile); }, {by_escape(), by_escape(), by_escape()}},
-      {"NetworkLed", "Setup Network LED", [] { choose_in_cascade(kLedCascade, {"Down", "Down"}); },
+      {"NetworkLed", "Setup Network LED", [] { choose_in_cascade(kLedCascade, ".menu.led", 3); },
        {by_saving_an_address(), by_saving_an_address(), by_saving_an_address()}},
   };
   return all;
@@ -268,7 +296,7 @@ TEST(StripFocus, AfterADialogTheMenuWorksWithTheKeysAndEscapeClosesTheStripWitho
   ASSERT_NO_FATAL_FAILURE(choose(kAbout));
   auto about = wait_for_window("ℹ️  About - Orvanta");
   ASSERT_TRUE(about);
-  click_in(*about, close.at(".buttons.close"));
+  ASSERT_NO_FATAL_FAILURE(press_button(*about, close.at(".buttons.close")));
   ASSERT_TRUE(wait_until([] { return !window_mapped("ℹ️  About - Orvanta"); }, 3s));
 
   // The menu, worked with the keys alone: Up reaches the first entry, Up
