@@ -7,11 +7,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "app/ipc_decoder.hpp"
 #include "util/console.hpp"
@@ -28,6 +33,9 @@ constexpr int kBacklog = 5;
 // Out of descriptors or memory on accept: the pending connection stays queued,
 // so wait a little instead of spinning on it.
 constexpr milliseconds kAcceptBackoff{100};
+// Connections taken in one turn of the listener before it looks at the others
+// (and at stop()) again.
+constexpr int kAcceptsPerRound = 32;
 
 sockaddr_in loopback(int port) {
   sockaddr_in addr{};
@@ -52,10 +60,24 @@ int poll_for(pollfd* fds, nfds_t count, milliseconds timeout) {
   }
 }
 
-// True when stop() signals `wake_fd` within `timeout`.
-bool woken_within(int wake_fd, milliseconds timeout) {
-  pollfd p{wake_fd, POLLIN, 0};
-  return poll_for(&p, 1, timeout) != 0;
+// poll()'s time-out for `deadline`, rounded up so that a wake-up never comes
+// before it (and never spins on a time-out of 0).
+int ms_until_ceil(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(std::min<long long>(left, INT_MAX));
+}
+
+// One read from a connection, at most IPC_MAX_MESSAGE bytes: nullopt while
+// nothing has arrived yet; otherwise what it sent, empty at its end or on an
+// error (a reset).
+std::optional<std::string> read_once(int fd) {
+  char buf[IPC_MAX_MESSAGE];
+  ssize_t n;
+  do {
+    n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return std::nullopt;
+  return std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
 // Waits until `fd` is writable, for the sender's time-out.
@@ -211,53 +233,109 @@ void SingleInstanceManager::stop() noexcept {
   wake_fd_ = -1;
 }
 
-// One connection failing (reset, read error, silence, a callback that throws)
-// closes that connection only; the loop ends when stop() wakes it or when the
+// The listener serves every connection side by side: one poll() over the
+// wake-up, the listening socket and each connection still waiting for its
+// bytes, each against a deadline of its own. A connection is read once, as
+// soon as anything arrives (its bytes, its end, or an error), and closed.
+// Connections that fail, stay silent past their deadline, or give way to a
+// newer one under a flood are closed without a trace; a callback that throws
+// costs only its own message. The loop ends when stop() wakes it or when the
 // listening socket itself fails, silently in both cases.
+struct SingleInstanceManager::Waiting {
+  struct Client {
+    UniqueFd fd;
+    Clock::time_point deadline;
+  };
+  std::deque<Client> clients;  // oldest first, so the earliest deadline first
+  Clock::time_point accept_resumes{};  // after a shortage of descriptors
+};
+
 void SingleInstanceManager::_listen_loop() {
+  Waiting waiting;
+  std::vector<pollfd> fds;
   while (running.load()) {
-    pollfd fds[2] = {{server_sock, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    const int ready = ::poll(fds, 2, -1);
-    if (ready < 0) {
+    const bool accepting = Clock::now() >= waiting.accept_resumes;
+    fds.clear();
+    fds.push_back({wake_fd_, POLLIN, 0});
+    // poll() skips a negative descriptor: while backing off, the pending
+    // connection must not wake us again and again.
+    fds.push_back({accepting ? server_sock : -1, POLLIN, 0});
+    for (const auto& c : waiting.clients) fds.push_back({c.fd.get(), POLLIN, 0});
+    int timeout = -1;
+    if (!waiting.clients.empty()) timeout = ms_until_ceil(waiting.clients.front().deadline);
+    if (!accepting) {
+      const int resume = ms_until_ceil(waiting.accept_resumes);
+      timeout = timeout < 0 ? resume : std::min(timeout, resume);
+    }
+
+    if (::poll(fds.data(), fds.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       return;
     }
-    if (fds[1].revents != 0) return;
+    if (fds[0].revents != 0) return;
 
-    const int conn = ::accept4(server_sock, nullptr, nullptr, SOCK_CLOEXEC);
-    if (conn < 0) {
-      const int err = errno;
-      if (connection_error(err)) continue;
-      // Nothing to accept after all: the connection went before we took it.
-      // Unless the socket reports an error, in which case it is done for.
-      if ((err == EAGAIN || err == EWOULDBLOCK) && (fds[0].revents & POLLIN) != 0) continue;
-      if (resource_shortage(err)) {
-        if (woken_within(wake_fd_, kAcceptBackoff)) return;
-        continue;
+    // The waiting connections: read those with news, close those out of time.
+    const auto after = Clock::now();
+    std::size_t i = 2;
+    auto& clients = waiting.clients;
+    for (auto it = clients.begin(); it != clients.end(); ++i) {
+      if (fds[i].revents != 0) {
+        std::optional<std::string> bytes = read_once(it->fd.get());
+        if (!bytes) {  // woken for nothing after all
+          ++it;
+          continue;
+        }
+        it = clients.erase(it);
+        deliver(*bytes);
+      } else if (after >= it->deadline) {
+        it = clients.erase(it);
+      } else {
+        ++it;
       }
-      return;
     }
-    handle_connection(conn);
+
+    if (accepting && fds[1].revents != 0) {
+      if (!accept_pending(waiting, (fds[1].revents & POLLIN) != 0)) return;
+    }
   }
 }
 
-void SingleInstanceManager::handle_connection(int conn) {
-  UniqueFd sock(conn);
-  // The bytes of one message come at once; wait for them a bounded time, and
-  // give way at once to stop().
-  pollfd fds[2] = {{sock.get(), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-  if (poll_for(fds, 2, options_.read_timeout) <= 0 || fds[1].revents != 0) return;
+bool SingleInstanceManager::accept_pending(Waiting& waiting, bool readable) {
+  for (int n = 0; n < kAcceptsPerRound; ++n) {
+    const int conn = ::accept4(server_sock, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (conn < 0) {
+      const int err = errno;
+      if (connection_error(err)) continue;
+      // Nothing (more) to accept: the queue is empty, or a connection went
+      // before we took it. Unless the socket reported an error instead of a
+      // connection on the first try: then it is done for.
+      if (err == EAGAIN || err == EWOULDBLOCK) return n > 0 || readable;
+      if (resource_shortage(err)) {
+        waiting.accept_resumes = Clock::now() + kAcceptBackoff;
+        return true;
+      }
+      return false;
+    }
+    UniqueFd sock(conn);
+    // A second start sends its message right after connecting, so its bytes
+    // are usually here already: serve it without a round through poll().
+    if (std::optional<std::string> bytes = read_once(sock.get())) {
+      sock.reset();
+      deliver(*bytes);
+      continue;
+    }
+    if (waiting.clients.size() >= std::max<std::size_t>(options_.max_waiting_clients, 1)) {
+      waiting.clients.pop_front();
+    }
+    waiting.clients.push_back({std::move(sock), Clock::now() + options_.read_timeout});
+  }
+  return true;
+}
 
-  char buf[IPC_MAX_MESSAGE];
-  ssize_t n;
-  do {
-    n = ::recv(sock.get(), buf, sizeof buf, MSG_DONTWAIT);
-  } while (n < 0 && errno == EINTR);
-  sock.reset();
-  if (n <= 0) return;
-
-  const std::string message = decode_ipc_message(std::string_view(buf, static_cast<std::size_t>(n)));
-  if (message.empty() || !callback_) return;
+void SingleInstanceManager::deliver(std::string_view bytes) {
+  if (bytes.empty() || !callback_) return;
+  const std::string message = decode_ipc_message(bytes);
+  if (message.empty()) return;
   try {
     callback_(message);
   } catch (...) {

@@ -14,8 +14,10 @@
 // to the end; either is clean under ASan and LSan.
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace orv {
@@ -36,9 +38,14 @@ class SingleInstanceManager {
     // races with threads that libraries may already have started.
     std::function<void(int status)> exit_process;
     std::chrono::milliseconds forward_timeout{3000};  // connect and send, each
-    // How long the listener waits for the bytes of one connection, so a client
-    // that connects and never sends holds up later messages only this long.
+    // How long the listener waits for the bytes of one connection before it
+    // closes it. Connections are read side by side, each against its own
+    // deadline, so a client that connects and never sends delays no other.
     std::chrono::milliseconds read_timeout{2000};
+    // The most connections that wait for their bytes at one time. One more
+    // closes the one that has waited longest, so a flood of silent clients
+    // holds a bounded number of descriptors and a fresh start still gets in.
+    std::size_t max_waiting_clients = 64;
   };
 
   enum class Role { Primary, Secondary };
@@ -85,8 +92,13 @@ class SingleInstanceManager {
   void stop() noexcept;
 
  private:
+  struct Waiting;  // the listener's connections that have not sent yet
   void _listen_loop();
-  void handle_connection(int conn);
+  // Accepts what the listening socket has queued; false when it has failed.
+  bool accept_pending(Waiting& waiting, bool readable);
+  // Decodes what one connection sent and hands a non-empty message to the
+  // callback, whose exceptions stop here.
+  void deliver(std::string_view bytes);
 
   MessageCallback callback_;
   Options options_;
