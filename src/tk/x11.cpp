@@ -136,12 +136,19 @@ struct FocusKeeper::State {
     focus_toplevel(tk, target);
   }
 
-  // The path of the toplevel whose window (or wrapper) is `w`, while it is
-  // shown; "" when there is none.
+  // The path of the toplevel that holds `w` (a widget's window, or a
+  // toplevel's wrapper), while it is shown; "" when there is none.
   std::string shown_toplevel(Window w) {
-    if (!w || !Tk_IdToWindow(display, w)) return "";
+    Tk_Window tkwin = w ? Tk_IdToWindow(display, w) : nullptr;
+    if (!tkwin) return "";
     std::vector<Obj> tops{Obj(".")};
     try {
+      // A widget (Tk moves the X focus to the widget that takes it): its toplevel.
+      if (const char* name = Tk_PathName(tkwin); name && *name) {
+        const Obj top = tk.call({"winfo", "toplevel", name});
+        return tk.call({"winfo", "viewable", top}).as_bool() ? top.str() : "";
+      }
+      // A wrapper has no name: the toplevel it wraps.
       for (const Obj& child : tk.call({"winfo", "children", "."}).elements()) tops.push_back(child);
       for (const Obj& top : tops) {
         if (tk.call({"winfo", "toplevel", top}).str() != top.str()) continue;

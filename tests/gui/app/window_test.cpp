@@ -1,6 +1,7 @@
 // The ticker window's handling, the context menu and About, in-process.
 #include <gtest/gtest.h>
 
+#include "dialogs/appearance.hpp"
 #include "support/ticker_fixture.hpp"
 
 namespace orv::test {
@@ -377,6 +378,26 @@ TEST_F(Window, TheFocusFallingToNowhereGoesBackToTheDialogThatHadItOrToTheStrip)
   ASSERT_TRUE(pump_until([&] { return focused_toplevel() == dialog; }));
   tk->call({"destroy", about});
   EXPECT_TRUE(pump_until([&] { return focused_toplevel() == strip; }));
+}
+
+// Handed back to a dialog, the focus returns to the widget inside it that had
+// it (the font list, which the keys work), not to the dialog's own window.
+TEST_F(Window, TheFocusHandedBackToADialogReachesTheWidgetThatHadIt) {
+  TextTicker& t = make_ticker();
+  ASSERT_TRUE(pump_until([&] { return focused_toplevel() == frame_of(*tk, t.root); }));
+  t.select_font();
+  const std::string w = toplevels_titled(appearance::kFamilyDialogTitle).at(0);
+  const unsigned long dialog = frame_of(*tk, w);
+  ASSERT_TRUE(pump_until([&] { return focused_toplevel() == dialog; }));
+  const std::string inside = tk->call({"focus"}).str();
+  ASSERT_NE(inside.rfind(w + ".", 0), std::string::npos) << inside;
+
+  OtherClient other;
+  other.focus_pointer_root();
+  ASSERT_TRUE(pump_until([&] { return focused_toplevel() == dialog; }));
+  EXPECT_TRUE(pump_until([&] { return tk->call({"focus"}).str() == inside; })) << tk->call({"focus"}).str();
+  pump(100);
+  EXPECT_EQ(tk->call({"focus"}).str(), inside);
 }
 
 }  // namespace
