@@ -12,6 +12,26 @@
 
 namespace orv::test {
 
+namespace {
+// A connection of the test's own to the display. The windows it looks at come
+// and go meanwhile: an error about one that has gone is no fault of the test
+// (Xlib's default handler would end the test process).
+struct Connection {
+  Display* display = XOpenDisplay(nullptr);
+  XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  Connection() = default;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection() {
+    if (display) {
+      XSync(display, False);
+      XCloseDisplay(display);
+    }
+    XSetErrorHandler(old);
+  }
+};
+}  // namespace
+
 void xdo(const std::vector<std::string>& args) {
   ensure_display();
   std::vector<std::string> argv{"xdotool"};
@@ -47,7 +67,8 @@ namespace {
 std::vector<WindowInfo> list_windows(const std::string* name) {
   ensure_display();
   std::vector<WindowInfo> out;
-  Display* d = XOpenDisplay(nullptr);
+  Connection c;
+  Display* d = c.display;
   if (!d) return out;
   Window root_ret, parent;
   Window* kids = nullptr;
@@ -64,7 +85,6 @@ std::vector<WindowInfo> list_windows(const std::string* name) {
     out.push_back({kids[i], a.x, a.y, a.width, a.height, a.map_state == IsViewable, s});
   }
   if (kids) XFree(kids);
-  XCloseDisplay(d);
   return out;
 }
 }  // namespace
@@ -112,27 +132,28 @@ Window child_of_root(Display* d, Window w) {
 
 unsigned long focused_toplevel() {
   ensure_display();
-  Display* d = XOpenDisplay(nullptr);
+  Connection c;
+  Display* d = c.display;
   if (!d) return 0;
   Window w = 0;
   int revert = 0;
   XGetInputFocus(d, &w, &revert);
   w = child_of_root(d, w);
-  XCloseDisplay(d);
   return w;
 }
 
 unsigned long toplevel_of(unsigned long window) {
   ensure_display();
-  Display* d = XOpenDisplay(nullptr);
+  Connection c;
+  Display* d = c.display;
   if (!d) return 0;
   Window w = child_of_root(d, window);
-  XCloseDisplay(d);
   return w;
 }
 
 std::optional<double> window_opacity(unsigned long id) {
-  Display* d = XOpenDisplay(nullptr);
+  Connection c;
+  Display* d = c.display;
   if (!d) return std::nullopt;
   Atom prop = XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False);
   Atom type;
@@ -146,7 +167,6 @@ std::optional<double> window_opacity(unsigned long id) {
     out = static_cast<double>(*reinterpret_cast<unsigned long*>(data) & 0xffffffffUL) / 0xffffffffUL;
   }
   if (data) XFree(data);
-  XCloseDisplay(d);
   return out;
 }
 
