@@ -4,6 +4,7 @@
 #include "dialogs/tk_questions.hpp"
 #include "settings/settings_store.hpp"
 #include "ticker/layout_rules.hpp"
+#include "tk/x11.hpp"
 #include "util/console.hpp"
 
 namespace orv {
