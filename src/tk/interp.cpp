@@ -143,6 +143,7 @@ Interp::Interp() {
 }
 
 Interp::~Interp() {
+  check_ui_thread();
   const bool last = --live_interps == 0;
   if (last) detail::close_posting();
   bgerror_.reset();
@@ -159,6 +160,7 @@ Obj Interp::call(std::initializer_list<Obj> words) { return call(words.begin(), 
 Obj Interp::call(const std::vector<Obj>& words) { return call(words.data(), words.size()); }
 
 Obj Interp::call(const Obj* words, size_t n) {
+  check_ui_thread();
   // Small calls are the common case: keep the raw vector on the stack.
   Tcl_Obj* stack[16];
   std::vector<Tcl_Obj*> heap;
@@ -188,6 +190,7 @@ bool Interp::try_call(std::initializer_list<Obj> words) noexcept {
 }
 
 Command Interp::command(Callback fn) {
+  check_ui_thread();
   Command c;
   c.interp_ = interp_;
   c.name_ = Obj("::orvanta::cmd" + std::to_string(++command_counter));
@@ -199,11 +202,13 @@ Command Interp::command(Callback fn) {
 }
 
 void Interp::update_idletasks() {
+  check_ui_thread();
   while (Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT)) {
   }
 }
 
 void Interp::update() {
+  check_ui_thread();
   while (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT)) {
   }
 }
@@ -211,12 +216,14 @@ void Interp::update() {
 // Read from the screen structure: the scroll tick asks for the width every
 // time. Without a main window, Tk's own call gives its error.
 int Interp::screen_width() {
+  check_ui_thread();
   Tk_Window main = Tk_MainWindow(interp_);
   if (!main) return call({"winfo", "screenwidth", "."}).as_int();
   return WidthOfScreen(Tk_Screen(main));
 }
 
 int Interp::screen_height() {
+  check_ui_thread();
   Tk_Window main = Tk_MainWindow(interp_);
   if (!main) return call({"winfo", "screenheight", "."}).as_int();
   return HeightOfScreen(Tk_Screen(main));
