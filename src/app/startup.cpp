@@ -2,7 +2,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <curl/curl.h>
 #include <libserialport.h>
 #include <tk.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <memory>
 
 #include "app/single_instance.hpp"
+#include "led/http_poster.hpp"
 #include "ticker/text_ticker.hpp"
 #include "tk/interp.hpp"
 #include "tk/post.hpp"
@@ -33,7 +33,8 @@ bool probe_serial() {
   return true;
 }
 
-bool probe_http() { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }
+// The client itself is opened with the first HTTP delivery.
+bool probe_http() { return led::http_client_present(); }
 
 // The desktop can be captured when an X display opens and its screen reads.
 bool probe_capture() {
