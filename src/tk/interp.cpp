@@ -207,6 +207,19 @@ void Interp::update_idletasks() {
   }
 }
 
+void Interp::show_now() {
+  update_idletasks();
+  Tk_Window main = Tk_MainWindow(interp_);
+  if (!main) return;
+  // Every event of the map (its exposures come after the MapNotify that Tk
+  // waited for) has arrived after one round trip.
+  XSync(Tk_Display(main), False);
+  while (Tcl_DoOneEvent(TCL_WINDOW_EVENTS | TCL_DONT_WAIT)) {
+  }
+  update_idletasks();
+  XFlush(Tk_Display(main));
+}
+
 void Interp::update() {
   check_ui_thread();
   while (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT)) {

@@ -109,6 +109,11 @@ class Interp {
 
   // Runs pending idle work (geometry, redraws) without taking new events.
   void update_idletasks();
+  // Shows new windows now, drawn: runs the idle work (geometry, then the map
+  // of a new toplevel), handles the exposures the map brings (window events
+  // only: no timers, no files), draws them and hands it all to the display
+  // server at once rather than when the event loop next waits.
+  void show_now();
   // Processes every pending event without waiting.
   void update();
 
