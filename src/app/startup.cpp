@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "app/single_instance.hpp"
 #include "led/http_poster.hpp"
@@ -50,10 +52,19 @@ bool probe_capture() {
 }  // namespace
 
 Capabilities probe_capabilities() {
+  // The serial probe walks every tty the system has (hundreds of links in
+  // /sys/class/tty) while the capture probe mostly waits for the X server:
+  // the two run side by side. Neither touches anything the other uses.
   Capabilities c;
-  c.SERIAL_AVAILABLE = probe_serial();
+  std::thread serial;
+  try {
+    serial = std::thread([&c] { c.SERIAL_AVAILABLE = probe_serial(); });
+  } catch (const std::system_error&) {
+    c.SERIAL_AVAILABLE = probe_serial();
+  }
   c.REQUESTS_AVAILABLE = probe_http();
   c.WINDOWS_API_AVAILABLE = probe_capture();
+  if (serial.joinable()) serial.join();
   return c;
 }
 
