@@ -31,6 +31,11 @@ size_t read_into(int fd, std::string& buf, size_t filled, const std::filesystem:
   return filled;
 }
 
+void require_regular(const std::filesystem::path& path, const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) fail(path, EISDIR);
+  if (!S_ISREG(st.st_mode)) throw ReadError("Not a regular file: '" + path.string() + "'");
+}
+
 constexpr size_t kReadStep = 64 * 1024;
 
 }  // namespace
@@ -128,12 +133,18 @@ std::string to_ticker_text(std::string bytes, Decoding decoding) {
 }
 
 std::string read_bytes(const std::filesystem::path& path) {
-  // O_NONBLOCK: a FIFO with no writer must not hold the strip still forever.
-  UniqueFd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!f) fail(path, errno);
+  // Only a regular file has an end: /dev/zero or a FIFO whose writer never
+  // stops would be read until memory runs out. Devices are not even opened
+  // (opening one can have effects of its own); the check after opening
+  // catches a file swapped in between.
   struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) fail(path, errno);
+  require_regular(path, st);
+  // O_NONBLOCK: a FIFO with no writer must not hold the strip still forever.
+  UniqueFd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!f) fail(path, errno);
   if (::fstat(f.get(), &st) != 0) fail(path, errno);
-  if (S_ISDIR(st.st_mode)) fail(path, EISDIR);
+  require_regular(path, st);
 
   std::string buf;
   buf.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
@@ -142,8 +153,9 @@ std::string read_bytes(const std::filesystem::path& path) {
     buf.resize(filled);  // the file shrank since fstat
     return buf;
   }
-  // A file that grew since fstat, or one that reports no size (a pipe): read
-  // on in small steps, so that the common case never copies the whole buffer.
+  // A file that grew since fstat, or one that reports no size (as files under
+  // /proc do): read on in small steps, so that the common case never copies
+  // the whole buffer. A regular file has no size limit.
   char more[kReadStep];
   while (true) {
     ssize_t n = ::read(f.get(), more, sizeof more);
