@@ -26,6 +26,10 @@
 #include "tk/timer.hpp"
 #include "tk/x11.hpp"
 
+namespace tk::x11 {
+class FocusKeeper;
+}
+
 namespace orv {
 
 struct TickerOptions {
@@ -126,6 +130,7 @@ class TextTicker : public Settings {
   tk::Timer scroll_timer_;
   tk::Timer apply_effects_timer_;
   tk::Timer focus_timer_;
+  std::unique_ptr<tk::x11::FocusKeeper> focus_keeper_;  // the strip's and the dialogs' X focus
   tk::TimerSet refresh_timers_;
   tk::Timer raise_timer_;  // the pending check or paced raise of keep_on_top
   RaisePacer raise_pacer_;
