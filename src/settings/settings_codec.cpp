@@ -40,20 +40,6 @@ void write_value(std::string& out, const Closed<E>& v) {
 }
 
 // Readers: false with a reason when the JSON value cannot be held.
-const char* kind_of(const json& j) {
-  switch (j.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::object: return "an object";
-    case json::value_t::array: return "an array";
-    case json::value_t::string: return "a string";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "an integer";
-    case json::value_t::number_float: return "a number";
-    default: return "an unknown value";
-  }
-}
-
 std::string expected(const char* what, const json& j) {
   return std::string("expected ") + what + ", got " + kind_of(j);
 }
