@@ -55,7 +55,7 @@ ListDialog family_dialog() {
   d.frame.title = appearance::kFamilyDialogTitle;
   d.frame.width = 500;
   d.frame.height = 250;
-  d.frame.accent = "#4ecdc4";
+  d.frame.accent = style::kAccentTeal;
   d.frame.pressed = "#3bb5b0";
   d.frame.band_fg = "#0a0a0a";
   d.frame.band_text = "🔤 SELECT FONT FAMILY";

@@ -18,7 +18,7 @@ constexpr const char* kNoSerialSupport =
     "Install the serial-port package (libserialport0) to use a serial LED display.";
 constexpr const char* kAndroidNote =
     "Note: Android device must be on same network\nand running LED display app/server";
-constexpr const char* kNoteFg = "#ff9500";
+constexpr const char* kNoteFg = style::kAccentOrange;
 constexpr const char* kNoPortsFg = "#ff6b6b";
 
 }  // namespace

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"UnicodeWhiteSpaceOnly", "\u00a0\u3000\u2028", "", false},
         {"InnerSpaceKept", " ACTIVATE WINDOW ", "ACTIVATE WINDOW", false},
         {"PrefixOfWord", "ACTIVATE", "ACTIVATE", false},
-        // Not white space in str.strip(): kept, so the word no longer matches.
+        // Not white space: kept, so the word no longer matches.
         {"ZeroWidthSpaceKept", "\u200b" + kWord, "\u200b" + kWord, false},
         {"MongolianVowelSeparatorKept", kWord + "\u180e", kWord + "\u180e", false},
         {"TrailingNulKept", kWord + "\0"s, kWord + "\0"s, false},
