@@ -17,4 +17,12 @@ inline bool wait_until(const std::function<bool()>& pred, std::chrono::milliseco
   }
 }
 
+// Lets `time` pass on purpose, for a test that shows something does NOT happen
+// within it (no line, no message, no dialog), or that needs real time between
+// two inputs. Never a way to wait for something to happen: that is wait_until.
+template <typename Rep, typename Period>
+void let_time_pass(std::chrono::duration<Rep, Period> time) {
+  std::this_thread::sleep_for(time);
+}
+
 }  // namespace orv::test

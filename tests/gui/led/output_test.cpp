@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "led_ticker_fixture.hpp"
+#include "support/wait.hpp"
 
 namespace orv::test {
 namespace {
@@ -284,7 +285,7 @@ TEST_F(LedOutputTest, ClosingWithAHungDisplaySavesAndLeavesNoLineBehind) {
   EXPECT_TRUE(root_destroyed());
   EXPECT_LT(ms, 1500) << "closing waited for the display";
   EXPECT_NE(read_file(settings_file()).find(R"("led_enabled": true)"), std::string::npos);
-  std::this_thread::sleep_for(2500ms);
+  let_time_pass(2500ms);  // past the connection test's time-out, with no line from it
   EXPECT_TRUE(console.lines().empty()) << console.lines().front();
 }
 

@@ -256,8 +256,10 @@ TEST(GuardProcess, ProcessExitsWhileTheListenerWaits) {
         o.read_timeout = 60s;
         auto* guard = new SingleInstanceManager([](const std::string&) {}, o);
         if (guard->take_port() != Role::Primary) std::abort();
+        const int before = open_fd_count();
         UniqueFd silent = connect_to(guard->port());
-        std::this_thread::sleep_for(50ms);
+        // The listener has taken the connection: it holds one descriptor more.
+        if (!wait_until([&] { return open_fd_count() >= before + 2; }, 5s)) std::abort();
         std::exit(0);
       },
       testing::ExitedWithCode(0), "");
@@ -528,7 +530,7 @@ TEST_F(GuardTest, AcceptRetriesAfterRunningOutOfDescriptors) {
     sockaddr_in a = loopback_addr(port);  // connect() needs no new descriptor
     ASSERT_EQ(::connect(client.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     send_all(client.get(), kWord);
-    std::this_thread::sleep_for(300ms);  // the listener meets EMFILE meanwhile
+    let_time_pass(300ms);  // the listener meets EMFILE meanwhile, and delivers nothing
     EXPECT_TRUE(sink.messages().empty());
     filler.clear();
   }
@@ -542,8 +544,9 @@ TEST_F(GuardTest, DestroyingTheGuardStopsTheListenerAndFreesThePort) {
   Options o;
   o.read_timeout = 60s;
   const int port = start_primary(o).port();
+  const int before = open_fd_count();
   UniqueFd silent = connect_to(port);
-  std::this_thread::sleep_for(50ms);  // let the listener take the connection
+  ASSERT_TRUE(wait_until([&] { return open_fd_count() >= before + 2; }, 5s)) << "the listener took no connection";
 
   auto stopped = std::async(std::launch::async, [&] { primary.reset(); });
   ASSERT_EQ(stopped.wait_for(5s), std::future_status::ready) << "stop waited for the client";

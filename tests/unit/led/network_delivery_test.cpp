@@ -121,7 +121,7 @@ TEST_F(NetworkDelivery, EmptyTextOrEmptyAddressSendsNothing) {
   deliver(link, "text", no_address);
   capabilities().REQUESTS_AVAILABLE = false;
   deliver(link, "", network(display.port()));
-  std::this_thread::sleep_for(50ms);
+  test::let_time_pass(50ms);  // for a connection that must not come
   EXPECT_EQ(display.accepted(), 0);
 }
 
@@ -195,7 +195,7 @@ TEST_P(BadPorts, FailWithoutAnyConnection) {
   deliver(link, "x", network(c.port));
   capabilities().REQUESTS_AVAILABLE = false;
   deliver(link, "x", network(c.port));
-  std::this_thread::sleep_for(50ms);
+  test::let_time_pass(50ms);  // for a connection that must not come
   if (guard) {
     EXPECT_EQ(guard->accepted(), 0);
   }
@@ -247,7 +247,7 @@ TEST_F(NetworkDelivery, SlowDisplayGetsTheNewestTextNotABacklog) {
   const int n = 40;
   for (int i = 0; i < n; ++i) {
     link.send(std::to_string(i), network(display.port()));
-    std::this_thread::sleep_for(10ms);
+    test::let_time_pass(10ms);  // texts arrive over time, faster than the display takes them
   }
   ASSERT_TRUE(link.wait_idle(5s));
 

@@ -16,6 +16,7 @@
 
 #include "support/app_dir.hpp"
 #include "support/process.hpp"
+#include "support/wait.hpp"
 #include "util/error.hpp"
 
 namespace orv::test {
@@ -97,7 +98,8 @@ TEST(ReplaceFile, AKillAtAnyMomentLeavesOneWholeVersion) {
         settings::replace_file(path, a);
       }
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));
+    // The kill lands somewhere in the child's replacements.
+    let_time_pass(std::chrono::microseconds(delay_us(rng)));
     kill(child, SIGKILL);
     int st;
     waitpid(child, &st, 0);
