@@ -92,18 +92,22 @@ void wait_writable(int fd, milliseconds timeout, const std::string& what) {
 // Linux also passes pending network errors of the new connection to accept.
 bool connection_error(int err) {
   switch (err) {
-    case EINTR: case ECONNABORTED: case EPROTO: case EPERM:
-    case ENETDOWN: case ENOPROTOOPT: case EHOSTDOWN: case ENONET:
-    case EHOSTUNREACH: case EOPNOTSUPP: case ENETUNREACH:
-      return true;
-    default:
-      return false;
+    case EINTR:
+    case ECONNABORTED:
+    case EPROTO:
+    case EPERM:
+    case ENETDOWN:
+    case ENOPROTOOPT:
+    case EHOSTDOWN:
+    case ENONET:
+    case EHOSTUNREACH:
+    case EOPNOTSUPP:
+    case ENETUNREACH: return true;
+    default: return false;
   }
 }
 
-bool resource_shortage(int err) {
-  return err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM;
-}
+bool resource_shortage(int err) { return err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM; }
 
 [[noreturn]] void end_process(int status) {
   std::fflush(stdout);
@@ -155,8 +159,7 @@ SingleInstanceManager::Role SingleInstanceManager::take_port() {
     return Role::Secondary;
   }
   sockaddr_in addr = loopback(options_.port);
-  if (::bind(sock.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(sock.get(), kBacklog) != 0) {
+  if (::bind(sock.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(sock.get(), kBacklog) != 0) {
     return Role::Secondary;
   }
 
@@ -244,7 +247,7 @@ struct SingleInstanceManager::Waiting {
     UniqueFd fd;
     Clock::time_point deadline;
   };
-  std::deque<Client> clients;  // oldest first, so the earliest deadline first
+  std::deque<Client> clients;          // oldest first, so the earliest deadline first
   Clock::time_point accept_resumes{};  // after a shortage of descriptors
 };
 

@@ -106,7 +106,7 @@ class SingleInstanceManager {
   Options options_;
   int bound_port_ = 0;
   UniqueFd server_sock_;  // the listening socket, once the port is ours
-  UniqueFd wake_fd_;     // eventfd that stop() signals to end the listener
+  UniqueFd wake_fd_;      // eventfd that stop() signals to end the listener
   std::thread listener_thread_;
   std::atomic<bool> running_{false};
 };

@@ -38,13 +38,13 @@ void center_on_screen(tk::Interp& tk, const std::string& w);
 // button row. Build with open_banded(), fill `content` and add the buttons,
 // then finish_banded() makes it transient for the ticker window.
 struct Banded {
-  std::string title;       // window title
+  std::string title;  // window title
   int width = 0, height = 0;
-  std::string accent;      // band and accent button colour
-  std::string pressed;     // the accent button's pressed colour
-  std::string band_fg;     // band text colour
+  std::string accent;   // band and accent button colour
+  std::string pressed;  // the accent button's pressed colour
+  std::string band_fg;  // band text colour
   int band_height = 50;
-  std::string band_text;   // the title in capitals
+  std::string band_text;  // the title in capitals
   int band_font_size = 16;
   int pad_x = 20, pad_y = 20;  // padding of the content area
   int buttons_pady = 20;       // space above and below the button row

@@ -118,14 +118,33 @@ void Effects::show_transparency_menu() {
     return f;
   };
   auto check = [&](const std::string& f, const char* text, const std::string& var, const tk::Command& command) {
-    tk.call({"checkbutton", f + ".check", "-text", text, "-variable", var, "-command", command.name(), "-font",
-             label_font, "-foreground", kWhite, "-background", style::kDialogBg, "-selectcolor", kAccent,
-             "-activebackground", style::kDialogBg, "-activeforeground", kWhite, "-highlightthickness", 0});
+    tk.call({"checkbutton",
+             f + ".check",
+             "-text",
+             text,
+             "-variable",
+             var,
+             "-command",
+             command.name(),
+             "-font",
+             label_font,
+             "-foreground",
+             kWhite,
+             "-background",
+             style::kDialogBg,
+             "-selectcolor",
+             kAccent,
+             "-activebackground",
+             style::kDialogBg,
+             "-activeforeground",
+             kWhite,
+             "-highlightthickness",
+             0});
     tk.call({"pack", f + ".check", "-anchor", "w", "-pady", 5});
   };
   auto small_label = [&](const std::string& path, const char* text) {
-    tk.call({"label", path, "-text", text, "-font", label_font, "-foreground", kLabelFg, "-background",
-             style::kDialogBg});
+    tk.call(
+        {"label", path, "-text", text, "-font", label_font, "-foreground", kLabelFg, "-background", style::kDialogBg});
     tk.call({"pack", path, "-anchor", "w", "-pady", tk::Obj::list({10, 5})});
   };
   // The scale is given its value after its handler, so Tk runs the handler
@@ -133,9 +152,32 @@ void Effects::show_transparency_menu() {
   auto scale = [&](const std::string& f, double from, double to, double step, const tk::Command& command,
                    double value) {
     std::string s = f + ".scale";
-    tk.call({"scale", s, "-from", from, "-to", to, "-resolution", step, "-orient", "horizontal", "-length", 400,
-             "-command", command.name(), "-background", kScaleBg, "-foreground", kWhite, "-troughcolor",
-             style::kDialogBg, "-activebackground", kAccent, "-highlightthickness", 0, "-font", label_font});
+    tk.call({"scale",
+             s,
+             "-from",
+             from,
+             "-to",
+             to,
+             "-resolution",
+             step,
+             "-orient",
+             "horizontal",
+             "-length",
+             400,
+             "-command",
+             command.name(),
+             "-background",
+             kScaleBg,
+             "-foreground",
+             kWhite,
+             "-troughcolor",
+             style::kDialogBg,
+             "-activebackground",
+             kAccent,
+             "-highlightthickness",
+             0,
+             "-font",
+             label_font});
     tk.call({"pack", s, "-anchor", "w", "-pady", 5});
     tk.call({s, "set", value});
   };
@@ -154,8 +196,8 @@ void Effects::show_transparency_menu() {
   check(s3, "Enable Color Blend", c.blend_var, cmd.toggle_blend);
   small_label(s3 + ".label", "Blend Mode:");
   std::string mode = s3 + ".mode";
-  tk.call({"ttk::combobox", mode, "-textvariable", c.blend_mode_var, "-values", blend_mode_names(),
-           "-state", "readonly", "-width", 30, "-font", label_font});
+  tk.call({"ttk::combobox", mode, "-textvariable", c.blend_mode_var, "-values", blend_mode_names(), "-state",
+           "readonly", "-width", 30, "-font", label_font});
   tk.call({"pack", mode, "-anchor", "w", "-pady", 5});
   tk.call({"bind", mode, "<<ComboboxSelected>>", cmd.update_mode.name()});
 

@@ -159,7 +159,9 @@ TEST(NumberPrompt, FontSizesBeyondTheLimitAreIgnoredLoadedAndRefusedTyped) {
 TEST(TextFile, AFileTypedIntoTheFileDialogScrollsAndIsSaved) {
   RunningTicker t;
   const auto file = t.app.path() / "headline.txt";
-  write_file(file, "\xef\xbb\xbf" "Breaking news\r\n");
+  write_file(file,
+             "\xef\xbb\xbf"
+             "Breaking news\r\n");
   ASSERT_NO_FATAL_FAILURE(choose_menu_entry(kSelectTextFile));
   ASSERT_TRUE(wait_for_window("Open"));
   ASSERT_TRUE(wait_for_focus("Open")) << "the file dialog did not take the keyboard focus";
@@ -169,7 +171,9 @@ TEST(TextFile, AFileTypedIntoTheFileDialogScrollsAndIsSaved) {
 
   auto s = saved(t);
   EXPECT_EQ(s["loaded_text_file_path"], file.string());
-  EXPECT_EQ(s["text_content"], "\xef\xbb\xbf" "Breaking news");
+  EXPECT_EQ(s["text_content"],
+            "\xef\xbb\xbf"
+            "Breaking news");
 }
 
 }  // namespace

@@ -70,8 +70,8 @@ TEST(Faults, TheSaveDoesWhatAPlainWriteWould) {
     fs::permissions(app.path(), c.folder_mode);
     std::vector<std::string> argv{app.exe().string()};
     if (geteuid() == 0) {
-      argv.insert(argv.begin(), {"setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid),
-                                 "--clear-groups"});
+      argv.insert(argv.begin(),
+                  {"setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid), "--clear-groups"});
     }
     Process proc(argv, app.path());
     ASSERT_TRUE(proc.wait_for_output("Starting main loop...", 10s)) << proc.out() << proc.err();

@@ -84,7 +84,8 @@ TEST(LedEndToEnd, ANetworkDisplaySetUpInItsDialogGetsTheText) {
   ASSERT_EQ(t.wait_exit(), 0);
   std::string saved = t.app.read_settings();
   EXPECT_NE(saved.find(R"("led_enabled": true, "led_type": "network", "led_port": null, "led_ip": "127.0.0.1", )"
-                       R"("led_port_num": )" + std::to_string(display.port())),
+                       R"("led_port_num": )" +
+                       std::to_string(display.port())),
             std::string::npos)
       << saved;
 }

@@ -84,8 +84,7 @@ TEST(Logo, TheAnimationCascadeAndTheIntervalPromptAreSaved) {
   const int cancel_red = warning_red_in("Animation Interval");
   type_text("4.9");  // replaces the selected 30.0, and is refused
   press_key("Return");
-  ASSERT_TRUE(wait_until([&] { return warning_red_in("Animation Interval") > cancel_red + 150; }, 3s))
-      << "no warning";
+  ASSERT_TRUE(wait_until([&] { return warning_red_in("Animation Interval") > cancel_red + 150; }, 3s)) << "no warning";
   ASSERT_EQ(find_windows("Animation Interval").size(), 1u);
   for (int i = 0; i < 3; ++i) press_key("BackSpace");
   type_text("12.3456");

@@ -124,8 +124,8 @@ TEST(Strip, HostileSettingsRunNothing) {
   const std::string marker = (dir / "ran").string();
   const std::string hostile = "[exec touch " + marker + "] $env(HOME) {";
   {
-    RunningTicker t("{\"text_content\": " + settings::quote(hostile) + ", \"font_family\": " +
-                    settings::quote(hostile) + "}");
+    RunningTicker t("{\"text_content\": " + settings::quote(hostile) +
+                    ", \"font_family\": " + settings::quote(hostile) + "}");
     t.escape();
     ASSERT_EQ(t.wait_exit(), 0);
     EXPECT_NE(t.app.read_settings().find(settings::quote(hostile)), std::string::npos);

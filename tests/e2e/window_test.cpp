@@ -63,8 +63,10 @@ TEST(Menu, EveryEnabledCascadeOpensAndADisabledEntryDoesNothing) {
     ASSERT_TRUE(wait_for_menu());
     int y = 30 + main.center_y[entry];
     xdo({"mousemove", "240", std::to_string(y)});
-    if (main.enabled[entry]) wait_for_menu(cascade);
-    else let_time_pass(400ms);  // a disabled cascade does not open in that time
+    if (main.enabled[entry])
+      wait_for_menu(cascade);
+    else
+      let_time_pass(400ms);  // a disabled cascade does not open in that time
     Screenshot shot;
     int right = 200 + main.width;
     bool opened = shot.count(right + 5, y - 5, right + 60, y + 5, menu_bg) > 100;

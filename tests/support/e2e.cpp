@@ -184,8 +184,7 @@ class OneAtATime : public ::testing::Environment {
   int fd_ = -1;
 };
 
-[[maybe_unused]] ::testing::Environment* const one_at_a_time =
-    ::testing::AddGlobalTestEnvironment(new OneAtATime);
+[[maybe_unused]] ::testing::Environment* const one_at_a_time = ::testing::AddGlobalTestEnvironment(new OneAtATime);
 
 }  // namespace
 }  // namespace orv::test

@@ -12,8 +12,10 @@ inline bool wait_until(const std::function<bool()>& pred, std::chrono::milliseco
   while (true) {
     if (pred()) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    if (between) between();
-    else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (between)
+      between();
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 

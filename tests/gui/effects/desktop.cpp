@@ -63,15 +63,14 @@ Wallpaper::~Wallpaper() {
   XCloseDisplay(d_);
 }
 
-SolidWindow::SolidWindow(int x, int y, int width, int height, Pixel colour, bool keep_contents)
-    : d_(open_display()) {
+SolidWindow::SolidWindow(int x, int y, int width, int height, Pixel colour, bool keep_contents) : d_(open_display()) {
   XSetWindowAttributes a{};
   a.background_pixel = pixel_of(colour);
   a.override_redirect = True;
   a.backing_store = keep_contents ? Always : NotUseful;
-  w_ = XCreateWindow(d_, DefaultRootWindow(d_), x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-                     CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect | CWBackingStore,
-                     &a);
+  w_ =
+      XCreateWindow(d_, DefaultRootWindow(d_), x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                    CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect | CWBackingStore, &a);
   XMapWindow(d_, w_);
   XLowerWindow(d_, w_);
   XSync(d_, False);

@@ -182,30 +182,29 @@ TEST_P(ForwardFailure, PrintsTheConsoleLineAndExitsZero) {
   EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line: " << out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Holders, ForwardFailure,
-    testing::ValuesIn(std::vector<HolderCase>{
-        // Bound but not listening: the bind fails, connections are refused.
-        {"BoundNotListening",
-         [] {
-           std::vector<UniqueFd> v;
-           v.push_back(bound_socket(0, -1));
-           return v;
-         },
-         "Connection refused"},
-        // Listening with its accept queue full: new handshakes are dropped, so
-        // only the time-out ends the connect.
-        {"AcceptQueueFull",
-         [] {
-           std::vector<UniqueFd> v;
-           v.push_back(bound_socket(0, 0));
-           const int port = local_port(v.front().get());
-           v.push_back(connect_to(port));  // fills a backlog of 0
-           return v;
-         },
-         "timed out"},
-    }),
-    [](const testing::TestParamInfo<HolderCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Holders, ForwardFailure,
+                         testing::ValuesIn(std::vector<HolderCase>{
+                             // Bound but not listening: the bind fails, connections are refused.
+                             {"BoundNotListening",
+                              [] {
+                                std::vector<UniqueFd> v;
+                                v.push_back(bound_socket(0, -1));
+                                return v;
+                              },
+                              "Connection refused"},
+                             // Listening with its accept queue full: new handshakes are dropped, so
+                             // only the time-out ends the connect.
+                             {"AcceptQueueFull",
+                              [] {
+                                std::vector<UniqueFd> v;
+                                v.push_back(bound_socket(0, 0));
+                                const int port = local_port(v.front().get());
+                                v.push_back(connect_to(port));  // fills a backlog of 0
+                                return v;
+                              },
+                              "timed out"},
+                         }),
+                         [](const testing::TestParamInfo<HolderCase>& info) { return std::string(info.param.name); });
 
 // The primary ends between our failed bind and our connect.
 TEST_F(GuardTest, PrimaryGoneBeforeForwardingIsReported) {
@@ -340,63 +339,62 @@ void connection_burst(int port, int count) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BadPeers, ListenerSurvives,
-    testing::ValuesIn(std::vector<Disturbance>{
-        {"UndecodableBytes",
-         [](MessageSink&, int port) {
-           UniqueFd c = connect_to(port);
-           send_all(c.get(), "\xff\xfe\x80\xc0\xaf");
-           return std::vector<UniqueFd>{};
-         },
-         {}},
-        {"OtherText",
-         [](MessageSink&, int port) {
-           UniqueFd c = connect_to(port);
-           send_all(c.get(), "activate_window\n");
-           return std::vector<UniqueFd>{};
-         },
-         {"activate_window"}},
-        {"EndsWithoutSending",
-         [](MessageSink&, int port) {
-           UniqueFd c = connect_to(port);
-           ::shutdown(c.get(), SHUT_WR);
-           return std::vector<UniqueFd>{};
-         },
-         {}},
-        // Connects and never sends: closed once its read bound has passed.
-        {"SilentClient", [](MessageSink&, int port) { return one(connect_to(port)); }, {}},
-        {"ResetWithoutSending",
-         [](MessageSink&, int port) {
-           UniqueFd c = connect_to(port);
-           reset_close(c);
-           return std::vector<UniqueFd>{};
-         },
-         {}},
-        {"ResetAfterSending",
-         [](MessageSink&, int port) {
-           UniqueFd c = connect_to(port);
-           send_all(c.get(), "\xff\xff");
-           reset_close(c);
-           return std::vector<UniqueFd>{};
-         },
-         {}},
-        {"CallbackThrowsOnce",
-         [](MessageSink& sink, int port) {
-           sink.throw_on_next();
-           UniqueFd c = connect_to(port);
-           send_all(c.get(), kWord);
-           return std::vector<UniqueFd>{};
-         },
-         {kWord}},
-        {"ThousandConnectionBurst",
-         [](MessageSink&, int port) {
-           connection_burst(port, 1000);
-           return std::vector<UniqueFd>{};
-         },
-         {}},
-    }),
-    [](const testing::TestParamInfo<Disturbance>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BadPeers, ListenerSurvives,
+                         testing::ValuesIn(std::vector<Disturbance>{
+                             {"UndecodableBytes",
+                              [](MessageSink&, int port) {
+                                UniqueFd c = connect_to(port);
+                                send_all(c.get(), "\xff\xfe\x80\xc0\xaf");
+                                return std::vector<UniqueFd>{};
+                              },
+                              {}},
+                             {"OtherText",
+                              [](MessageSink&, int port) {
+                                UniqueFd c = connect_to(port);
+                                send_all(c.get(), "activate_window\n");
+                                return std::vector<UniqueFd>{};
+                              },
+                              {"activate_window"}},
+                             {"EndsWithoutSending",
+                              [](MessageSink&, int port) {
+                                UniqueFd c = connect_to(port);
+                                ::shutdown(c.get(), SHUT_WR);
+                                return std::vector<UniqueFd>{};
+                              },
+                              {}},
+                             // Connects and never sends: closed once its read bound has passed.
+                             {"SilentClient", [](MessageSink&, int port) { return one(connect_to(port)); }, {}},
+                             {"ResetWithoutSending",
+                              [](MessageSink&, int port) {
+                                UniqueFd c = connect_to(port);
+                                reset_close(c);
+                                return std::vector<UniqueFd>{};
+                              },
+                              {}},
+                             {"ResetAfterSending",
+                              [](MessageSink&, int port) {
+                                UniqueFd c = connect_to(port);
+                                send_all(c.get(), "\xff\xff");
+                                reset_close(c);
+                                return std::vector<UniqueFd>{};
+                              },
+                              {}},
+                             {"CallbackThrowsOnce",
+                              [](MessageSink& sink, int port) {
+                                sink.throw_on_next();
+                                UniqueFd c = connect_to(port);
+                                send_all(c.get(), kWord);
+                                return std::vector<UniqueFd>{};
+                              },
+                              {kWord}},
+                             {"ThousandConnectionBurst",
+                              [](MessageSink&, int port) {
+                                connection_burst(port, 1000);
+                                return std::vector<UniqueFd>{};
+                              },
+                              {}},
+                         }),
+                         [](const testing::TestParamInfo<Disturbance>& info) { return std::string(info.param.name); });
 
 // Descriptors that the listener holds for its connections, when the test
 // process held `baseline` before it opened `clients` of its own.
@@ -444,9 +442,9 @@ std::vector<UniqueFd> silent_clients(int port, std::size_t count, std::size_t ca
                      held_by_listener(baseline, clients.size()) == static_cast<int>(held);
             },
             5s)) {
-      ADD_FAILURE() << "of " << clients.size() << " clients the listener closed " << closed_by_peer(clients)
-                    << " (not " << clients.size() - held << ") and holds "
-                    << held_by_listener(baseline, clients.size()) << " descriptors (not " << held << ")";
+      ADD_FAILURE() << "of " << clients.size() << " clients the listener closed " << closed_by_peer(clients) << " (not "
+                    << clients.size() - held << ") and holds " << held_by_listener(baseline, clients.size())
+                    << " descriptors (not " << held << ")";
       return clients;
     }
   }

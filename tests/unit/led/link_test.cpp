@@ -140,9 +140,7 @@ TEST_P(PromptStop, EndsTheWorkerWithin600ms) {
       link->send("x", network(silent.port()));
       ASSERT_TRUE(test::wait_until([&] { return silent.accepted() > 0; }, 1s));
       break;
-    case Hang::http_connect_pending:
-      link->send("x", network(stalled.port()));
-      break;
+    case Hang::http_connect_pending: link->send("x", network(stalled.port())); break;
     case Hang::raw_connect_pending:
       capabilities().REQUESTS_AVAILABLE = false;
       link->send("x", network(stalled.port()));
