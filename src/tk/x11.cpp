@@ -153,7 +153,7 @@ struct FocusKeeper::State {
       for (const Obj& top : tops) {
         if (tk.call({"winfo", "toplevel", top}).str() != top.str()) continue;
         if (!tk.call({"winfo", "viewable", top}).as_bool()) continue;
-        const std::string path = top.str();
+        std::string path = top.str();
         Tk_Window win = detail::tk_window(tk, path);
         if (win && (Tk_WindowId(win) == w || wrapper_of(win) == w)) return path;
       }

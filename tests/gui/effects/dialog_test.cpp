@@ -11,7 +11,7 @@ class Dialog : public EffectsTest {
  protected:
   // Opens a dialog and waits until it is drawn (the scales' handlers have run).
   std::string open() {
-    const std::string w = open_toplevel(kTitle, [&] { ticker->effects().show_transparency_menu(); });
+    std::string w = open_toplevel(kTitle, [&] { ticker->effects().show_transparency_menu(); });
     const std::string scale = w + ".content.blur.scale";
     EXPECT_TRUE(pump_until([&] { return tk->call({"winfo", "ismapped", scale}).as_bool(); }));
     pump(50);

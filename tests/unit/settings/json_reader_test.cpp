@@ -21,9 +21,7 @@ TEST(ParseJson, ReadsWhatNlohmannReadsAlike) {
            R"({"text_content": "WELCOME", "font_size": 24, "transparency_level": 0.85, "logo_path": null})",
            R"({"a": [1, -2, 3.5, -0, 0.0, 1E2, 1e-2, -1.5e+3, true, false, null, {}, []]})",
            R"({"n": 18446744073709551615, "m": -9223372036854775808, "big": 18446744073709551616})",
-           R"({"esc": "\" \\ \/ \b \f \n \r \t \u0000 \u00e9 \u20AC \ud83d\ude00", "raw": "caf)"
-           "\xc3\xa9"
-           R"("})",
+           R"({"esc": "\" \\ \/ \b \f \n \r \t \u0000 \u00e9 \u20AC \ud83d\ude00", "raw": "café"})",
            " \t\r\n{ \"spaced\" : [ 1 , 2 ] } \n",
            R"({"dup": 1, "dup": 2})",
            R"([[[]], {"x": {"y": {"z": []}}}])",
