@@ -94,17 +94,23 @@ PaintedWindow::PaintedWindow(int x, int y, int width, int height, std::vector<Pi
   XSync(d_, False);
   owner_ = std::thread([this, delay_ms] {
     using Clock = std::chrono::steady_clock;
-    std::optional<Clock::time_point> due;
+    // A paint is due at `due` while `pending` (a plain pair: GCC takes an
+    // optional time point here for uninitialised).
+    bool pending = false;
+    Clock::time_point due{};
     pollfd p{ConnectionNumber(d_), POLLIN, 0};
     while (!stop_) {
       while (XPending(d_)) {
         XEvent ev;
         XNextEvent(d_, &ev);
-        if (ev.type == Expose && !due) due = Clock::now() + std::chrono::milliseconds(delay_ms);
+        if (ev.type == Expose && !pending) {
+          pending = true;
+          due = Clock::now() + std::chrono::milliseconds(delay_ms);
+        }
       }
-      if (due && Clock::now() >= *due) {
+      if (pending && Clock::now() >= due) {
         paint();
-        due.reset();
+        pending = false;
       }
       poll(&p, 1, 5);
     }
