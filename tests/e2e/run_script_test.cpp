@@ -32,9 +32,15 @@ const std::string kAlreadyRunning = "Orvanta is already running on this machine"
 bool alive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
 
 // The command line of `pid`, its arguments joined by blanks.
+// Empty when the process is gone (reading its file then fails with ESRCH).
 std::string cmdline_of(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
-  std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string line;
+  try {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+    line.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    return {};
+  }
   std::replace(line.begin(), line.end(), '\0', ' ');
   return line;
 }
