@@ -36,7 +36,7 @@ void require_regular(const std::filesystem::path& path, const struct stat& st) {
   if (!S_ISREG(st.st_mode)) throw ReadError("Not a regular file: '" + path.string() + "'");
 }
 
-constexpr size_t kReadStep = 64 * 1024;
+constexpr size_t kReadStep = size_t{64} * 1024;
 
 }  // namespace
 
