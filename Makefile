@@ -28,14 +28,15 @@ run: program
 	@scripts/run $(BUILD)/orvanta
 
 # Every test: the normal build, the same tests under ASan + UBSan (unit, GUI
-# and end to end), and a short round of each fuzz target. Each stage prints
-# how long it took. `make lint` runs on its own until its findings are fixed.
+# and end to end), a short round of each fuzz target, and clang-tidy with
+# clang-format over the sources. Each stage prints how long it took.
 STAGE = @start=$$(date +%s); $(MAKE) --no-print-directory $(1) && \
   echo "make test: $(1) passed in $$(( $$(date +%s) - start )) s"
 test:
 	$(call STAGE,check)
 	$(call STAGE,check-sanitize)
 	$(call STAGE,fuzz-short)
+	$(call STAGE,lint)
 
 # The tests of the normal build only.
 check: build
@@ -56,9 +57,7 @@ check-sanitize: deps
 LINT_FORMAT_FILES = $(shell find src tests bench fuzz -name '*.cpp' -o -name '*.hpp' | sort)
 lint: deps $(BUILD)/CMakeCache.txt
 	@clang-format-14 --dry-run --Werror $(LINT_FORMAT_FILES)
-	@run-clang-tidy-14 -p $(BUILD) -j $(JOBS) -quiet '$(CURDIR)/(src|tests|bench)/' >$(BUILD)/lint.log 2>&1 || \
-	  { grep -v '^clang-tidy-14 \|warnings generated\|^Suppressed\|^Use -header-filter\|NOLINT' $(BUILD)/lint.log; \
-	    echo "make lint: clang-tidy found the problems above"; exit 1; }
+	@scripts/lint $(BUILD) $(JOBS) || { echo "make lint: clang-tidy found the problems above"; exit 1; }
 
 fuzz-short: deps
 	@scripts/fuzz 15
