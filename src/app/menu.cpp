@@ -1,6 +1,7 @@
 // The dark context menu and its three cascades.
 #include <functional>
 
+#include "content/queue_dialog.hpp"
 #include "dialogs/dialog_style.hpp"
 #include "ticker/text_ticker.hpp"
 
@@ -76,7 +77,9 @@ void TextTicker::build_menu() {
   const std::string direction_menu = menu + ".direction";
   const std::string logo_menu = menu + ".logo";
   const std::string led_menu = menu + ".led";
+  const std::string queue_menu = menu + ".queue";
   make_menu(menu, "#ff6b6b", "#ffffff", 11, true);
+  make_menu(queue_menu, "#ff6b6b", "#000000", 10, false);
   make_menu(direction_menu, "#ffd700", "#000000", 10, false);
   make_menu(logo_menu, "#00d4aa", "#000000", 10, false);
   make_menu(led_menu, "#ff9500", "#000000", 10, false);
@@ -103,6 +106,17 @@ void TextTicker::build_menu() {
       command("⏱️  Set Animation Interval", "#00d4aa", [this] { logo_ctl.set_logo_animation_interval(); }),
   });
 
+  content::QueueDialogs& q = *queue_dialogs;
+  add_entries(queue_menu, {
+      command("Add Text with Icon…", "#ff6b6b", [&q] { q.add_text_with_icon(); }),
+      command("Add Image…", "#ff6b6b", [&q] { q.add_image(); }),
+      command("Add Report…", "#ff6b6b", [&q] { q.add_report(); }),
+      command("Add Marker…", "#ff6b6b", [&q] { q.add_marker(); }),
+      separator(),
+      command("Show Queue…", "#ff6b6b", [&q] { q.show_queue(); }),
+      command("Clear Queue", "#ff6b6b", [&q] { q.clear_queue(); }),
+  });
+
   add_entries(led_menu, {
       check("✨ Enable LED Display", "#ff9500", led_enabled_var, [this] { led.toggle_led_display(); }),
       separator(),
@@ -116,6 +130,7 @@ void TextTicker::build_menu() {
   add_entries(menu, {
       command("📄 Select Text File", "#ff6b6b", [this] { text_source.load_text_file(); }),
       command("🖼️  Load Logo", "#ff6b6b", [this] { logo_ctl.load_logo(); }),
+      cascade("📋 Content Queue", "#ff6b6b", queue_menu),
       separator(),
       command("🔤 Font Family", "#4ecdc4", [this] { select_font(); }),
       command("📏 Font Size", "#4ecdc4", [this] { set_font_size(); }),

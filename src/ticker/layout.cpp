@@ -52,10 +52,39 @@ void TextTicker::adjust_ticker_height() {
   }
 }
 
+std::vector<tk::Obj> TextTicker::text_bbox() {
+  if (!text_hidden) return tk.call({canvas_obj_, bbox_obj_, text_id}).elements();
+  // An item without fill has no box: it gets its colour back for the
+  // question. Nothing is drawn in between (redraws wait for idle time).
+  tk.call({canvas, "itemconfigure", text_id, "-fill", text_color});
+  std::vector<tk::Obj> box = tk.call({canvas_obj_, bbox_obj_, text_id}).elements();
+  tk.call({canvas, "itemconfigure", text_id, "-fill", ""});
+  return box;
+}
+
+void TextTicker::set_content_height(int height, bool enlarged) {
+  dynamic_height_active = enlarged;
+  ticker_height = height;
+  std::vector<tk::Obj> coords = tk.call({canvas, "coords", text_id}).elements();
+  const int W = tk.screen_width();
+  const int window_y = tk.call({"winfo", "y", root}).as_int();
+  tk.call({"wm", "geometry", root,
+           std::to_string(W) + "x" + std::to_string(ticker_height) + "+0+" + std::to_string(window_y)});
+  tk.call({canvas, "configure", "-height", ticker_height});
+  const double half = ticker_height / 2;
+  if (layout::is_vertical(text_direction)) {
+    place_text(calculate_text_center_x(), coords.size() >= 2 ? coords[1].as_double() : half);
+  } else {
+    place_text(coords.size() >= 2 ? coords[0].as_double() : 800, half);
+  }
+}
+
 void TextTicker::update_text() {
-  tk.call({canvas, "itemconfigure", text_id, "-text", text_content, "-font", font(), "-fill", text_color});
+  const std::string none;
+  tk.call({canvas, "itemconfigure", text_id, "-text", text_content, "-font", font(), "-fill",
+           text_hidden ? none : text_color});
   tk.call({canvas, "itemconfigure", text_shadow_id, "-text", text_content, "-font", font(), "-fill",
-           layout::shadow_color(bg_color)});
+           text_hidden ? none : layout::shadow_color(bg_color)});
   adjust_ticker_height();
 }
 

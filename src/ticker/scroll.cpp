@@ -1,5 +1,6 @@
 // The scroll loop: one pixel per tick in the text's direction, wrapping at
 // the strip's edges; each tick arms the next.
+#include "content/content_queue.hpp"
 #include "ticker/layout_rules.hpp"
 #include "ticker/text_ticker.hpp"
 #include "util/console.hpp"
@@ -11,9 +12,11 @@ void TextTicker::scroll_text() {
   // hundred times a second) and the next tick is armed all the same, so the
   // strip never stops for good.
   try {
+    // Content items first: they may change the strip's height and the text.
+    if (content_queue) content_queue->content_step();
     const int W = tk.screen_width();
     const int h = ticker_height;
-    std::vector<tk::Obj> b = tk.call({canvas_obj_, bbox_obj_, text_id}).elements();
+    std::vector<tk::Obj> b = text_bbox();
     if (b.size() == 4) {
       layout::Box box{b[0].as_int(), b[1].as_int(), b[2].as_int(), b[3].as_int()};
       const bool vertical = layout::is_vertical(text_direction);

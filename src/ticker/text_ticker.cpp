@@ -1,6 +1,10 @@
 #include "ticker/text_ticker.hpp"
 
+#include "content/content_queue.hpp"
+#include "content/queue_dialog.hpp"
 #include "dialogs/tk_questions.hpp"
+#include "ticker/text_source.hpp"
+#include "ticker/ticker_content_strip.hpp"
 #include "ticker/layout_rules.hpp"
 #include "tk/x11.hpp"
 
@@ -56,6 +60,13 @@ TextTicker::TextTicker(tk::Interp& tk_, TickerOptions options)
     if (logo_ctl.logo_id) tk.try_call({canvas, "raise", *logo_ctl.logo_id});
   }
 
+  // The content queue from its file, checked again once a minute.
+  content_strip_ = std::make_unique<TickerContentStrip>(*this);
+  content_queue = std::make_unique<content::ContentQueue>(*content_strip_, content::queue_file_beside(SETTINGS_FILE));
+  content_queue->check_queue_file();
+  queue_dialogs = std::make_unique<content::QueueDialogs>(*content_strip_, *content_queue);
+  queue_check_timer_.start(TextSource::kCheckPeriodMs, [this] { check_queue_file_beat(); });
+
   // 11-12. The first tick now; the loaded effects once the window stands.
   canvas_obj_ = tk::Obj(canvas);
   bbox_obj_ = tk::Obj("bbox");
@@ -69,7 +80,17 @@ TextTicker::TextTicker(tk::Interp& tk_, TickerOptions options)
   bind_events();
 }
 
-TextTicker::~TextTicker() = default;
+TextTicker::~TextTicker() {
+  // The queue's dialogs and items go before the canvas.
+  queue_dialogs.reset();
+  content_queue.reset();
+}
+
+void TextTicker::check_queue_file_beat() {
+  content_queue->check_queue_file();
+  queue_dialogs = std::make_unique<content::QueueDialogs>(*content_strip_, *content_queue);
+  queue_check_timer_.start(TextSource::kCheckPeriodMs, [this] { check_queue_file_beat(); });
+}
 
 Questions& TextTicker::questions() {
   if (options_.questions) return *options_.questions;

@@ -32,6 +32,12 @@ class FocusKeeper;
 
 namespace orv {
 
+namespace content {
+class ContentQueue;
+class QueueDialogs;
+}
+class TickerContentStrip;
+
 struct TickerOptions {
   std::filesystem::path settings_file;  // SETTINGS_FILE
   Questions* questions = nullptr;       // nullptr: the real Tk questions
@@ -70,11 +76,17 @@ class TextTicker : public Settings {
   void scroll_text();
   void set_text_direction(const std::string& direction);
 
-  // Content queue: items shown in turn instead of the text. Nothing fills it,
-  // so the scroll loop never reaches it; the fields exist for the height rule.
-  std::vector<std::string> rich_content_queue;
-  int current_content_index = 0;
+  // Content items shown in turn in place of the text (content/). While one
+  // has enlarged the strip, a font change leaves the height alone.
+  std::unique_ptr<content::ContentQueue> content_queue;
+  std::unique_ptr<content::QueueDialogs> queue_dialogs;  // the menu's Content Queue cascade
   bool dynamic_height_active = false;
+  bool text_hidden = false;  // content drawn in the text's place: text and shadow without fill
+  // The text item's bounding box, hidden or not (empty when it has none).
+  std::vector<tk::Obj> text_bbox();
+  // The strip at `height` for content (enlarge) or back at its own height,
+  // at the window's present place, text and shadow re-placed for it.
+  void set_content_height(int height, bool enlarged);
 
   // --- settings (settings/settings_store.cpp) ---
   void load_settings();
@@ -141,6 +153,9 @@ class TextTicker : public Settings {
   // Cached words of the scroll tick's calls.
   tk::Obj canvas_obj_, bbox_obj_, move_obj_, coords_obj_;
   std::string last_tick_failure_;
+  std::unique_ptr<TickerContentStrip> content_strip_;
+  tk::Timer queue_check_timer_;  // the queue file's once-a-minute check
+  void check_queue_file_beat();
 };
 
 }  // namespace orv

@@ -56,9 +56,9 @@ TEST(Strip, ComesBackAsItWasLeft) {
   const auto& direction = menu_layout(".menu.direction");
   click(300, 30, 3);
   std::this_thread::sleep_for(200ms);
-  click(300 + 40, 30 + main.center_y[10]);
+  click(300 + 40, 30 + main.center_y[11]);
   std::this_thread::sleep_for(200ms);
-  click(300 + main.width + 40, 30 + main.center_y[10] - direction.center_y[0] + direction.center_y[3]);
+  click(300 + main.width + 40, 30 + main.center_y[11] - direction.center_y[0] + direction.center_y[3]);
   std::this_thread::sleep_for(200ms);
   t.escape();
   ASSERT_EQ(t.wait_exit(), 0);

@@ -47,7 +47,7 @@ TEST(Menu, ARightClickPostsTheDarkMenuThatAnEntryOrEscapeCloses) {
 TEST(Menu, EveryEnabledCascadeOpensAndADisabledEntryDoesNothing) {
   RunningTicker t;
   const auto& main = menu_layout(".menu");
-  for (int entry : {10, 11, 17}) {
+  for (int entry : {2, 11, 12, 18}) {
     click(200, 30, 3);
     std::this_thread::sleep_for(200ms);
     int y = 30 + main.center_y[entry];
@@ -85,7 +85,7 @@ TEST(About, OpensTwiceAndClosesWithItsButtonAndWithEscape) {
   for (int i = 0; i < 2; ++i) {
     click(200, 30, 3);
     std::this_thread::sleep_for(200ms);
-    click(240, 30 + main.center_y[19]);
+    click(240, 30 + main.center_y[20]);
     std::this_thread::sleep_for(300ms);
   }
   auto abouts = find_windows("ℹ️  About - Orvanta");

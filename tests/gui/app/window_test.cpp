@@ -32,6 +32,7 @@ TEST_F(Window, TheMenuHoldsEveryEntryInOrderWithItsColours) {
   TextTicker& t = make_ticker();
   std::vector<MenuEntry> expected{
       {"command", "📄 Select Text File", "#ff6b6b"},  {"command", "🖼️  Load Logo", "#ff6b6b"},
+      {"cascade", "📋 Content Queue", "#ff6b6b"},
       {"separator", "", ""},                          {"command", "🔤 Font Family", "#4ecdc4"},
       {"command", "📏 Font Size", "#4ecdc4"},          {"command", "✨ Font Style", "#4ecdc4"},
       {"command", "🎨 Text Color", "#a855f7"},         {"command", "🎭 Background Color", "#a855f7"},
@@ -74,6 +75,13 @@ TEST_F(Window, TheMenuHoldsEveryEntryInOrderWithItsColours) {
   ASSERT_EQ(led.size(), 7u);
   EXPECT_EQ(led[6].label, "⚙️  LED Settings");
   EXPECT_EQ(led[6].active_bg, "#ff9500");
+  auto queue = entries(*tk, t.menu + ".queue");
+  std::vector<std::string> queue_labels;
+  for (const auto& e : queue) queue_labels.push_back(e.label);
+  EXPECT_EQ(queue_labels, (std::vector<std::string>{"Add Text with Icon…", "Add Image…", "Add Report…",
+                                                    "Add Marker…", "", "Show Queue…", "Clear Queue"}));
+  EXPECT_EQ(queue[5].active_bg, "#ff6b6b");
+  EXPECT_EQ(cget(t.menu + ".queue", "-font"), "{Segoe UI} 10 bold");
 }
 
 TEST_F(Window, DirectionEntriesTurnTheText) {
