@@ -72,8 +72,9 @@ void QueueDialogs::add_text_with_icon() {
 void QueueDialogs::add_marker() {
   auto text = s_.questions().ask_text({"Add Marker", "Marker text:", ""});
   if (!text) return;
+  // The marker's icon is for the queue file; the menu asks for text and colour.
   std::string color = s_.questions().choose_color("Marker Color").value_or(s_.look().text_color);
-  q_.add_item(q_.make_marker(*text, ask_icon(), color));
+  q_.add_item(q_.make_marker(*text, std::nullopt, color));
   refresh_list();
 }
 

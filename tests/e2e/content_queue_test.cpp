@@ -104,10 +104,6 @@ TEST(ContentQueue, AddMarkerAndClearQueueFromTheMenu) {
   ASSERT_TRUE(chooser);
   ASSERT_TRUE(wait_until([&] { return focused_toplevel() == chooser->id; }, 3000ms));
   press_key("Escape");  // cancelled: the ticker's text colour
-  auto open = wait_for_window("Open");
-  ASSERT_TRUE(open);
-  ASSERT_TRUE(wait_until([&] { return focused_toplevel() == open->id; }, 3000ms));
-  press_key("Escape");  // no icon
   ASSERT_TRUE(wait_until([&] { return read_file(file).find("HELLO [exec true]") != std::string::npos; }, 5000ms));
   const std::string written = read_file(file);
   EXPECT_NE(written.find(R"("type": "marker")"), std::string::npos) << written;

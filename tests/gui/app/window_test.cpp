@@ -129,7 +129,7 @@ TEST_F(Window, DragMovesByThePointerDeltaUnclampedAndOnlyWithAPressPoint) {
 
 TEST_F(Window, CanvasBorderSwitchesOffAndBackExactly) {
   TextTicker& t = make_ticker();
-  int border = 15;  // "🔲 Canvas Border"
+  int border = 16;  // "🔲 Canvas Border"
   tk->call({t.menu, "invoke", border});
   EXPECT_FALSE(t.canvas_border_enabled);
   EXPECT_EQ(cget(t.canvas, "-highlightthickness"), "0");
@@ -289,7 +289,7 @@ struct CheckEntry {
 TEST_F(Window, EveryCheckEntryShowsItsMarkOnTheDarkMenuAndWhenHighlighted) {
   TextTicker& t = make_ticker();
   const CheckEntry entries[] = {
-      {"", 15, "::orvanta::canvas_border_var", "#6366f1"},
+      {"", 16, "::orvanta::canvas_border_var", "#6366f1"},
       {".logo", 0, "::orvanta::logo_anim_var", "#00d4aa"},
       {".led", 0, "::orvanta::led_enabled_var", "#ff9500"},
   };

@@ -177,7 +177,7 @@ TEST(QueueFile, RefusesTextsThatAreNotAnArray) {
            {"", "parse error"},
            {"[{\"type\": \"marker\", \"text\": \"x\"}", "parse error"},
            {"\xef\xbb\xbf", "parse error"},
-           {"[\"\xff\"]", "invalid string"},
+           {"[\"\xff\"]", "invalid UTF-8"},
            {"[] []", "parse error"},
            {"{\"type\": \"marker\", \"text\": \"x\"}", "expected an array of items, got an object"},
            {"null", "expected an array of items, got null"},
