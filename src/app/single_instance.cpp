@@ -170,8 +170,8 @@ SingleInstanceManager::Role SingleInstanceManager::take_port() {
   if (!wake) throw_errno("Could not create the single-instance wake-up", errno);
 
   bound_port_ = ntohs(addr.sin_port);
-  server_sock = sock.release();
-  wake_fd_ = wake.release();
+  server_sock = std::move(sock);
+  wake_fd_ = std::move(wake);
   running.store(true);
   try {
     listener_thread = std::thread([this] { _listen_loop(); });
@@ -224,13 +224,11 @@ void SingleInstanceManager::stop() noexcept {
   if (listener_thread.joinable()) {
     const std::uint64_t one = 1;
     // Cannot fail short of a full counter, which one write never reaches.
-    [[maybe_unused]] const ssize_t n = ::write(wake_fd_, &one, sizeof one);
+    [[maybe_unused]] const ssize_t n = ::write(wake_fd_.get(), &one, sizeof one);
     listener_thread.join();
   }
-  if (server_sock >= 0) ::close(server_sock);
-  if (wake_fd_ >= 0) ::close(wake_fd_);
-  server_sock = -1;
-  wake_fd_ = -1;
+  server_sock.reset();
+  wake_fd_.reset();
 }
 
 // The listener serves every connection side by side: one poll() over the
@@ -256,10 +254,10 @@ void SingleInstanceManager::_listen_loop() {
   while (running.load()) {
     const bool accepting = Clock::now() >= waiting.accept_resumes;
     fds.clear();
-    fds.push_back({wake_fd_, POLLIN, 0});
+    fds.push_back({wake_fd_.get(), POLLIN, 0});
     // poll() skips a negative descriptor: while backing off, the pending
     // connection must not wake us again and again.
-    fds.push_back({accepting ? server_sock : -1, POLLIN, 0});
+    fds.push_back({accepting ? server_sock.get() : -1, POLLIN, 0});
     for (const auto& c : waiting.clients) fds.push_back({c.fd.get(), POLLIN, 0});
     int timeout = -1;
     if (!waiting.clients.empty()) timeout = ms_until_ceil(waiting.clients.front().deadline);
@@ -302,7 +300,7 @@ void SingleInstanceManager::_listen_loop() {
 
 bool SingleInstanceManager::accept_pending(Waiting& waiting, bool readable) {
   for (int n = 0; n < kAcceptsPerRound; ++n) {
-    const int conn = ::accept4(server_sock, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    const int conn = ::accept4(server_sock.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (conn < 0) {
       const int err = errno;
       if (connection_error(err)) continue;

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <thread>
 
+#include "util/unique_fd.hpp"
+
 namespace orv {
 
 constexpr int IPC_PORT = 49360;
@@ -103,8 +105,8 @@ class SingleInstanceManager {
   MessageCallback callback_;
   Options options_;
   int bound_port_ = 0;
-  int server_sock = -1;  // the listening socket, once the port is ours
-  int wake_fd_ = -1;     // eventfd that stop() signals to end the listener
+  UniqueFd server_sock;  // the listening socket, once the port is ours
+  UniqueFd wake_fd_;     // eventfd that stop() signals to end the listener
   std::thread listener_thread;
   std::atomic<bool> running{false};
 };

@@ -2,7 +2,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <curl/curl.h>
 #include <libserialport.h>
 #include <tk.h>
 #include <unistd.h>
@@ -11,8 +10,11 @@
 
 #include <atomic>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "app/single_instance.hpp"
+#include "led/http_poster.hpp"
 #include "ticker/text_ticker.hpp"
 #include "tk/interp.hpp"
 #include "tk/post.hpp"
@@ -33,7 +35,8 @@ bool probe_serial() {
   return true;
 }
 
-bool probe_http() { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }
+// The client itself is opened with the first HTTP delivery.
+bool probe_http() { return led::http_client_present(); }
 
 // The desktop can be captured when an X display opens and its screen reads.
 bool probe_capture() {
@@ -49,10 +52,19 @@ bool probe_capture() {
 }  // namespace
 
 Capabilities probe_capabilities() {
+  // The serial probe walks every tty the system has (hundreds of links in
+  // /sys/class/tty) while the capture probe mostly waits for the X server:
+  // the two run side by side. Neither touches anything the other uses.
   Capabilities c;
-  c.SERIAL_AVAILABLE = probe_serial();
+  std::thread serial;
+  try {
+    serial = std::thread([&c] { c.SERIAL_AVAILABLE = probe_serial(); });
+  } catch (const std::system_error&) {
+    c.SERIAL_AVAILABLE = probe_serial();
+  }
   c.REQUESTS_AVAILABLE = probe_http();
   c.WINDOWS_API_AVAILABLE = probe_capture();
+  if (serial.joinable()) serial.join();
   return c;
 }
 

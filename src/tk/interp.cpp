@@ -151,6 +151,7 @@ Interp::Interp() {
 }
 
 Interp::~Interp() {
+  check_ui_thread();
   const bool last = --live_interps == 0;
   if (last) detail::close_posting();
   bgerror_.reset();
@@ -173,6 +174,7 @@ Obj Interp::call(std::initializer_list<Obj> words) { return call(words.begin(), 
 Obj Interp::call(const std::vector<Obj>& words) { return call(words.data(), words.size()); }
 
 Obj Interp::call(const Obj* words, size_t n) {
+  check_ui_thread();
   // Small calls are the common case: keep the raw vector on the stack.
   Tcl_Obj* stack[16];
   std::vector<Tcl_Obj*> heap;
@@ -202,6 +204,7 @@ bool Interp::try_call(std::initializer_list<Obj> words) noexcept {
 }
 
 Command Interp::command(Callback fn) {
+  check_ui_thread();
   Command c;
   c.interp_ = interp_;
   c.name_ = Obj("::orvanta::cmd" + std::to_string(++command_counter));
@@ -213,11 +216,26 @@ Command Interp::command(Callback fn) {
 }
 
 void Interp::update_idletasks() {
+  check_ui_thread();
   while (Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT)) {
   }
 }
 
+void Interp::show_now() {
+  update_idletasks();
+  Tk_Window main = Tk_MainWindow(interp_);
+  if (!main) return;
+  // Every event of the map (its exposures come after the MapNotify that Tk
+  // waited for) has arrived after one round trip.
+  XSync(Tk_Display(main), False);
+  while (Tcl_DoOneEvent(TCL_WINDOW_EVENTS | TCL_DONT_WAIT)) {
+  }
+  update_idletasks();
+  XFlush(Tk_Display(main));
+}
+
 void Interp::update() {
+  check_ui_thread();
   while (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT)) {
   }
 }
@@ -225,12 +243,14 @@ void Interp::update() {
 // Read from the screen structure: the scroll tick asks for the width every
 // time. Without a main window, Tk's own call gives its error.
 int Interp::screen_width() {
+  check_ui_thread();
   Tk_Window main = Tk_MainWindow(interp_);
   if (!main) return call({"winfo", "screenwidth", "."}).as_int();
   return WidthOfScreen(Tk_Screen(main));
 }
 
 int Interp::screen_height() {
+  check_ui_thread();
   Tk_Window main = Tk_MainWindow(interp_);
   if (!main) return call({"winfo", "screenheight", "."}).as_int();
   return HeightOfScreen(Tk_Screen(main));

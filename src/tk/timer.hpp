@@ -24,6 +24,8 @@ class Timer {
   Timer& operator=(const Timer&) = delete;
 
   // Runs fn once, ms milliseconds from now (a negative delay counts as 0).
+  // UI thread only. Whatever fn throws is reported on the console and goes no
+  // further.
   void start(int ms, std::function<void()> fn);
   void cancel() noexcept;
   bool pending() const noexcept { return id_ != 0; }
