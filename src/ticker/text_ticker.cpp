@@ -94,7 +94,6 @@ TextTicker::~TextTicker() {
 
 void TextTicker::check_queue_file_beat() {
   content_queue->check_queue_file();
-  queue_dialogs = std::make_unique<content::QueueDialogs>(*content_strip_, *content_queue);
   queue_check_timer_.start(TextSource::kCheckPeriodMs, [this] { check_queue_file_beat(); });
 }
 
