@@ -52,12 +52,12 @@ ContentItem marker() {
 // An item on show, its text far from the edges: the step tests and moves.
 void BM_ContentStepNoChange(benchmark::State& state) {
   Strip& s = strip();
-  orv::content::ContentQueue& q = *s.ticker().content_queue;
+  orv::content::ContentQueue& q = s.ticker().content_queue();
   q.set_queue({marker()});
   q.content_step();
   int n = 0;
   for (auto _ : state) {
-    if (++n % 500 == 0) s.ticker().place_text(600, 30);  // never leaves
+    if (++n % 500 == 0) s.ticker().strip().place_text(600, 30);  // never leaves
     q.content_step();
   }
   if (!q.current_content_item()) state.SkipWithError("no item showed");
@@ -66,7 +66,7 @@ BENCHMARK(BM_ContentStepNoChange)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_SwitchToBigJpegItem(benchmark::State& state) {
   Strip& s = strip();
-  orv::content::ContentQueue& q = *s.ticker().content_queue;
+  orv::content::ContentQueue& q = s.ticker().content_queue();
   ContentItem image = q.make_image(s.jpeg);
   for (auto _ : state) {
     state.PauseTiming();
@@ -76,7 +76,7 @@ void BM_SwitchToBigJpegItem(benchmark::State& state) {
     state.ResumeTiming();
     q.content_step();  // after the own text's pass: here it begins at once
     if (q.text_pass()) {
-      s.ticker().place_text(-100000, -100000);
+      s.ticker().strip().place_text(-100000, -100000);
       q.content_step();
     }
   }
@@ -86,8 +86,7 @@ BENCHMARK(BM_SwitchToBigJpegItem)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlaceLogoBigJpeg(benchmark::State& state) {
   Strip& s = strip();
-  for (auto _ : state) s.ticker().logo_ctl.load_logo_image(s.jpeg);
-  s.ticker().logo_ctl.logo_id.reset();
+  for (auto _ : state) s.ticker().logo().load_logo_image(s.jpeg);
 }
 BENCHMARK(BM_PlaceLogoBigJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -73,12 +73,12 @@ int main(int argc, char** argv) {
   tk::init_process(argv[0]);
   bench::InProcessStrip strip(write_queue);
   orv::TextTicker& t = strip.ticker();
-  orv::content::ContentQueue& q = *t.content_queue;
+  orv::content::ContentQueue& q = t.content_queue();
   if (q.rich_content_queue().size() != 20) {
     std::printf("bench_content_soak: the queue holds %zu items, not 20\n", q.rich_content_queue().size());
     return 1;
   }
-  auto items = [&] { return strip.tk().call({t.canvas, "find", "all"}).elements().size(); };
+  auto items = [&] { return strip.tk().call({t.strip().canvas, "find", "all"}).elements().size(); };
   auto photos = [&] { return strip.tk().call({"image", "names"}).elements().size(); };
 
   const size_t base_photos = photos();

@@ -31,27 +31,45 @@ size_t char_count(const std::string& text) {
 }
 
 // The wrap test of the text's direction, strict: touching an edge is not leaving.
-bool box_has_left(const std::string& direction, const layout::Box& b, int W, int h) {
-  if (direction == "left") return b.x2 < 0;
-  if (direction == "right") return b.x1 > W;
-  if (direction == "up") return b.y2 < 0;
-  if (direction == "down") return b.y1 > h;
+bool box_has_left(std::optional<Direction> direction, const layout::Box& b, int W, int h) {
+  if (!direction) return false;
+  switch (*direction) {
+    case Direction::left: return b.x2 < 0;
+    case Direction::right: return b.x1 > W;
+    case Direction::up: return b.y2 < 0;
+    case Direction::down: return b.y1 > h;
+  }
   return false;
 }
 
 // The step the text takes in a tick (up and down: between wraps).
-std::pair<int, int> travel_step(const std::string& direction) {
-  if (direction == "left") return {-1, 0};
-  if (direction == "right") return {1, 0};
-  if (direction == "up") return {0, -1};
-  if (direction == "down") return {0, 1};
+std::pair<int, int> travel_step(std::optional<Direction> direction) {
+  if (!direction) return {0, 0};
+  switch (*direction) {
+    case Direction::left: return {-1, 0};
+    case Direction::right: return {1, 0};
+    case Direction::up: return {0, -1};
+    case Direction::down: return {0, 1};
+  }
   return {0, 0};
+}
+
+// The sizes of a picture: its own from the file's header, and the limits
+// the item does not give itself.
+void measure_picture(ContentItem& item, ScreenSize screen) {
+  images::PictureSize size = images::engine().picture_size(item.path);
+  ImageLimits limits = image_limits(size.width, size.height, screen);
+  item.width = size.width;
+  item.height = size.height;
+  if (!item.max_width) item.max_width = limits.max_width;
+  if (!item.max_height) item.max_height = limits.max_height;
 }
 
 }  // namespace
 
-ContentQueue::ContentQueue(ContentStrip& strip, std::filesystem::path queue_file)
-    : s_(strip), file_(std::move(queue_file)) {}
+ContentQueue::ContentQueue(Strip& strip, Questions& questions, const StripSettings& look,
+                           std::filesystem::path queue_file)
+    : s_(strip), questions_(questions), look_(look), file_(std::move(queue_file)) {}
 
 ContentQueue::~ContentQueue() {
   for (int id : ids_) s_.tk.try_call({s_.canvas, "delete", id});
@@ -71,7 +89,7 @@ void ContentQueue::content_step() {
     // The ticker's own text between two rounds: the round starts again
     // once it has left.
     std::vector<int> b = s_.text_box();
-    if (b.size() == 4 && !box_has_left(s_.direction(), {b[0], b[1], b[2], b[3]}, s_.width(), s_.height())) return;
+    if (b.size() == 4 && !box_has_left(direction(), {b[0], b[1], b[2], b[3]}, s_.width(), s_.height())) return;
     text_pass_ = false;
   }
   if (!current_) begin_item();
@@ -83,7 +101,7 @@ void ContentQueue::content_step() {
     }
     begin_item();
   }
-  auto [dx, dy] = travel_step(s_.direction());
+  auto [dx, dy] = travel_step(direction());
   if (dx || dy) {
     for (int id : ids_) s_.tk.call({s_.canvas, "move", id, dx, dy});
   }
@@ -91,11 +109,20 @@ void ContentQueue::content_step() {
 
 void ContentQueue::begin_item() {
   clear_drawn();
-  if (!own_text_) own_text_ = s_.text_content();
+  measure_if_needed(queue_[static_cast<size_t>(index_)]);
   current_ = queue_[static_cast<size_t>(index_)];
   adjust_canvas_for_content(*current_);
   restart_text();
   render_rich_content(*current_);
+}
+
+void ContentQueue::measure_if_needed(ContentItem& item) {
+  if (!is_picture(item) || (item.width && item.height)) return;
+  try {
+    measure_picture(item, screen());
+  } catch (const std::exception&) {
+    // Left unmeasured: the drawing says what is wrong with the file.
+  }
 }
 
 void ContentQueue::end_round() {
@@ -104,16 +131,13 @@ void ContentQueue::end_round() {
   index_ = 0;
   s_.revert_to_normal_height();
   s_.set_text_shown(true);
-  if (own_text_) {
-    if (*own_text_ != s_.text_content()) s_.show_text(*own_text_);
-    own_text_.reset();
-  }
+  s_.show_instead_of_text(std::nullopt);
   restart_text();
   text_pass_ = true;
 }
 
 void ContentQueue::restart_text() {
-  layout::AnchorPoint a = layout::anchor_point(s_.direction(), s_.width(), s_.height(), s_.calculate_text_center_x());
+  layout::AnchorPoint a = layout::anchor_point(direction(), s_.width(), s_.height(), s_.calculate_text_center_x());
   s_.place_text(a.text.x, a.text.y);
 }
 
@@ -127,7 +151,7 @@ bool ContentQueue::has_left(const ContentItem& item) {
     b = s_.text_box();
   }
   if (b.size() != 4) return true;  // nothing to follow: the item is done
-  return box_has_left(s_.direction(), {b[0], b[1], b[2], b[3]}, s_.width(), s_.height());
+  return box_has_left(direction(), {b[0], b[1], b[2], b[3]}, s_.width(), s_.height());
 }
 
 void ContentQueue::clear_drawn() {
@@ -155,11 +179,10 @@ int ContentQueue::draw_photo(const std::string& path, images::PictureFit fit, do
 
 void ContentQueue::render_rich_content(const ContentItem& item) {
   clear_drawn();
-  const StripLook look = s_.look();
+  const StripSettings& look = look_;
   const int W = s_.width();
   const int h = s_.height();
-  const std::string& dir = s_.direction();
-  layout::AnchorPoint a = layout::anchor_point(dir, W, h, s_.calculate_text_center_x());
+  layout::AnchorPoint a = layout::anchor_point(direction(), W, h, s_.calculate_text_center_x());
   const double x = a.text.x, y = a.text.y;
   tk::Interp& tk = s_.tk;
 
@@ -177,7 +200,7 @@ void ContentQueue::render_rich_content(const ContentItem& item) {
         }
       }
       s_.set_text_shown(true);
-      s_.show_text(item.text);
+      s_.show_instead_of_text(item.text);
       break;
     }
     case ContentKind::Image:
@@ -199,7 +222,7 @@ void ContentQueue::render_rich_content(const ContentItem& item) {
           }
         } catch (const std::exception& e) {
           console_line(std::string("Error loading RTF file: ") + e.what());
-          s_.questions().message(MessageKind::Error, "Error", std::string("Failed to load RTF file: ") + e.what());
+          questions_.message(MessageKind::Error, "Error", std::string("Failed to load RTF file: ") + e.what());
         }
         break;
       }
@@ -268,8 +291,7 @@ ContentMeasures ContentQueue::measures() {
 }
 
 int ContentQueue::content_size(const ContentItem& item) {
-  return calculate_content_size(item, {s_.width(), s_.screen_height()}, s_.user_selected_height(), s_.look().font_size,
-                                measures());
+  return calculate_content_size(item, screen(), s_.user_selected_height(), look_.font_size, measures());
 }
 
 void ContentQueue::adjust_canvas_for_content(const ContentItem& item) {
@@ -286,15 +308,7 @@ void ContentQueue::set_queue(std::vector<ContentItem> items) {
 
 QueueReadContext ContentQueue::read_context() {
   QueueReadContext context;
-  context.screen = {s_.width(), s_.screen_height()};
-  context.measure_image = [](const std::string& path) -> std::optional<ImageSize> {
-    try {
-      images::PictureSize size = images::engine().picture_size(path);
-      return ImageSize{size.width, size.height};
-    } catch (const std::exception&) {
-      return std::nullopt;
-    }
-  };
+  context.screen = screen();
   return context;
 }
 
@@ -307,10 +321,15 @@ void ContentQueue::check_queue_file() {
   QueueFileRead read = read_queue_file(file_, read_context());
   // A failed read keeps the queue, and its time is not recorded, so the
   // next check tries again.
-  if (read.status == QueueFileRead::Status::Failed) return;
+  if (read.status == QueueFileRead::Outcome::Failed) return;
   file_seen_ = true;
   file_mtime_ = mtime;
   set_queue(std::move(read.items));
+}
+
+void ContentQueue::watch_queue_file(int period_ms) {
+  check_queue_file();
+  watch_.start(period_ms, [this, period_ms] { watch_queue_file(period_ms); });
 }
 
 void ContentQueue::save_queue_file() {
@@ -357,7 +376,7 @@ void ContentQueue::clear_queue() {
 }
 
 ContentItem ContentQueue::make_text_with_icon(const std::string& text, std::optional<std::string> icon_path) {
-  const StripLook look = s_.look();
+  const StripSettings& look = look_;
   ContentItem item;
   item.type = ContentKind::TextWithIcon;
   item.text = text;
@@ -371,7 +390,7 @@ ContentItem ContentQueue::make_text_with_icon(const std::string& text, std::opti
 
 ContentItem ContentQueue::make_marker(const std::string& text, std::optional<std::string> icon_path,
                                       std::string color) {
-  const StripLook look = s_.look();
+  const StripSettings& look = look_;
   ContentItem item;
   item.type = ContentKind::Marker;
   item.text = text;
@@ -382,22 +401,11 @@ ContentItem ContentQueue::make_marker(const std::string& text, std::optional<std
   return item;
 }
 
-namespace {
-void measure_picture(ContentItem& item, ScreenSize screen) {
-  images::PictureSize size = images::engine().picture_size(item.path);
-  ImageLimits limits = image_limits(size.width, size.height, screen);
-  item.width = size.width;
-  item.height = size.height;
-  item.max_width = limits.max_width;
-  item.max_height = limits.max_height;
-}
-}  // namespace
-
 ContentItem ContentQueue::make_image(const std::string& path) {
   ContentItem item;
   item.type = ContentKind::Image;
   item.path = path;
-  measure_picture(item, {s_.width(), s_.screen_height()});
+  measure_picture(item, screen());
   return item;
 }
 
@@ -406,7 +414,7 @@ ContentItem ContentQueue::make_report(const std::string& path, ReportFormat form
   item.type = ContentKind::Report;
   item.path = path;
   item.format = format;
-  if (format == ReportFormat::Image) measure_picture(item, {s_.width(), s_.screen_height()});
+  if (format == ReportFormat::Image) measure_picture(item, screen());
   return item;
 }
 

@@ -14,6 +14,13 @@
 // ticker's own text, and runs one pass of its own before the first item
 // starts again.
 //
+// A picture item whose file gave no sizes is measured when it first shows
+// (start-up reads no picture), and keeps the sizes for the next rounds.
+//
+// A "text_with_icon" item shows its text in place of the ticker's own, which
+// stays the ticker's: the settings save it, and a text file read meanwhile
+// replaces it.
+//
 // Ownership: the canvas items drawn for the current item and the photos they
 // show; both go when the item ends. Nothing here throws out of a tick: a
 // picture or report that fails is said on the console (and an RTF failure in
@@ -26,16 +33,21 @@
 
 #include "content/content_item.hpp"
 #include "content/content_size.hpp"
-#include "content/content_strip.hpp"
 #include "content/queue_file.hpp"
+#include "dialogs/questions.hpp"
+#include "settings/settings_table.hpp"
+#include "ticker/strip.hpp"
 #include "tk/photo.hpp"
+#include "tk/timer.hpp"
 
 namespace orv::content {
 
 class ContentQueue {
  public:
-  // `queue_file` is content_queue.json beside the settings file.
-  ContentQueue(ContentStrip& strip, std::filesystem::path queue_file);
+  // `queue_file` is content_queue.json beside the settings file. Items
+  // copy the font and colours of `look` and travel in its direction;
+  // `questions` shows the RTF error box.
+  ContentQueue(Strip& strip, Questions& questions, const StripSettings& look, std::filesystem::path queue_file);
   ~ContentQueue();
   ContentQueue(const ContentQueue&) = delete;
   ContentQueue& operator=(const ContentQueue&) = delete;
@@ -61,10 +73,13 @@ class ContentQueue {
   // last read (a missing file is an empty queue). A file that cannot be
   // read leaves the queue as it is and is tried again at the next change.
   void check_queue_file();
+  // A check now and every `period_ms` after (one pending beat at most).
+  void watch_queue_file(int period_ms);
   // Writes the queue (atomically) and records the written file's time. A
   // failure is one console line; the queue in memory stays.
   void save_queue_file();
-  // How the reader measures pictures that lack their sizes.
+  // What the reader knows: the screen's size. Pictures that lack their
+  // sizes are measured at their first show, not here.
   QueueReadContext read_context();
 
   // --- the menu's changes: each writes the file ---
@@ -87,6 +102,10 @@ class ContentQueue {
 
  private:
   void begin_item();
+  // The sizes of a picture item that lacks them, from its file's header.
+  void measure_if_needed(ContentItem& item);
+  std::optional<Direction> direction() const { return look_.text_direction.known(); }
+  ScreenSize screen() { return {s_.width(), s_.tk.screen_height()}; }
   void end_round();
   void clear_drawn();
   bool has_left(const ContentItem& item);
@@ -96,19 +115,21 @@ class ContentQueue {
   int draw_photo(const std::string& path, images::PictureFit fit, double x, double y);
   ContentMeasures measures();
 
-  ContentStrip& s_;
+  Strip& s_;
+  Questions& questions_;
+  const StripSettings& look_;
   std::vector<ContentItem> queue_;
   int index_ = 0;
   std::optional<ContentItem> current_;
   std::vector<int> ids_;
   std::vector<std::unique_ptr<tk::Photo>> photos_;
   bool text_pass_ = false;
-  std::optional<std::string> own_text_;  // the ticker's text while an item replaces it
   bool said_no_pdf_ = false;
 
   std::filesystem::path file_;
   std::optional<std::filesystem::file_time_type> file_mtime_;
   bool file_seen_ = false;  // a check has run (a missing file then counts as read)
+  tk::Timer watch_;
 };
 
 }  // namespace orv::content

@@ -59,40 +59,40 @@ std::string describe(const ContentItem& item) {
 }
 
 std::optional<std::string> QueueDialogs::ask_icon() {
-  return s_.questions().open_file(kImageFiles);  // cancelled: no icon
+  return questions_.open_file(kImageFiles);  // cancelled: no icon
 }
 
 void QueueDialogs::add_text_with_icon() {
-  auto text = s_.questions().ask_text({"Add Text with Icon", "Text to show:", ""});
+  auto text = questions_.ask_text({"Add Text with Icon", "Text to show:", ""});
   if (!text) return;
   q_.add_item(q_.make_text_with_icon(*text, ask_icon()));
   refresh_list();
 }
 
 void QueueDialogs::add_marker() {
-  auto text = s_.questions().ask_text({"Add Marker", "Marker text:", ""});
+  auto text = questions_.ask_text({"Add Marker", "Marker text:", ""});
   if (!text) return;
   // The marker's icon is for the queue file; the menu asks for text and colour.
-  std::string color = s_.questions().choose_color("Marker Color").value_or(s_.look().text_color);
+  std::string color = questions_.choose_color("Marker Color").value_or(look_.text_color);
   q_.add_item(q_.make_marker(*text, std::nullopt, color));
   refresh_list();
 }
 
 void QueueDialogs::add_image() {
-  auto path = s_.questions().open_file(kImageFiles);
+  auto path = questions_.open_file(kImageFiles);
   if (!path) return;
   try {
     q_.add_item(q_.make_image(*path));
   } catch (const std::exception& e) {
     console_line(std::string("Error loading image: ") + e.what());
-    s_.questions().message(MessageKind::Error, "Error", std::string("Failed to load image: ") + e.what());
+    questions_.message(MessageKind::Error, "Error", std::string("Failed to load image: ") + e.what());
     return;
   }
   refresh_list();
 }
 
 void QueueDialogs::add_report() {
-  auto path = s_.questions().open_file(kReportFiles);
+  auto path = questions_.open_file(kReportFiles);
   if (!path) return;
   const std::string ext = lower_extension(*path);
   const ReportFormat format = ext == ".rtf" ? ReportFormat::Rtf : ext == ".pdf" ? ReportFormat::Pdf : ReportFormat::Image;
@@ -100,7 +100,7 @@ void QueueDialogs::add_report() {
     q_.add_item(q_.make_report(*path, format));
   } catch (const std::exception& e) {
     console_line(std::string("Error loading report image: ") + e.what());
-    s_.questions().message(MessageKind::Error, "Error", std::string("Failed to load report: ") + e.what());
+    questions_.message(MessageKind::Error, "Error", std::string("Failed to load report: ") + e.what());
     return;
   }
   refresh_list();
@@ -112,7 +112,7 @@ void QueueDialogs::clear_queue() {
 }
 
 std::string QueueDialogs::show_queue() {
-  tk::Interp& tk = s_.tk;
+  tk::Interp& tk = tk_;
   if (!window_.empty() && tk.call({"winfo", "exists", window_}).as_int()) {
     q_.check_queue_file();
     refresh_list();
@@ -120,15 +120,15 @@ std::string QueueDialogs::show_queue() {
     return window_;
   }
   q_.check_queue_file();
-  style::Banded spec;
-  spec.title = "Content Queue";
-  spec.width = 620;
-  spec.height = 460;
-  spec.accent = kAccent;
-  spec.pressed = kPressed;
-  spec.band_fg = "#0a0a0a";
-  spec.band_text = "📋 CONTENT QUEUE";
-  style::BandedPaths d = style::open_banded(tk, spec);
+  style::Banded frame;
+  frame.title = "Content Queue";
+  frame.width = 620;
+  frame.height = 460;
+  frame.accent = kAccent;
+  frame.pressed = kPressed;
+  frame.band_fg = "#0a0a0a";
+  frame.band_text = "📋 CONTENT QUEUE";
+  style::BandedPaths d = style::open_banded(tk, frame);
   window_ = d.window;
   list_ = d.content + ".list";
 
@@ -141,7 +141,7 @@ std::string QueueDialogs::show_queue() {
   tk.call({"pack", list_, "-fill", "both", "-expand", 1});
 
   auto selected = [this]() -> std::optional<size_t> {
-    std::vector<tk::Obj> sel = s_.tk.call({list_, "curselection"}).elements();
+    std::vector<tk::Obj> sel = tk_.call({list_, "curselection"}).elements();
     if (sel.empty()) return std::nullopt;
     return static_cast<size_t>(sel[0].as_int());
   };
@@ -153,7 +153,7 @@ std::string QueueDialogs::show_queue() {
       refresh_list();
       const long long to = static_cast<long long>(*i) + delta;
       if (to >= 0 && to < static_cast<long long>(q_.rich_content_queue().size())) {
-        s_.tk.call({list_, "selection", "set", to});
+        tk_.call({list_, "selection", "set", to});
       }
     };
   };
@@ -176,19 +176,19 @@ std::string QueueDialogs::show_queue() {
   button("up", "▲ UP", up, style::kFieldBg, "#ffffff");
   button("down", "▼ DOWN", down, style::kFieldBg, "#ffffff");
   button("remove", "✗ REMOVE", remove, style::kDismissBg, "#ffffff");
-  style::add_accent_button(tk, d, spec, "close", "✓ CLOSE", tk::Obj::list({"destroy", window_}), 30, 6);
+  style::add_accent_button(tk, d, frame, "close", "✓ CLOSE", tk::Obj::list({"destroy", window_}), 30, 6);
   refresh_list();
-  style::fit_to_content(tk, d, spec);
-  style::finish_banded(tk, d, s_.root, list_);
+  style::fit_to_content(tk, d, frame);
+  style::finish_banded(tk, d, ticker_window_, list_);
   return window_;
 }
 
 void QueueDialogs::refresh_list() {
-  if (list_.empty() || !s_.tk.call({"winfo", "exists", list_}).as_int()) return;
-  s_.tk.call({list_, "delete", 0, "end"});
+  if (list_.empty() || !tk_.call({"winfo", "exists", list_}).as_int()) return;
+  tk_.call({list_, "delete", 0, "end"});
   int n = 0;
   for (const ContentItem& item : q_.rich_content_queue()) {
-    s_.tk.call({list_, "insert", "end", std::to_string(++n) + ".  " + describe(item)});
+    tk_.call({list_, "insert", "end", std::to_string(++n) + ".  " + describe(item)});
   }
 }
 

@@ -6,6 +6,7 @@
 //
 // UI thread only. Failures show in a message box; nothing throws out.
 #include <string>
+#include <utility>
 
 #include "content/content_queue.hpp"
 #include "dialogs/dialog_commands.hpp"
@@ -17,7 +18,16 @@ std::string describe(const ContentItem& item);
 
 class QueueDialogs {
  public:
-  QueueDialogs(ContentStrip& strip, ContentQueue& queue) : s_(strip), q_(queue), commands_(strip.tk) {}
+  // The dialogs are transient for `ticker_window`; a marker's colour
+  // defaults to the text colour of `look`.
+  QueueDialogs(tk::Interp& interp, std::string ticker_window, Questions& questions, const StripSettings& look,
+               ContentQueue& queue)
+      : tk_(interp),
+        ticker_window_(std::move(ticker_window)),
+        questions_(questions),
+        look_(look),
+        q_(queue),
+        commands_(interp) {}
 
   void add_text_with_icon();
   void add_image();
@@ -34,7 +44,10 @@ class QueueDialogs {
   void refresh_list();
   std::optional<std::string> ask_icon();
 
-  ContentStrip& s_;
+  tk::Interp& tk_;
+  const std::string ticker_window_;
+  Questions& questions_;
+  const StripSettings& look_;
   ContentQueue& q_;
   DialogCommands commands_;
   std::string window_;

@@ -18,20 +18,6 @@ using nlohmann::json;
 
 constexpr std::string_view kBom = "\xef\xbb\xbf";
 
-const char* kind_of(const json& j) {
-  switch (j.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::object: return "an object";
-    case json::value_t::array: return "an array";
-    case json::value_t::string: return "a string";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "an integer";
-    case json::value_t::number_float: return "a number";
-    default: return "an unknown value";
-  }
-}
-
 // A bad item: the reason travels to the problem list.
 struct BadItem {
   std::string reason;
@@ -89,7 +75,7 @@ class ItemReader {
       if (std::fabs(d) > 1e18) throw BadItem{std::string(name) + ": integer out of range"};
       v = static_cast<long long>(d);
     } else {
-      throw BadItem{std::string(name) + ": expected an integer, got " + kind_of(*j)};
+      throw BadItem{std::string(name) + ": expected an integer, got " + settings::kind_of(*j)};
     }
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
       throw BadItem{std::string(name) + ": integer out of range"};
@@ -99,7 +85,7 @@ class ItemReader {
 
  private:
   static std::string string_of(const char* name, const json& j) {
-    if (!j.is_string()) throw BadItem{std::string(name) + ": expected a string, got " + kind_of(j)};
+    if (!j.is_string()) throw BadItem{std::string(name) + ": expected a string, got " + settings::kind_of(j)};
     return j.get<std::string>();
   }
 
@@ -133,7 +119,7 @@ void read_picture_sizes(const ItemReader& r, ContentItem& item, const QueueReadC
 }
 
 ContentItem read_item(const json& j, const QueueReadContext& context) {
-  if (!j.is_object()) throw BadItem{std::string("expected an object, got ") + kind_of(j)};
+  if (!j.is_object()) throw BadItem{std::string("expected an object, got ") + settings::kind_of(j)};
   ItemReader r(j);
   std::string type = r.required_string("type");
   auto kind = kind_from_name(type);
@@ -231,7 +217,7 @@ DecodedQueue decode_queue(std::string_view text, const QueueReadContext& context
   // Any valid JSON: a lone surrogate or a number beyond a double's range
   // costs its item (through the member's checks), not the whole queue.
   const json doc = settings::parse_json(text);
-  if (!doc.is_array()) throw Error(std::string("expected an array of items, got ") + kind_of(doc));
+  if (!doc.is_array()) throw Error(std::string("expected an array of items, got ") + settings::kind_of(doc));
   DecodedQueue out;
   for (size_t i = 0; i < doc.size(); ++i) {
     try {
@@ -258,7 +244,7 @@ QueueFileRead read_queue_file(const std::filesystem::path& path, const QueueRead
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return {};
   QueueFileRead result;
-  result.status = QueueFileRead::Status::Failed;
+  result.status = QueueFileRead::Outcome::Failed;
   try {
     // Refused before reading, so a huge file costs no memory.
     auto size = std::filesystem::file_size(path, ec);
@@ -268,7 +254,7 @@ QueueFileRead read_queue_file(const std::filesystem::path& path, const QueueRead
     DecodedQueue decoded = decode_queue(text_file::read_bytes(path), context);
     for (const auto& p : decoded.problems)
       console_line(prefix + "item at index " + std::to_string(p.index) + ": " + p.reason);
-    result.status = QueueFileRead::Status::Read;
+    result.status = QueueFileRead::Outcome::Read;
     result.items = std::move(decoded.items);
   } catch (const std::bad_alloc&) {
     throw;

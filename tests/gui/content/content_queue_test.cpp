@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "content/content_queue.hpp"
+#include "settings/settings_store.hpp"
 #include "support/pictures.hpp"
 #include "support/ticker_fixture.hpp"
 
@@ -40,19 +41,19 @@ class Content : public TickerTest {
   TextTicker& make(const std::string& extra = "") {
     return make_ticker(R"({"scroll_speed": 100000)" + extra + "}");
   }
-  content::ContentQueue& q() { return *ticker->content_queue; }
+  content::ContentQueue& q() { return ticker->content_queue(); }
   void tick() { ticker->scroll_text(); }
   std::string write(const std::string& name, const std::string& text) {
     std::ofstream(dir / name, std::ios::binary) << text;
     return (dir / name).string();
   }
-  std::string type_of(int id) { return tk->call({ticker->canvas, "type", id}).str(); }
+  std::string type_of(int id) { return tk->call({ticker->strip().canvas, "type", id}).str(); }
   std::vector<int> ids() { return q().rich_content_ids(); }
   int image_width(int id) { return tk->call({"image", "width", itemcget(id, "-image")}).as_int(); }
   int image_height(int id) { return tk->call({"image", "height", itemcget(id, "-image")}).as_int(); }
   // Sends the main text far out of the strip, so that the next tick's exit
   // test ends an item that follows it.
-  void send_text_away() { tk->call({ticker->canvas, "coords", ticker->text_id, -100000, -100000}); }
+  void send_text_away() { tk->call({ticker->strip().canvas, "coords", ticker->strip().text_id(), -100000, -100000}); }
 };
 
 ContentItem marker(const std::string& text, std::optional<std::string> icon = std::nullopt) {
@@ -136,8 +137,9 @@ const KindCase kKinds[] = {
        EXPECT_EQ(c.coords(d[0]), (std::vector<double>{W - 42.0 - 1, 72}));
        EXPECT_EQ(c.image_width(d[0]), 24);
        EXPECT_EQ(c.image_height(d[0]), 24);
-       EXPECT_EQ(c.ticker->text_content, "News");
-       EXPECT_EQ(c.itemcget(c.ticker->text_id, "-text"), "News");
+       // In the text's place; the ticker's own text stays its own.
+       EXPECT_EQ(c.itemcget(c.ticker->strip().text_id(), "-text"), "News");
+       EXPECT_EQ(c.ticker->settings().strip.text_content, "WELCOME TO KV-9");
      }},
     {"ImageScaledToItsLimits",
      [](Content& c) { return image(plain_picture(c.dir, "wide.png", 2400, 600, "blue"), 2400, 600); },
@@ -205,12 +207,12 @@ TEST_P(EachKind, IsDrawnAtItsStartAndEnlargesTheStrip) {
   q().set_queue({k.item(*this)});
   tick();
   ASSERT_TRUE(q().current_content_item());
-  EXPECT_EQ(t.ticker_height, k.strip_height);
-  EXPECT_EQ(cget(t.canvas, "-height"), std::to_string(k.strip_height));
-  EXPECT_EQ(itemcget(t.text_id, "-fill"), k.text_shown ? "white" : "");
+  EXPECT_EQ(t.strip().height(), k.strip_height);
+  EXPECT_EQ(cget(t.strip().canvas, "-height"), std::to_string(k.strip_height));
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-state"), k.text_shown ? "normal" : "hidden");
   k.check(*this);
   // Drawn where the text stands: above it, below nothing of the logo's.
-  for (int id : ids()) EXPECT_GT(tk->call({t.canvas, "find", "above", t.text_id}).elements().size(), 0u) << id;
+  for (int id : ids()) EXPECT_GT(tk->call({t.strip().canvas, "find", "above", t.strip().text_id()}).elements().size(), 0u) << id;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EachKind, ::testing::ValuesIn(kKinds),
@@ -225,23 +227,25 @@ TEST_F(Content, ExitAdvancesThenTheRoundEndsWithTheOwnTextAndHeight) {
 
   tick();
   EXPECT_EQ(q().current_content_index(), 0);
-  EXPECT_EQ(t.ticker_height, 240);
+  EXPECT_EQ(t.strip().height(), 240);
   // The picture's own box decides: the hidden text leaving changes nothing.
   send_text_away();
   tick();
   EXPECT_EQ(q().current_content_index(), 0);
-  tk->call({t.canvas, "coords", ids()[0], -1000, 100});
+  tk->call({t.strip().canvas, "coords", ids()[0], -1000, 100});
   tick();
   EXPECT_EQ(q().current_content_index(), 1);
-  EXPECT_EQ(t.text_content, "ITEM");
-  EXPECT_EQ(itemcget(t.text_id, "-fill"), "white");
-  EXPECT_EQ(t.ticker_height, 240) << "a smaller item leaves the strip as it is";
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-text"), "ITEM");
+  EXPECT_EQ(itemcget(t.strip().text_shadow_id(), "-text"), "ITEM");
+  EXPECT_EQ(t.settings().strip.text_content, "OWN");
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-state"), "normal");
+  EXPECT_EQ(t.strip().height(), 240) << "a smaller item leaves the strip as it is";
   EXPECT_EQ(q().photo_count(), 0u);
 
   send_text_away();
   tick();
   EXPECT_EQ(q().current_content_index(), 2);
-  EXPECT_EQ(itemcget(t.text_id, "-fill"), "");
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-state"), "hidden");
 
   send_text_away();
   tick();
@@ -249,13 +253,13 @@ TEST_F(Content, ExitAdvancesThenTheRoundEndsWithTheOwnTextAndHeight) {
   EXPECT_EQ(q().current_content_index(), 0);
   EXPECT_FALSE(q().current_content_item());
   EXPECT_TRUE(ids().empty());
-  EXPECT_EQ(t.ticker_height, 60);
-  EXPECT_FALSE(t.dynamic_height_active);
-  EXPECT_EQ(cget(t.canvas, "-height"), "60");
-  EXPECT_EQ(itemcget(t.text_id, "-fill"), "white");
-  EXPECT_EQ(itemcget(t.text_shadow_id, "-fill"), "#333333");
-  EXPECT_EQ(t.text_content, "OWN");
-  EXPECT_EQ(coords(t.text_id), (std::vector<double>{W - 1.0, 30}));
+  EXPECT_EQ(t.strip().height(), 60);
+  EXPECT_FALSE(t.strip().dynamic_height_active());
+  EXPECT_EQ(cget(t.strip().canvas, "-height"), "60");
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-state"), "normal");
+  EXPECT_EQ(itemcget(t.strip().text_shadow_id(), "-state"), "normal");
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-text"), "OWN");
+  EXPECT_EQ(coords(t.strip().text_id()), (std::vector<double>{W - 1.0, 30}));
 
   // The own text's pass, then the first item again.
   tick();
@@ -266,24 +270,54 @@ TEST_F(Content, ExitAdvancesThenTheRoundEndsWithTheOwnTextAndHeight) {
   EXPECT_EQ(q().current_content_index(), 0);
 }
 
+TEST_F(Content, ATextWithIconStandsInForTheTextWithoutReplacingIt) {
+  TextTicker& t = make(R"(, "text_content": "OWN")");
+  ContentItem text_item;
+  text_item.type = ContentKind::TextWithIcon;
+  text_item.text = "ITEM";
+  q().set_queue({text_item});
+  tick();
+  ASSERT_EQ(itemcget(t.strip().text_id(), "-text"), "ITEM");
+
+  // A text file read meanwhile becomes the ticker's own text, behind the item.
+  questions.files.push_back(write("news.txt", "FROM FILE"));
+  t.load_text_file();
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-text"), "ITEM");
+  EXPECT_EQ(t.settings().strip.text_content, "FROM FILE");
+  send_text_away();
+  tick();  // the round ends
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-text"), "FROM FILE");
+
+  // The item again, and the strip closed (Escape): the settings keep the
+  // own text.
+  send_text_away();
+  tick();
+  ASSERT_EQ(itemcget(t.strip().text_id(), "-text"), "ITEM");
+  t.close_ticker();
+  ASSERT_TRUE(root_destroyed());
+  Settings saved;
+  ASSERT_TRUE(settings::load_file(settings_file(), saved));
+  EXPECT_EQ(saved.strip.text_content, "FROM FILE");
+}
+
 TEST_F(Content, EnlargesOnlyAboveThePresentHeight) {
   TextTicker& t = make(R"(, "font_size": 72)");  // 113 high; a marker asks for 112
   q().set_queue({marker("M")});
   tick();
-  EXPECT_EQ(t.ticker_height, 113);
-  EXPECT_FALSE(t.dynamic_height_active);
+  EXPECT_EQ(t.strip().height(), 113);
+  EXPECT_FALSE(t.strip().dynamic_height_active());
   // While enlarged, a font change leaves the height alone.
   q().set_queue({image(plain_picture(dir, "p.png", 100, 300, "red"), 100, 300)});
   send_text_away();
   tick();  // the marker ends, and the round
   send_text_away();
   tick();  // the own text's pass ends: the image
-  ASSERT_EQ(t.ticker_height, 340);
+  ASSERT_EQ(t.strip().height(), 340);
   EXPECT_TRUE(pump_until([&] { return window_height() == 340; }));
-  t.font_size = 24;
+  t.settings().strip.font_size = 24;
   t.update_text();
-  EXPECT_EQ(t.ticker_height, 340);
-  EXPECT_EQ(t.user_selected_height, 113);
+  EXPECT_EQ(t.strip().height(), 340);
+  EXPECT_EQ(t.strip().user_selected_height(), 113);
 }
 
 struct TravelCase {
@@ -299,10 +333,10 @@ TEST_P(Travel, ItemsMoveWithTheText) {
   q().set_queue({marker("M")});
   tick();
   const auto item0 = coords(ids()[1]);
-  const auto text0 = coords(t.text_id);
+  const auto text0 = coords(t.strip().text_id());
   for (int i = 0; i < 5; ++i) tick();
   const auto item1 = coords(ids()[1]);
-  const auto text1 = coords(t.text_id);
+  const auto text1 = coords(t.strip().text_id());
   EXPECT_EQ(item1[0] - item0[0], 5 * c.dx);
   EXPECT_EQ(item1[1] - item0[1], 5 * c.dy);
   EXPECT_EQ(text1[0] - text0[0], 5 * c.dx);
@@ -351,7 +385,7 @@ TEST_F(Content, QueueFileReadAtStartReReadOnChangeNeverRewrittenByAFailedRead) {
   content::QueueFileRead back = content::read_queue_file(file, {});
   ASSERT_EQ(back.items.size(), 1u);
   EXPECT_EQ(back.items[0].text, "D");
-  EXPECT_EQ(back.items[0].font_family, t.font_family);
+  EXPECT_EQ(back.items[0].font_family, t.settings().strip.font_family);
   q().clear_queue();
   EXPECT_TRUE(content::read_queue_file(file, {}).items.empty());
   tick();
@@ -366,8 +400,8 @@ TEST_F(Content, EmptiedUnderAnItemEndsTheRound) {
   q().set_queue({});
   tick();
   EXPECT_TRUE(ids().empty());
-  EXPECT_EQ(t.ticker_height, 60);
-  EXPECT_EQ(itemcget(t.text_id, "-fill"), "white");
+  EXPECT_EQ(t.strip().height(), 60);
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-state"), "normal");
 }
 
 }  // namespace
