@@ -72,9 +72,9 @@ void QueueDialogs::add_text_with_icon() {
 void QueueDialogs::add_marker() {
   auto text = questions_.ask_text({"Add Marker", "Marker text:", ""});
   if (!text) return;
-  // The marker's icon is for the queue file; the menu asks for text and colour.
+  std::optional<std::string> icon = ask_icon();
   std::string color = questions_.choose_color("Marker Color").value_or(look_.text_color);
-  q_.add_item(q_.make_marker(*text, std::nullopt, color));
+  q_.add_item(q_.make_marker(*text, std::move(icon), color));
   refresh_list();
 }
 

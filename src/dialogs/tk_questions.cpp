@@ -6,6 +6,7 @@
 
 #include "dialogs/dialog_style.hpp"
 #include "settings/settings_codec.hpp"
+#include "tk/x11.hpp"
 #include "util/utf8.hpp"
 
 namespace orv {
@@ -131,7 +132,19 @@ std::optional<std::string> TkQuestions::ask_entry(const std::string& title, cons
   return answer;
 }
 
+void TkQuestions::hold_focus() {
+  // The toolkit's own dialogs (file, colour, message box) ask the toolkit for
+  // the focus, which moves the X focus only while the program holds it. Right
+  // after another dialog has closed it holds none (its X focus fell to the
+  // root with the closed window), and without a window manager the new
+  // dialog would stay without the keys: the ticker window takes it first.
+  if (!tk_.call({"focus"}).str().empty()) return;
+  tk_.try_call({"focus", "-force", parent_});
+  tk::x11::focus_toplevel(tk_, parent_);
+}
+
 std::optional<std::string> TkQuestions::choose_color(const std::string& title) {
+  hold_focus();
   std::string c = tk_.call({"tk_chooseColor", "-title", title, "-parent", parent_}).str();
   if (c.empty()) return std::nullopt;
   return c;
@@ -143,6 +156,7 @@ std::optional<std::string> TkQuestions::open_file(const std::vector<FileType>& t
     std::vector<tk::Obj> patterns(t.patterns.begin(), t.patterns.end());
     filters.push_back(tk::Obj::list({t.label, tk::Obj::list(patterns)}));
   }
+  hold_focus();
   std::string path = tk_.call({"tk_getOpenFile", "-filetypes", tk::Obj::list(filters), "-parent", parent_}).str();
   if (path.empty()) return std::nullopt;
   return path;
@@ -150,6 +164,7 @@ std::optional<std::string> TkQuestions::open_file(const std::vector<FileType>& t
 
 void TkQuestions::message(MessageKind kind, const std::string& title, const std::string& text) {
   const char* icon = kind == MessageKind::Error ? "error" : kind == MessageKind::Warning ? "warning" : "info";
+  hold_focus();
   tk_.call({"tk_messageBox", "-icon", icon, "-title", title, "-message", text, "-type", "ok", "-parent", parent_});
 }
 

@@ -30,6 +30,9 @@ class TkQuestions final : public Questions {
 
   tk::Interp& tk_;
   std::string parent_;
+  // Gives the program the keyboard focus (on the ticker window) when it holds
+  // none, before one of the toolkit's dialogs opens.
+  void hold_focus();
 };
 
 // The number prompt's rule for one entry text: the value, or the warning to show.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include "settings/settings_codec.hpp"
@@ -17,6 +19,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kQueueCascade = 2;  // "📋 Content Queue" in the main menu
+constexpr int kAddTextWithIcon = 0;
+constexpr int kAddImage = 1;
+constexpr int kAddReport = 2;
 constexpr int kAddMarker = 3;
 constexpr int kShowQueue = 5;
 constexpr int kClearQueue = 6;
@@ -66,6 +71,23 @@ void choose_in_queue_menu(int entry) {
   ASSERT_TRUE(wait_until([&] { return !menu_shows(305, 35, menu_right - 5, 60)(); }, 5000ms));
 }
 
+// Waits for the dialog titled `title`, checks that it holds the keyboard
+// focus (it would not be the one that the keys reach otherwise), types
+// `text` and Return into it, or Escape when there is no text, and waits for
+// it to close.
+void answer(const std::string& title, const std::optional<std::string>& text) {
+  auto w = wait_for_window(title);
+  ASSERT_TRUE(w) << title << ": no dialog";
+  ASSERT_TRUE(wait_until([&] { return focused_toplevel() == w->id; }, 3000ms)) << title << ": never got the focus";
+  if (text) {
+    type_text(*text);
+    press_key("Return");
+  } else {
+    press_key("Escape");
+  }
+  ASSERT_TRUE(wait_until([&] { return !window_mapped(title); }, 5000ms)) << title << ": stayed open";
+}
+
 TEST(ContentQueue, AQueueFilesItemsShowInTurnAndTheStripGrowsAndComesBack) {
   TempDir pictures;
   const std::string image = plain_picture(pictures, "blue.png", 200, 200, "blue");
@@ -90,20 +112,24 @@ TEST(ContentQueue, AQueueFilesItemsShowInTurnAndTheStripGrowsAndComesBack) {
   // The round ends: back to 60.
   ASSERT_TRUE(wait_until([] { return strip_height() == 60; }, 20000ms));
   EXPECT_EQ(t.proc->out().find("Error"), std::string::npos) << t.proc->out();
+
+  // Escape while the text with its icon shows again: the settings keep the
+  // ticker's own text.
+  ASSERT_TRUE(wait_until([] { return strip_pixels({0, 255, 0}, 240) > 500; }, 30000ms));
+  t.escape();
+  ASSERT_EQ(t.wait_exit(), 0);
+  const std::string settings = t.app.read_settings();
+  EXPECT_NE(settings.find(R"("text_content": "OWN")"), std::string::npos) << settings;
+  EXPECT_EQ(settings.find("ICONTEXT"), std::string::npos) << settings;
 }
 
 TEST(ContentQueue, AddMarkerAndClearQueueFromTheMenu) {
   RunningTicker t(R"({"text_color": "#ffd700"})");
   const auto file = t.app.path() / "content_queue.json";
   ASSERT_NO_FATAL_FAILURE(choose_in_queue_menu(kAddMarker));
-  ASSERT_TRUE(wait_for_window("Add Marker"));
-  ASSERT_TRUE(wait_until([&] { return focused_toplevel() == find_windows("Add Marker")[0].id; }, 3000ms));
-  type_text("HELLO [exec true]");
-  press_key("Return");
-  auto chooser = wait_for_window("Marker Color");
-  ASSERT_TRUE(chooser);
-  ASSERT_TRUE(wait_until([&] { return focused_toplevel() == chooser->id; }, 3000ms));
-  press_key("Escape");  // cancelled: the ticker's text colour
+  ASSERT_NO_FATAL_FAILURE(answer("Add Marker", "HELLO [exec true]"));
+  ASSERT_NO_FATAL_FAILURE(answer("Open", std::nullopt));          // no icon
+  ASSERT_NO_FATAL_FAILURE(answer("Marker Color", std::nullopt));  // the ticker's text colour
   ASSERT_TRUE(wait_until([&] { return read_file(file).find("HELLO [exec true]") != std::string::npos; }, 5000ms));
   const std::string written = read_file(file);
   EXPECT_NE(written.find(R"("type": "marker")"), std::string::npos) << written;
@@ -118,6 +144,66 @@ TEST(ContentQueue, AddMarkerAndClearQueueFromTheMenu) {
   ASSERT_EQ(t.wait_exit(), 0);
   EXPECT_EQ(t.app.read_settings().find("HELLO"), std::string::npos);
 }
+
+
+// Each Add entry through its real dialogs, one after the other: each dialog
+// of a chain must hold the focus when it opens.
+struct AddCase {
+  const char* name;
+  int entry;
+  // The dialogs in turn: title, and what is typed (nothing: Escape).
+  std::vector<std::pair<const char*, std::function<std::optional<std::string>(const TempDir&)>>> dialogs;
+  std::vector<std::string> written;  // in the queue file afterwards
+};
+
+class AddThroughDialogs : public ::testing::TestWithParam<AddCase> {};
+
+std::optional<std::string> typed(const std::string& text) { return text; }
+
+TEST_P(AddThroughDialogs, EachDialogHoldsTheFocusAndTheItemIsWritten) {
+  const AddCase& c = GetParam();
+  TempDir files;
+  plain_picture(files, "icon.png", 40, 40, "lime");
+  plain_picture(files, "photo.png", 300, 200, "blue");
+  std::ofstream(files / "today.rtf") << R"({\rtf1 Today\par Tomorrow})";
+  RunningTicker t;
+  const auto file = t.app.path() / "content_queue.json";
+  ASSERT_NO_FATAL_FAILURE(choose_in_queue_menu(c.entry));
+  for (const auto& [title, text] : c.dialogs) ASSERT_NO_FATAL_FAILURE(answer(title, text(files)));
+  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(file); }, 5000ms));
+  const std::string written = read_file(file);
+  for (const std::string& part : c.written) {
+    std::string want = part;
+    if (auto at = want.find("$DIR"); at != std::string::npos) want.replace(at, 4, files.path().string());
+    EXPECT_NE(written.find(want), std::string::npos) << want << " not in " << written;
+  }
+  ASSERT_TRUE(t.proc->running());
+  EXPECT_TRUE(wait_until([&] { return focused_toplevel() == t.window.id; }, 3000ms)) << "the strip did not get it back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, AddThroughDialogs,
+    ::testing::Values(
+        AddCase{"TextWithIcon",
+                kAddTextWithIcon,
+                {{"Add Text with Icon", [](const TempDir&) { return typed("NEWS"); }},
+                 {"Open", [](const TempDir& d) { return typed((d / "icon.png").string()); }}},
+                {R"("type": "text_with_icon")", R"("text": "NEWS")", R"("icon_path": "$DIR/icon.png")"}},
+        AddCase{"Image",
+                kAddImage,
+                {{"Open", [](const TempDir& d) { return typed((d / "photo.png").string()); }}},
+                {R"("type": "image")", R"("path": "$DIR/photo.png")", R"("width": 300)", R"("height": 200)"}},
+        AddCase{"Report",
+                kAddReport,
+                {{"Open", [](const TempDir& d) { return typed((d / "today.rtf").string()); }}},
+                {R"("type": "report")", R"("path": "$DIR/today.rtf")", R"("format": "rtf")"}},
+        AddCase{"MarkerWithIcon",
+                kAddMarker,
+                {{"Add Marker", [](const TempDir&) { return typed("ALERT"); }},
+                 {"Open", [](const TempDir& d) { return typed((d / "icon.png").string()); }},
+                 {"Marker Color", [](const TempDir&) { return std::optional<std::string>(); }}},
+                {R"("type": "marker")", R"("text": "ALERT")", R"("icon_path": "$DIR/icon.png")"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orv::test
