@@ -1,9 +1,10 @@
 // The content queue's work on the UI thread, on a real Tk:
 //   - the content step of a tick while an item shows and nothing changes
 //     (the exit test and the moves of its drawn items): target 0.1 ms;
-//   - switching to an image item of a 6000 x 4000 JPEG (read, shrunk to
-//     its limits, handed to a photo, drawn; the strip enlarged): target no
-//     more than placing a logo from the same file (BM_PlaceLogoBigJpeg).
+//   - switching to an image item of a 6000 x 4000 JPEG (its picture decoded
+//     ahead while the text ran, handed to a photo, drawn; the strip
+//     enlarged): target no more than placing a logo from the same file
+//     (BM_PlaceLogoBigJpeg); and the same with the decode at the switch.
 // Needs a display: without DISPLAY it says so and measures nothing.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vips/vips8>
 
 #include "content/content_queue.hpp"
@@ -64,7 +66,10 @@ void BM_ContentStepNoChange(benchmark::State& state) {
 }
 BENCHMARK(BM_ContentStepNoChange)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_SwitchToBigJpegItem(benchmark::State& state) {
+// The switch from the ticker's own text to the image item. `ahead`: as it
+// happens in the ticker, the picture decoded ahead while the text ran (its
+// decode is waited for outside the timing); otherwise decoded at the switch.
+void switch_to_big_jpeg(benchmark::State& state, bool ahead) {
   Strip& s = strip();
   orv::content::ContentQueue& q = s.ticker().content_queue();
   ContentItem image = q.make_image(s.jpeg);
@@ -72,8 +77,12 @@ void BM_SwitchToBigJpegItem(benchmark::State& state) {
     state.PauseTiming();
     q.set_queue({});
     q.content_step();  // the round ends
-    q.set_queue({image});
+    if (ahead) {
+      q.set_queue({image});
+      while (!q.next_picture_ready()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     state.ResumeTiming();
+    if (!ahead) q.set_queue({image});
     q.content_step();  // after the own text's pass: here it begins at once
     if (q.text_pass()) {
       s.ticker().strip().place_text(-100000, -100000);
@@ -82,7 +91,13 @@ void BM_SwitchToBigJpegItem(benchmark::State& state) {
   }
   if (q.photo_count() != 1) state.SkipWithError("the picture was not drawn");
 }
+
+void BM_SwitchToBigJpegItem(benchmark::State& state) { switch_to_big_jpeg(state, true); }
 BENCHMARK(BM_SwitchToBigJpegItem)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SwitchToBigJpegItemDecodedAtTheSwitch(benchmark::State& state) { switch_to_big_jpeg(state, false); }
+BENCHMARK(BM_SwitchToBigJpegItemDecodedAtTheSwitch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 
 void BM_PlaceLogoBigJpeg(benchmark::State& state) {
   Strip& s = strip();

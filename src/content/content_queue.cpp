@@ -1,5 +1,6 @@
 #include "content/content_queue.hpp"
 
+#include <chrono>
 #include <exception>
 #include <system_error>
 
@@ -114,6 +115,8 @@ void ContentQueue::begin_item() {
   adjust_canvas_for_content(*current_);
   restart_text();
   render_rich_content(*current_);
+  const size_t next = static_cast<size_t>(index_) + 1;
+  decode_ahead(next < queue_.size() ? next : 0);
 }
 
 void ContentQueue::measure_if_needed(ContentItem& item) {
@@ -134,6 +137,7 @@ void ContentQueue::end_round() {
   s_.show_instead_of_text(std::nullopt);
   restart_text();
   text_pass_ = true;
+  decode_ahead(0);
 }
 
 void ContentQueue::restart_text() {
@@ -166,8 +170,48 @@ int ContentQueue::keep(int id) {
   return id;
 }
 
+bool ContentQueue::next_picture_ready() const {
+  return ahead_ && ahead_->picture.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+images::PictureFit ContentQueue::fit_of(const ContentItem& item, int W) {
+  const bool report = item.type == ContentKind::Report;
+  if (report && item.format == ReportFormat::Pdf) return {std::max(1, W - 100), kPdfHeight - kPdfMarginTotal, false};
+  return {std::max(1, item.max_width.value_or(W - 100)), std::max(1, item.max_height.value_or(report ? 300 : 200)),
+          false};
+}
+
+void ContentQueue::decode_ahead(size_t index) {
+  if (index >= queue_.size()) return;
+  ContentItem& item = queue_[index];
+  const bool pdf = item.type == ContentKind::Report && item.format == ReportFormat::Pdf;
+  if (!is_picture(item) && !pdf) return;
+  // One decode at a time: a future of std::async waits for its thread when
+  // it goes, which must not happen on this thread while it decodes.
+  if (ahead_ && !next_picture_ready()) return;
+  try {
+    measure_if_needed(item);
+    images::Engine& engine = images::engine();  // the module is opened here, on this thread
+    const images::PictureFit fit = fit_of(item, s_.width());
+    if (ahead_ && ahead_->path == item.path && ahead_->fit == fit) return;
+    ahead_ = Ahead{item.path, fit, std::async(std::launch::async, [&engine, path = item.path, fit] {
+                     return engine.load_picture(path, fit);
+                   })};
+  } catch (const std::exception&) {
+    // No module, or no thread: the switch decodes it and says what failed.
+    ahead_.reset();
+  }
+}
+
 int ContentQueue::draw_photo(const std::string& path, images::PictureFit fit, double x, double y) {
-  images::Rgba picture = images::engine().load_picture(path, fit);
+  images::Rgba picture;
+  if (ahead_ && ahead_->path == path && ahead_->fit == fit) {
+    std::future<images::Rgba> decoded = std::move(ahead_->picture);
+    ahead_.reset();
+    picture = decoded.get();  // throws what the decode threw
+  } else {
+    picture = images::engine().load_picture(path, fit);
+  }
   auto photo = std::make_unique<tk::Photo>(s_.tk);
   photo->put(picture);
   int id = s_.tk.call({s_.canvas, "create", "image", x, y, "-anchor", "center", "-image", photo->name()}).as_int();
@@ -227,13 +271,7 @@ void ContentQueue::render_rich_content(const ContentItem& item) {
         break;
       }
       const bool report = item.type == ContentKind::Report;
-      images::PictureFit fit;
-      if (report && item.format == ReportFormat::Pdf) {
-        fit = {std::max(1, W - 100), kPdfHeight - kPdfMarginTotal, false};
-      } else {
-        fit = {std::max(1, item.max_width.value_or(W - 100)), std::max(1, item.max_height.value_or(report ? 300 : 200)),
-               false};
-      }
+      const images::PictureFit fit = fit_of(item, W);
       try {
         // Pictures stand in the middle of the strip in every direction.
         draw_photo(item.path, fit, x, h / 2);
@@ -304,6 +342,7 @@ void ContentQueue::adjust_canvas_for_content(const ContentItem& item) {
 void ContentQueue::set_queue(std::vector<ContentItem> items) {
   queue_ = std::move(items);
   if (queue_.empty()) index_ = 0;
+  if (!current_) decode_ahead(static_cast<size_t>(std::max(0, index_)));
 }
 
 QueueReadContext ContentQueue::read_context() {

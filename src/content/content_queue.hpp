@@ -16,6 +16,9 @@
 //
 // A picture item whose file gave no sizes is measured when it first shows
 // (start-up reads no picture), and keeps the sizes for the next rounds.
+// The picture of the item after the one on show (or of the first item,
+// while the ticker's own text runs) is decoded ahead on a thread of its own,
+// so that the switch to it only hands the pixels to a photo.
 //
 // A "text_with_icon" item shows its text in place of the ticker's own, which
 // stays the ticker's: the settings save it, and a text file read meanwhile
@@ -26,6 +29,7 @@
 // picture or report that fails is said on the console (and an RTF failure in
 // a message box) and the item runs on with nothing drawn. UI thread only.
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +39,7 @@
 #include "content/content_size.hpp"
 #include "content/queue_file.hpp"
 #include "dialogs/questions.hpp"
+#include "images/picture.hpp"
 #include "settings/settings_table.hpp"
 #include "ticker/strip.hpp"
 #include "tk/photo.hpp"
@@ -59,6 +64,8 @@ class ContentQueue {
   size_t photo_count() const { return photos_.size(); }
   // The ticker's own text runs its pass between two rounds of the queue.
   bool text_pass() const { return text_pass_; }
+  // The next item's picture has been decoded ahead and waits for its switch.
+  bool next_picture_ready() const;
 
   // One tick's content work, before the text moves.
   void content_step();
@@ -113,6 +120,11 @@ class ContentQueue {
   // Stacks a new item directly above the text (or the item drawn before).
   int keep(int id);
   int draw_photo(const std::string& path, images::PictureFit fit, double x, double y);
+  // Starts decoding the picture of the item at `index` (when it is a
+  // picture) unless that is under way; one decode at a time.
+  void decode_ahead(size_t index);
+  // How a picture item's picture is sized on a strip `screen_width` wide.
+  static images::PictureFit fit_of(const ContentItem& item, int screen_width);
   ContentMeasures measures();
 
   Strip& s_;
@@ -130,6 +142,14 @@ class ContentQueue {
   std::optional<std::filesystem::file_time_type> file_mtime_;
   bool file_seen_ = false;  // a check has run (a missing file then counts as read)
   tk::Timer watch_;
+
+  // The picture decoded ahead: which file at which size.
+  struct Ahead {
+    std::string path;
+    images::PictureFit fit;
+    std::future<images::Rgba> picture;
+  };
+  std::optional<Ahead> ahead_;
 };
 
 }  // namespace orv::content

@@ -28,6 +28,7 @@ struct PictureFit {
   int width = 0;
   int height = 0;
   bool exact = false;
+  bool operator==(const PictureFit&) const = default;
 };
 
 // 8-bit RGB, rows top to bottom, no padding: pixels.size() == width*height*3.

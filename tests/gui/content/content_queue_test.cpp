@@ -300,6 +300,26 @@ TEST_F(Content, ATextWithIconStandsInForTheTextWithoutReplacingIt) {
   EXPECT_EQ(saved.strip.text_content, "FROM FILE");
 }
 
+TEST_F(Content, TheNextPictureIsDecodedAheadWhileAnItemShows) {
+  TextTicker& t = make();
+  // The picture's file gives no sizes: measured when it is decoded ahead.
+  ContentItem picture = image(plain_picture(dir, "p.png", 400, 100, "red"), 0, 0);
+  picture.width = picture.height = picture.max_width = picture.max_height = std::nullopt;
+  q().set_queue({marker("M"), picture});
+  tick();
+  ASSERT_EQ(q().current_content_index(), 0);
+  ASSERT_TRUE(pump_until([&] { return q().next_picture_ready(); }));
+  EXPECT_EQ(q().rich_content_queue()[1].width, 400);
+  send_text_away();
+  tick();
+  ASSERT_EQ(q().current_content_index(), 1);
+  ASSERT_EQ(ids().size(), 1u);
+  EXPECT_EQ(image_width(ids()[0]), 400);
+  EXPECT_EQ(image_height(ids()[0]), 100);
+  EXPECT_FALSE(q().next_picture_ready()) << "taken by the switch";
+  EXPECT_EQ(t.strip().height(), 140);
+}
+
 TEST_F(Content, EnlargesOnlyAboveThePresentHeight) {
   TextTicker& t = make(R"(, "font_size": 72)");  // 113 high; a marker asks for 112
   q().set_queue({marker("M")});
