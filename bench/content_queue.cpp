@@ -98,7 +98,6 @@ BENCHMARK(BM_SwitchToBigJpegItem)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_SwitchToBigJpegItemDecodedAtTheSwitch(benchmark::State& state) { switch_to_big_jpeg(state, false); }
 BENCHMARK(BM_SwitchToBigJpegItemDecodedAtTheSwitch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-
 void BM_PlaceLogoBigJpeg(benchmark::State& state) {
   Strip& s = strip();
   for (auto _ : state) s.ticker().logo().load_logo_image(s.jpeg);

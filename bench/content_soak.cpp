@@ -51,9 +51,14 @@ std::string write_queue(const fs::path& dir) {
   for (int i = 0; i < 20; ++i) {
     if (i) q += ",\n";
     switch (i % 4) {
-      case 0: q += R"({"type": "marker", "text": "MARK )" + std::to_string(i) + R"(", "icon_path": )" + quote(icon) + "}"; break;
+      case 0:
+        q += R"({"type": "marker", "text": "MARK )" + std::to_string(i) + R"(", "icon_path": )" + quote(icon) + "}";
+        break;
       case 1: q += R"({"type": "image", "path": )" + quote(image) + "}"; break;
-      case 2: q += R"({"type": "text_with_icon", "text": "TEXT )" + std::to_string(i) + R"(", "icon_path": )" + quote(icon) + "}"; break;
+      case 2:
+        q += R"({"type": "text_with_icon", "text": "TEXT )" + std::to_string(i) + R"(", "icon_path": )" + quote(icon) +
+             "}";
+        break;
       default: q += R"({"type": "report", "format": "rtf", "path": )" + quote(rtf) + "}"; break;
     }
   }

@@ -15,7 +15,7 @@ namespace orv::content {
 namespace {
 
 constexpr int kRtfMaxLines = 10;
-constexpr int kRtfLineGap = 10;     // between lines, beyond the font size
+constexpr int kRtfLineGap = 10;      // between lines, beyond the font size
 constexpr int kRtfWrapMargin = 200;  // lines wrap at the screen width less this
 constexpr int kPdfMarginTotal = 40;  // a PDF page stands in its 400-pixel strip with 20 above and below
 constexpr int kPdfHeight = 400;
@@ -236,8 +236,8 @@ void ContentQueue::render_rich_content(const ContentItem& item) {
       if (file_exists(item.icon_path)) {
         const int side = static_cast<int>(fs * 1.2);
         try {
-          const double ix = x - static_cast<double>(static_cast<long long>(char_count(item.text)) * fs / 4) -
-                            side / 2 - 10;
+          const double ix =
+              x - static_cast<double>(static_cast<long long>(char_count(item.text)) * fs / 4) - side / 2 - 10;
           draw_photo(*item.icon_path, {side, side, true}, ix, y);
         } catch (const std::exception& e) {
           console_line(std::string("Error loading icon: ") + e.what());
@@ -277,7 +277,8 @@ void ContentQueue::render_rich_content(const ContentItem& item) {
         draw_photo(item.path, fit, x, h / 2);
       } catch (const std::exception& e) {
         const std::string what = e.what();
-        if (report && item.format == ReportFormat::Pdf && what.find("PDF support is not available") != std::string::npos) {
+        if (report && item.format == ReportFormat::Pdf &&
+            what.find("PDF support is not available") != std::string::npos) {
           if (!said_no_pdf_) console_line("Error loading report image: " + what);
           said_no_pdf_ = true;
         } else {
@@ -303,8 +304,8 @@ void ContentQueue::render_rich_content(const ContentItem& item) {
         }
       }
       keep(tk.call({s_.canvas, "create", "text", x, y, "-text", item.text, "-font",
-                    tk::Obj::list({item.font_family.value_or(look.font_family), fs, "bold"}), "-fill", color,
-                    "-anchor", a.anchor})
+                    tk::Obj::list({item.font_family.value_or(look.font_family), fs, "bold"}), "-fill", color, "-anchor",
+                    a.anchor})
                .as_int());
       break;
     }

@@ -9,11 +9,10 @@ namespace orv::content {
 namespace {
 
 const std::vector<FileType> kImageFiles{{"Image files", {"*.jpg", "*.jpeg", "*.bmp", "*.png", "*.ico"}}};
-const std::vector<FileType> kReportFiles{
-    {"Reports", {"*.rtf", "*.pdf", "*.jpg", "*.jpeg", "*.bmp", "*.png", "*.ico"}},
-    {"RTF documents", {"*.rtf"}},
-    {"PDF documents", {"*.pdf"}},
-    {"Image files", {"*.jpg", "*.jpeg", "*.bmp", "*.png", "*.ico"}}};
+const std::vector<FileType> kReportFiles{{"Reports", {"*.rtf", "*.pdf", "*.jpg", "*.jpeg", "*.bmp", "*.png", "*.ico"}},
+                                         {"RTF documents", {"*.rtf"}},
+                                         {"PDF documents", {"*.pdf"}},
+                                         {"Image files", {"*.jpg", "*.jpeg", "*.bmp", "*.png", "*.ico"}}};
 
 constexpr const char* kAccent = "#4ecdc4";
 constexpr const char* kPressed = "#3bb5b0";
@@ -46,11 +45,8 @@ std::string describe(const ContentItem& item) {
     case ContentKind::TextWithIcon:
     case ContentKind::Marker:
       return kind + ": " + short_text(item.text) + (item.icon_path ? "  [" + file_name(*item.icon_path) + "]" : "");
-    case ContentKind::Image:
-      break;
-    case ContentKind::Report:
-      kind += " (" + std::string(format_name(item.format)) + ")";
-      break;
+    case ContentKind::Image: break;
+    case ContentKind::Report: kind += " (" + std::string(format_name(item.format)) + ")"; break;
   }
   std::string out = kind + ": " + short_text(file_name(item.path));
   if (is_picture(item) && item.width && item.height)
@@ -95,7 +91,9 @@ void QueueDialogs::add_report() {
   auto path = questions_.open_file(kReportFiles);
   if (!path) return;
   const std::string ext = lower_extension(*path);
-  const ReportFormat format = ext == ".rtf" ? ReportFormat::Rtf : ext == ".pdf" ? ReportFormat::Pdf : ReportFormat::Image;
+  const ReportFormat format = ext == ".rtf"   ? ReportFormat::Rtf
+                              : ext == ".pdf" ? ReportFormat::Pdf
+                                              : ReportFormat::Image;
   try {
     q_.add_item(q_.make_report(*path, format));
   } catch (const std::exception& e) {
@@ -134,9 +132,28 @@ std::string QueueDialogs::show_queue() {
 
   tk.call({"label", d.content + ".label", "-text", "Items, shown in this order:", "-font", style::font(12, "bold"),
            "-foreground", kAccent, "-background", style::kDialogBg});
-  tk.call({"listbox", list_, "-height", 12, "-font", style::font(11), "-background", style::kFieldBg,
-           "-foreground", "#ffffff", "-selectbackground", kAccent, "-selectforeground", "#0a0a0a",
-           "-highlightthickness", 0, "-relief", "flat", "-activestyle", "none", "-exportselection", 0});
+  tk.call({"listbox",
+           list_,
+           "-height",
+           12,
+           "-font",
+           style::font(11),
+           "-background",
+           style::kFieldBg,
+           "-foreground",
+           "#ffffff",
+           "-selectbackground",
+           kAccent,
+           "-selectforeground",
+           "#0a0a0a",
+           "-highlightthickness",
+           0,
+           "-relief",
+           "flat",
+           "-activestyle",
+           "none",
+           "-exportselection",
+           0});
   tk.call({"pack", d.content + ".label", "-anchor", "w", "-pady", tk::Obj::list({0, 8})});
   tk.call({"pack", list_, "-fill", "both", "-expand", 1});
 
@@ -168,9 +185,10 @@ std::string QueueDialogs::show_queue() {
   auto button = [&](const std::string& name, const std::string& text, const tk::Obj& cmd, const char* bg,
                     const char* fg) {
     const std::string b = d.buttons + "." + name;
-    tk.call({"button", b, "-text", text, "-command", cmd, "-background", bg, "-foreground", fg, "-font",
-             style::font(11, "bold"), "-relief", "raised", "-borderwidth", 2, "-padx", 14, "-pady", 6, "-cursor",
-             "hand2"});
+    tk.call({"button",      b,        "-text",        text,   "-command", cmd,
+             "-background", bg,       "-foreground",  fg,     "-font",    style::font(11, "bold"),
+             "-relief",     "raised", "-borderwidth", 2,      "-padx",    14,
+             "-pady",       6,        "-cursor",      "hand2"});
     tk.call({"pack", b, "-side", "left", "-padx", 6});
   };
   button("up", "▲ UP", up, style::kFieldBg, "#ffffff");

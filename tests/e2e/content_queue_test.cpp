@@ -95,8 +95,11 @@ TEST(ContentQueue, AQueueFilesItemsShowInTurnAndTheStripGrowsAndComesBack) {
   RunningTicker t(R"({"scroll_speed": 1, "text_content": "OWN"})");
   write_file(t.app.path() / "content_queue.json",
              "[{\"type\": \"marker\", \"text\": \"MARK\", \"text_color\": \"#ff0000\"},\n"
-             " {\"type\": \"image\", \"path\": " + settings::quote(image) + "},\n"
-             " {\"type\": \"text_with_icon\", \"text\": \"ICONTEXT\", \"icon_path\": " + settings::quote(icon) + "}]\n");
+             " {\"type\": \"image\", \"path\": " +
+                 settings::quote(image) +
+                 "},\n"
+                 " {\"type\": \"text_with_icon\", \"text\": \"ICONTEXT\", \"icon_path\": " +
+                 settings::quote(icon) + "}]\n");
   // Read at once when the menu is used: the list shows it.
   ASSERT_NO_FATAL_FAILURE(choose_in_queue_menu(kShowQueue));
   ASSERT_TRUE(wait_for_window("Content Queue"));
@@ -145,7 +148,6 @@ TEST(ContentQueue, AddMarkerAndClearQueueFromTheMenu) {
   EXPECT_EQ(t.app.read_settings().find("HELLO"), std::string::npos);
 }
 
-
 // Each Add entry through its real dialogs, one after the other: each dialog
 // of a chain must hold the focus when it opens.
 struct AddCase {
@@ -183,26 +185,26 @@ TEST_P(AddThroughDialogs, EachDialogHoldsTheFocusAndTheItemIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, AddThroughDialogs,
-    ::testing::Values(
-        AddCase{"TextWithIcon",
-                kAddTextWithIcon,
-                {{"Add Text with Icon", [](const TempDir&) { return typed("NEWS"); }},
-                 {"Open", [](const TempDir& d) { return typed((d / "icon.png").string()); }}},
-                {R"("type": "text_with_icon")", R"("text": "NEWS")", R"("icon_path": "$DIR/icon.png")"}},
-        AddCase{"Image",
-                kAddImage,
-                {{"Open", [](const TempDir& d) { return typed((d / "photo.png").string()); }}},
-                {R"("type": "image")", R"("path": "$DIR/photo.png")", R"("width": 300)", R"("height": 200)"}},
-        AddCase{"Report",
-                kAddReport,
-                {{"Open", [](const TempDir& d) { return typed((d / "today.rtf").string()); }}},
-                {R"("type": "report")", R"("path": "$DIR/today.rtf")", R"("format": "rtf")"}},
-        AddCase{"MarkerWithIcon",
-                kAddMarker,
-                {{"Add Marker", [](const TempDir&) { return typed("ALERT"); }},
-                 {"Open", [](const TempDir& d) { return typed((d / "icon.png").string()); }},
-                 {"Marker Color", [](const TempDir&) { return std::optional<std::string>(); }}},
-                {R"("type": "marker")", R"("text": "ALERT")", R"("icon_path": "$DIR/icon.png")"}}),
+    ::testing::Values(AddCase{"TextWithIcon",
+                              kAddTextWithIcon,
+                              {{"Add Text with Icon", [](const TempDir&) { return typed("NEWS"); }},
+                               {"Open", [](const TempDir& d) { return typed((d / "icon.png").string()); }}},
+                              {R"("type": "text_with_icon")", R"("text": "NEWS")", R"("icon_path": "$DIR/icon.png")"}},
+                      AddCase{
+                          "Image",
+                          kAddImage,
+                          {{"Open", [](const TempDir& d) { return typed((d / "photo.png").string()); }}},
+                          {R"("type": "image")", R"("path": "$DIR/photo.png")", R"("width": 300)", R"("height": 200)"}},
+                      AddCase{"Report",
+                              kAddReport,
+                              {{"Open", [](const TempDir& d) { return typed((d / "today.rtf").string()); }}},
+                              {R"("type": "report")", R"("path": "$DIR/today.rtf")", R"("format": "rtf")"}},
+                      AddCase{"MarkerWithIcon",
+                              kAddMarker,
+                              {{"Add Marker", [](const TempDir&) { return typed("ALERT"); }},
+                               {"Open", [](const TempDir& d) { return typed((d / "icon.png").string()); }},
+                               {"Marker Color", [](const TempDir&) { return std::optional<std::string>(); }}},
+                              {R"("type": "marker")", R"("text": "ALERT")", R"("icon_path": "$DIR/icon.png")"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -38,9 +38,7 @@ class Content : public TickerTest {
   using TickerTest::tk;
 
   // The ticker with the loop's own timer far away: the tests tick by hand.
-  TextTicker& make(const std::string& extra = "") {
-    return make_ticker(R"({"scroll_speed": 100000)" + extra + "}");
-  }
+  TextTicker& make(const std::string& extra = "") { return make_ticker(R"({"scroll_speed": 100000)" + extra + "}"); }
   content::ContentQueue& q() { return ticker->content_queue(); }
   void tick() { ticker->scroll_text(); }
   std::string write(const std::string& name, const std::string& text) {
@@ -91,9 +89,8 @@ class EachKind : public Content, public ::testing::WithParamInterface<KindCase> 
 constexpr int W = kScreenWidth;
 
 const KindCase kKinds[] = {
-    {"MarkerWithIcon",
-     [](Content& c) { return marker("ALERT", plain_picture(c.dir, "icon.png", 40, 40, "lime")); }, 24 + 40 + 60,
-     false,
+    {"MarkerWithIcon", [](Content& c) { return marker("ALERT", plain_picture(c.dir, "icon.png", 40, 40, "lime")); },
+     24 + 40 + 60, false,
      [](Content& c) {
        // r = 12; start (W, 62): oval, icon 19 px, bold text, all moved 1 px left.
        auto d = c.ids();
@@ -154,8 +151,8 @@ const KindCase kKinds[] = {
        EXPECT_EQ(c.itemcget(d[0], "-anchor"), "center");
      }},
     {"ImageReportKeptSmall",
-     [](Content& c) { return image(plain_picture(c.dir, "small.jpg", 300, 200, "blue"), 300, 200, true); },
-     200 + 40, false,
+     [](Content& c) { return image(plain_picture(c.dir, "small.jpg", 300, 200, "blue"), 300, 200, true); }, 200 + 40,
+     false,
      [](Content& c) {
        auto d = c.ids();
        ASSERT_EQ(d.size(), 1u);
@@ -196,8 +193,7 @@ const KindCase kKinds[] = {
        EXPECT_EQ(c.image_width(d[0]), 200);
        EXPECT_EQ(c.image_height(d[0]), 100);
      }},
-    {"MissingImageDrawsNothing",
-     [](Content& c) { return image((c.dir / "gone.png").string(), 100, 100); }, 140, false,
+    {"MissingImageDrawsNothing", [](Content& c) { return image((c.dir / "gone.png").string(), 100, 100); }, 140, false,
      [](Content& c) { EXPECT_TRUE(c.ids().empty()); }},
 };
 
@@ -212,7 +208,8 @@ TEST_P(EachKind, IsDrawnAtItsStartAndEnlargesTheStrip) {
   EXPECT_EQ(itemcget(t.strip().text_id(), "-state"), k.text_shown ? "normal" : "hidden");
   k.check(*this);
   // Drawn where the text stands: above it, below nothing of the logo's.
-  for (int id : ids()) EXPECT_GT(tk->call({t.strip().canvas, "find", "above", t.strip().text_id()}).elements().size(), 0u) << id;
+  for (int id : ids())
+    EXPECT_GT(tk->call({t.strip().canvas, "find", "above", t.strip().text_id()}).elements().size(), 0u) << id;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EachKind, ::testing::ValuesIn(kKinds),
@@ -372,7 +369,8 @@ INSTANTIATE_TEST_SUITE_P(Directions, Travel,
 
 TEST_F(Content, QueueFileReadAtStartReReadOnChangeNeverRewrittenByAFailedRead) {
   const std::string file = (dir / "content_queue.json").string();
-  write("content_queue.json", R"([{"type": "marker", "text": "A"}, {"type": "bogus"}, {"type": "marker", "text": "B"}])");
+  write("content_queue.json",
+        R"([{"type": "marker", "text": "A"}, {"type": "bogus"}, {"type": "marker", "text": "B"}])");
   testing::internal::CaptureStdout();
   TextTicker& t = make();
   const std::string out = testing::internal::GetCapturedStdout();
