@@ -149,7 +149,11 @@ struct FocusKeeper::State {
   // it names a widget (polled for a while; a dialog that asks for none keeps
   // the focus on its toplevel).
   void take(const std::string& path, int tries = kSettleTries) {
-    focus_toplevel(tk, path);
+    if (tries == kSettleTries) {
+      focus_toplevel(tk, path);
+    } else if (!holds_x_focus(path)) {
+      return;  // gone elsewhere meanwhile (a click on another window): left there
+    }
     try {
       const std::string widget = tk.call({"focus", "-lastfor", path}).str();
       if (widget != path) {
@@ -175,6 +179,15 @@ struct FocusKeeper::State {
     if (focus == None || focus == PointerRoot || focus == RootWindow(display, Tk_ScreenNumber(main))) return true;
     Tk_Window h = detail::tk_window(tk, home);
     return h && (focus == Tk_WindowId(h) || focus == wrapper_of(h));
+  }
+
+  bool holds_x_focus(const std::string& path) {
+    Tk_Window win = detail::tk_window(tk, path);
+    if (!win) return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus != None && (focus == Tk_WindowId(win) || focus == wrapper_of(win));
   }
 
   bool viewable(const std::string& path) {
