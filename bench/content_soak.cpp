@@ -89,7 +89,9 @@ int main(int argc, char** argv) {
   const size_t base_photos = photos();
   const auto start = Clock::now();
   const auto end = start + std::chrono::duration<double, std::ratio<60>>(minutes);
-  long base_rss = -1;
+  // Resident memory at each round's end, where the queue holds the same
+  // things every time (the picture decoded ahead is held mid-round only).
+  long base_rss = -1, last_round_rss = -1;
   size_t max_items = 0, max_photos = 0;
   int rounds = 0;
   bool was_on_item = false;
@@ -99,7 +101,9 @@ int main(int argc, char** argv) {
     const bool on_item = q.current_content_item().has_value();
     if (was_on_item && !on_item) {
       ++rounds;
-      if (rounds == 1) base_rss = rss_kb();  // after the first round: caches and pools are warm
+      // From the first round's end: caches and pools are warm.
+      last_round_rss = rss_kb();
+      if (rounds == 1) base_rss = last_round_rss;
     }
     was_on_item = on_item;
     max_items = std::max(max_items, items());
@@ -111,9 +115,11 @@ int main(int argc, char** argv) {
       next_report += std::chrono::minutes(1);
     }
   }
-  const long end_rss = rss_kb();
-  std::printf("rounds=%d rss growth after the first round=%ld kB, max canvas items=%zu, max photos=%zu\n", rounds,
-              base_rss < 0 ? 0 : end_rss - base_rss, max_items, max_photos);
+  const long end_rss = last_round_rss;
+  std::printf(
+      "rounds=%d rss growth from the first round's end to the last one's=%ld kB, now %ld kB, max canvas items=%zu, max "
+      "photos=%zu\n",
+      rounds, base_rss < 0 ? 0 : end_rss - base_rss, rss_kb(), max_items, max_photos);
   // Text, shadow and at most an item's three (oval, icon, text) or ten RTF
   // lines; one photo at a time (an icon or a picture).
   const bool ok = (base_rss < 0 || end_rss - base_rss <= 1024) && max_items <= 12 && max_photos <= base_photos + 1;
