@@ -92,18 +92,22 @@ void wait_writable(int fd, milliseconds timeout, const std::string& what) {
 // Linux also passes pending network errors of the new connection to accept.
 bool connection_error(int err) {
   switch (err) {
-    case EINTR: case ECONNABORTED: case EPROTO: case EPERM:
-    case ENETDOWN: case ENOPROTOOPT: case EHOSTDOWN: case ENONET:
-    case EHOSTUNREACH: case EOPNOTSUPP: case ENETUNREACH:
-      return true;
-    default:
-      return false;
+    case EINTR:
+    case ECONNABORTED:
+    case EPROTO:
+    case EPERM:
+    case ENETDOWN:
+    case ENOPROTOOPT:
+    case EHOSTDOWN:
+    case ENONET:
+    case EHOSTUNREACH:
+    case EOPNOTSUPP:
+    case ENETUNREACH: return true;
+    default: return false;
   }
 }
 
-bool resource_shortage(int err) {
-  return err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM;
-}
+bool resource_shortage(int err) { return err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM; }
 
 [[noreturn]] void end_process(int status) {
   std::fflush(stdout);
@@ -141,7 +145,7 @@ bool SingleInstanceManager::initialize() {
 }
 
 SingleInstanceManager::Role SingleInstanceManager::take_port() {
-  if (running.load()) return Role::Primary;
+  if (running_.load()) return Role::Primary;
 
   // Non-blocking, so accept() after poll() can never hang on a connection that
   // went away in between.
@@ -155,8 +159,7 @@ SingleInstanceManager::Role SingleInstanceManager::take_port() {
     return Role::Secondary;
   }
   sockaddr_in addr = loopback(options_.port);
-  if (::bind(sock.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(sock.get(), kBacklog) != 0) {
+  if (::bind(sock.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(sock.get(), kBacklog) != 0) {
     return Role::Secondary;
   }
 
@@ -170,13 +173,13 @@ SingleInstanceManager::Role SingleInstanceManager::take_port() {
   if (!wake) throw_errno("Could not create the single-instance wake-up", errno);
 
   bound_port_ = ntohs(addr.sin_port);
-  server_sock = std::move(sock);
+  server_sock_ = std::move(sock);
   wake_fd_ = std::move(wake);
-  running.store(true);
+  running_.store(true);
   try {
-    listener_thread = std::thread([this] { _listen_loop(); });
+    listener_thread_ = std::thread([this] { listen_loop(); });
   } catch (...) {
-    running.store(false);
+    running_.store(false);
     stop();
     throw;
   }
@@ -217,17 +220,17 @@ void SingleInstanceManager::forward_activation() const {
   // close() hands the bytes to the kernel, which delivers them after we exit.
 }
 
-int SingleInstanceManager::port() const { return running.load() ? bound_port_ : options_.port; }
+int SingleInstanceManager::port() const { return running_.load() ? bound_port_ : options_.port; }
 
 void SingleInstanceManager::stop() noexcept {
-  running.store(false);
-  if (listener_thread.joinable()) {
+  running_.store(false);
+  if (listener_thread_.joinable()) {
     const std::uint64_t one = 1;
     // Cannot fail short of a full counter, which one write never reaches.
     [[maybe_unused]] const ssize_t n = ::write(wake_fd_.get(), &one, sizeof one);
-    listener_thread.join();
+    listener_thread_.join();
   }
-  server_sock.reset();
+  server_sock_.reset();
   wake_fd_.reset();
 }
 
@@ -244,20 +247,20 @@ struct SingleInstanceManager::Waiting {
     UniqueFd fd;
     Clock::time_point deadline;
   };
-  std::deque<Client> clients;  // oldest first, so the earliest deadline first
+  std::deque<Client> clients;          // oldest first, so the earliest deadline first
   Clock::time_point accept_resumes{};  // after a shortage of descriptors
 };
 
-void SingleInstanceManager::_listen_loop() {
+void SingleInstanceManager::listen_loop() {
   Waiting waiting;
   std::vector<pollfd> fds;
-  while (running.load()) {
+  while (running_.load()) {
     const bool accepting = Clock::now() >= waiting.accept_resumes;
     fds.clear();
     fds.push_back({wake_fd_.get(), POLLIN, 0});
     // poll() skips a negative descriptor: while backing off, the pending
     // connection must not wake us again and again.
-    fds.push_back({accepting ? server_sock.get() : -1, POLLIN, 0});
+    fds.push_back({accepting ? server_sock_.get() : -1, POLLIN, 0});
     for (const auto& c : waiting.clients) fds.push_back({c.fd.get(), POLLIN, 0});
     int timeout = -1;
     if (!waiting.clients.empty()) timeout = ms_until_ceil(waiting.clients.front().deadline);
@@ -300,7 +303,7 @@ void SingleInstanceManager::_listen_loop() {
 
 bool SingleInstanceManager::accept_pending(Waiting& waiting, bool readable) {
   for (int n = 0; n < kAcceptsPerRound; ++n) {
-    const int conn = ::accept4(server_sock.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    const int conn = ::accept4(server_sock_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (conn < 0) {
       const int err = errno;
       if (connection_error(err)) continue;

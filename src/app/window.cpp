@@ -154,12 +154,11 @@ void TextTicker::bind_events() {
   // menu or a dialog that a later one would rob.
   const bool mapped = tk.call({"winfo", "ismapped", root}).as_int() != 0;
   focus_timer_.start(mapped ? 0 : 50, [this] { tk::x11::focus_toplevel(tk, root); });
-  bind(
-      root, "<Map>",
-      [this](const tk::Args& a) {
-        if (a.str(0) == root) focus_timer_.start(0, [this] { tk::x11::focus_toplevel(tk, root); });
-      },
-      {"%W"});
+  bind(root, "<Map>",
+       [this](const tk::Args& a) {
+         if (a.str(0) == root) focus_timer_.start(0, [this] { tk::x11::focus_toplevel(tk, root); });
+       },
+       {"%W"});
   focus_keeper_ = std::make_unique<tk::x11::FocusKeeper>(tk, root);
 }
 

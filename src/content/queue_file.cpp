@@ -249,8 +249,7 @@ QueueFileRead read_queue_file(const std::filesystem::path& path, const QueueRead
     // Refused before reading, so a huge file costs no memory.
     auto size = std::filesystem::file_size(path, ec);
     if (!ec && size > kMaxQueueFileBytes)
-      throw Error("file too large: " + std::to_string(size) + " bytes, at most " +
-                  std::to_string(kMaxQueueFileBytes));
+      throw Error("file too large: " + std::to_string(size) + " bytes, at most " + std::to_string(kMaxQueueFileBytes));
     DecodedQueue decoded = decode_queue(text_file::read_bytes(path), context);
     for (const auto& p : decoded.problems)
       console_line(prefix + "item at index " + std::to_string(p.index) + ": " + p.reason);

@@ -48,8 +48,10 @@ NumberCheck check_number_entry(const std::string& text, const NumberQuestion& q)
   std::string_view t = utf8::trim(text);
   std::optional<double> v = q.whole ? parse_whole(t) : parse_fraction(t);
   if (!v) return {std::nullopt, q.whole ? "Please enter a whole number." : "Please enter a number."};
-  if (q.min && *v < *q.min) return {std::nullopt, "The smallest allowed value is " + format_number(*q.min, q.whole) + "."};
-  if (q.max && *v > *q.max) return {std::nullopt, "The largest allowed value is " + format_number(*q.max, q.whole) + "."};
+  if (q.min && *v < *q.min)
+    return {std::nullopt, "The smallest allowed value is " + format_number(*q.min, q.whole) + "."};
+  if (q.max && *v > *q.max)
+    return {std::nullopt, "The largest allowed value is " + format_number(*q.max, q.whole) + "."};
   return {v, ""};
 }
 
@@ -58,8 +60,8 @@ std::optional<double> TkQuestions::ask_number(const NumberQuestion& q) {
   auto answer = ask_entry(q.title, q.prompt, format_number(q.initial, q.whole), [&](const std::string& text) {
     NumberCheck check = check_number_entry(text, q);
     value = check.value;
-    return std::pair<std::optional<std::string>, std::string>(check.value ? std::optional<std::string>(text) : std::nullopt,
-                                                               check.warning);
+    return std::pair<std::optional<std::string>, std::string>(
+        check.value ? std::optional<std::string>(text) : std::nullopt, check.warning);
   });
   return answer ? value : std::nullopt;
 }
@@ -100,20 +102,20 @@ std::optional<std::string> TkQuestions::ask_entry(const std::string& title, cons
   tk_.call({"wm", "title", w, title});
   tk_.call({"wm", "resizable", w, 0, 0});
   tk_.call({"wm", "attributes", w, "-topmost", 1});
-  tk_.call({"label", w + ".prompt", "-text", prompt, "-background", style::kDialogBg, "-foreground",
-            style::kLabelFg, "-font", style::font(10, "bold")});
+  tk_.call({"label", w + ".prompt", "-text", prompt, "-background", style::kDialogBg, "-foreground", style::kLabelFg,
+            "-font", style::font(10, "bold")});
   tk_.call({"entry", entry, "-width", 30, "-font", style::font(10), "-background", style::kFieldBg, "-foreground",
             "#ffffff", "-insertbackground", "#ffffff", "-relief", "flat"});
   tk_.call({entry, "insert", 0, initial});
   tk_.call({entry, "selection", "range", 0, "end"});
-  tk_.call({"label", warning, "-text", "", "-background", style::kDialogBg, "-foreground", style::kDismissBg,
-            "-font", style::font(9)});
+  tk_.call({"label", warning, "-text", "", "-background", style::kDialogBg, "-foreground", style::kDismissBg, "-font",
+            style::font(9)});
   tk_.call({"frame", w + ".buttons", "-background", style::kDialogBg});
   tk_.call({"button", w + ".buttons.ok", "-text", "OK", "-width", 8, "-command", ok_cmd.name(), "-background",
             style::kSaveBg, "-foreground", style::kSaveFg, "-font", style::font(10, "bold"), "-cursor", "hand2"});
   tk_.call({"button", w + ".buttons.cancel", "-text", "Cancel", "-width", 8, "-command", cancel_cmd.name(),
-            "-background", style::kDismissBg, "-foreground", "#ffffff", "-font", style::font(10, "bold"),
-            "-cursor", "hand2"});
+            "-background", style::kDismissBg, "-foreground", "#ffffff", "-font", style::font(10, "bold"), "-cursor",
+            "hand2"});
   tk_.call({"pack", w + ".prompt", "-anchor", "w", "-pady", tk::Obj::list({0, 5})});
   tk_.call({"pack", entry, "-fill", "x", "-ipady", 3});
   tk_.call({"pack", warning, "-anchor", "w", "-pady", 4});

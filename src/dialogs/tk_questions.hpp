@@ -25,8 +25,8 @@ class TkQuestions final : public Questions {
   // and Cancel. `check` turns the entry's text into the answer, or into the
   // warning to show (answer empty).
   using EntryCheck = std::function<std::pair<std::optional<std::string>, std::string>(const std::string&)>;
-  std::optional<std::string> ask_entry(const std::string& title, const std::string& prompt,
-                                       const std::string& initial, const EntryCheck& check);
+  std::optional<std::string> ask_entry(const std::string& title, const std::string& prompt, const std::string& initial,
+                                       const EntryCheck& check);
 
   tk::Interp& tk_;
   std::string parent_;

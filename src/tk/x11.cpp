@@ -163,7 +163,8 @@ struct FocusKeeper::State {
     } catch (const TclError&) {
       return;
     }
-    if (tries > 0) claim.start(kSettleStepMs, [this, path, tries] {
+    if (tries > 0)
+      claim.start(kSettleStepMs, [this, path, tries] {
         if (viewable(path)) take(path, tries - 1);
       });
   }
@@ -304,20 +305,13 @@ int stack_event(void* data, XEvent* ev) {
   if (ev->xany.display != self->display_) return 0;
   Window parent = 0;
   switch (ev->type) {
-    case MapNotify:
-      parent = ev->xmap.event;
-      break;
+    case MapNotify: parent = ev->xmap.event; break;
     case UnmapNotify:  // a full-screen window that goes may leave others over the strip
       parent = ev->xunmap.event;
       break;
-    case ConfigureNotify:
-      parent = ev->xconfigure.event;
-      break;
-    case CirculateNotify:
-      parent = ev->xcirculate.event;
-      break;
-    default:
-      return 0;
+    case ConfigureNotify: parent = ev->xconfigure.event; break;
+    case CirculateNotify: parent = ev->xcirculate.event; break;
+    default: return 0;
   }
   if (parent == self->root_ && self->changed_) self->changed_();
   return 0;  // Tk goes on with the event as usual

@@ -96,15 +96,9 @@ Source choose_source(std::string_view data, const std::string& path, bool allow_
   };
   Source src{data, "", {}};
   switch (probe::sniff(data)) {
-    case probe::Format::Png:
-      src.facts = require(probe::png_facts(data), "PNG");
-      break;
-    case probe::Format::Jpeg:
-      src.facts = require(probe::jpeg_facts(data), "JPEG");
-      break;
-    case probe::Format::Bmp:
-      src.facts = require(probe::bmp_facts(data), "BMP");
-      break;
+    case probe::Format::Png: src.facts = require(probe::png_facts(data), "PNG"); break;
+    case probe::Format::Jpeg: src.facts = require(probe::jpeg_facts(data), "JPEG"); break;
+    case probe::Format::Bmp: src.facts = require(probe::bmp_facts(data), "BMP"); break;
     case probe::Format::Ico: {
       const std::vector<probe::IconEntry> entries = probe::icon_entries(data);
       const probe::IconEntry* best = probe::largest_icon(entries);
@@ -122,8 +116,7 @@ Source choose_source(std::string_view data, const std::string& path, bool allow_
       }
       break;
     }
-    case probe::Format::Unknown:
-      throw Error(quoted(path) + " is not a PNG, JPEG, BMP or ICO image");
+    case probe::Format::Unknown: throw Error(quoted(path) + " is not a PNG, JPEG, BMP or ICO image");
   }
   if (!probe::affordable(src.facts)) refuse_size(path, src.facts);
   return src;
@@ -137,21 +130,16 @@ VImage to_rgba8(VImage img) {
   }
   if (img.format() != VIPS_FORMAT_UCHAR) img = img.cast(VIPS_FORMAT_UCHAR);
   switch (img.bands()) {
-    case 1:
-      return VImage::bandjoin({img, img, img}).bandjoin_const({255});
+    case 1: return VImage::bandjoin({img, img, img}).bandjoin_const({255});
     case 2: {
       VImage grey = img.extract_band(0);
       return VImage::bandjoin({grey, grey, grey, img.extract_band(1)});
     }
-    case 3:
-      return img.bandjoin_const({255});
-    case 4:
-      return img;
-    default:
-      return img.extract_band(0, VImage::option()->set("n", 4));
+    case 3: return img.bandjoin_const({255});
+    case 4: return img;
+    default: return img.extract_band(0, VImage::option()->set("n", 4));
   }
 }
-
 
 // Decodes `src` scaled to exactly w x h as 8-bit RGBA.
 Rgba scale_source(const std::string& path, const Source& src, int w, int h) {
