@@ -32,7 +32,7 @@ long rss_kb() {
 }
 
 std::string picture(const fs::path& dir, const std::string& name, int w, int h) {
-  const std::string path = (dir / name).string();
+  std::string path = (dir / name).string();
   vips::VImage xy = vips::VImage::xyz(w, h);
   vips::VImage::bandjoin({xy.extract_band(0), xy.extract_band(1), xy.extract_band(0)})
       .cast(VIPS_FORMAT_UCHAR)

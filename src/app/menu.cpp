@@ -61,8 +61,8 @@ void build_menu(tk::Interp& tk, const std::string& menu, MenuCommands& run, cons
                                "-selectcolor",
                                main_menu ? kMainCheckMark : kCascadeCheckMark};
     if (main_menu) {
-      for (tk::Obj w : {tk::Obj("-borderwidth"), tk::Obj(3), tk::Obj("-relief"), tk::Obj("raised"),
-                        tk::Obj("-activeborderwidth"), tk::Obj(2)})
+      for (const tk::Obj& w : {tk::Obj("-borderwidth"), tk::Obj(3), tk::Obj("-relief"), tk::Obj("raised"),
+                               tk::Obj("-activeborderwidth"), tk::Obj(2)})
         words.push_back(w);
     }
     tk.call(words);

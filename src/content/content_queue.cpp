@@ -236,9 +236,9 @@ void ContentQueue::render_rich_content(const ContentItem& item) {
       if (file_exists(item.icon_path)) {
         const int side = static_cast<int>(fs * 1.2);
         try {
-          const double ix =
-              x - static_cast<double>(static_cast<long long>(char_count(item.text)) * fs / 4) - side / 2 - 10;
-          draw_photo(*item.icon_path, {side, side, true}, ix, y);
+          // Whole pixels: a quarter of the font size per character, half the icon.
+          const long long shift = static_cast<long long>(char_count(item.text)) * fs / 4 + side / 2 + 10;
+          draw_photo(*item.icon_path, {side, side, true}, x - static_cast<double>(shift), y);
         } catch (const std::exception& e) {
           console_line(std::string("Error loading icon: ") + e.what());
         }
@@ -274,7 +274,8 @@ void ContentQueue::render_rich_content(const ContentItem& item) {
       const images::PictureFit fit = fit_of(item, W);
       try {
         // Pictures stand in the middle of the strip in every direction.
-        draw_photo(item.path, fit, x, h / 2);
+        const int middle = h / 2;
+        draw_photo(item.path, fit, x, middle);
       } catch (const std::exception& e) {
         const std::string what = e.what();
         if (report && item.format == ReportFormat::Pdf &&

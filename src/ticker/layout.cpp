@@ -27,7 +27,7 @@ int TextTicker::resize_strip(int height) {
            std::to_string(W) + "x" + std::to_string(ticker_height_) + "+0+" + std::to_string(window_y)});
   tk.call({canvas, "configure", "-height", ticker_height_});
 
-  const double half = ticker_height_ / 2;
+  const int half = ticker_height_ / 2;
   if (layout::is_vertical(settings_.strip.text_direction.known())) {
     place_text(calculate_text_center_x(), coords.size() >= 2 ? coords[1].as_double() : half);
   } else {

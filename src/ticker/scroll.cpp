@@ -26,7 +26,8 @@ void TextTicker::scroll_text() {
       if (vertical) {
         cx = calculate_text_center_x();
         std::vector<tk::Obj> c = tk.call({canvas_obj_, coords_obj_, text_id_}).elements();
-        y = c.size() >= 2 ? c[1].as_double() : h / 2;
+        const int middle = h / 2;
+        y = c.size() >= 2 ? c[1].as_double() : middle;
       }
       layout::TickPlan plan = layout::plan_scroll_tick(direction, box, W, h, cx, y);
       if (plan.text_to) tk.call({canvas_obj_, coords_obj_, text_id_, plan.text_to->x, plan.text_to->y});

@@ -148,7 +148,7 @@ Closer by_escape() {
   return {"Escape", nullptr, [](const WindowInfo&, const Places&) { escape_over_strip(); }};
 }
 
-Closer by_button(const std::string& name, std::function<WidgetRect()> measure) {
+Closer by_button(const std::string& name, const std::function<WidgetRect()>& measure) {
   return {name,
           [measure] {
             return Places{{"button", measure()}};
@@ -181,7 +181,7 @@ std::function<WidgetRect()> in_effects(const char* widget) {
   };
 }
 
-std::vector<Closer> prompt_closers(const std::string& title, std::function<void(TextTicker&)> ask) {
+std::vector<Closer> prompt_closers(const std::string& title, const std::function<void(TextTicker&)>& ask) {
   auto button = [=](const char* name) {
     return std::function<WidgetRect()>([=] { return prompt_buttons(title, ask).at(name); });
   };

@@ -88,6 +88,7 @@ TEST_F(Window, TheMenuHoldsEveryEntryInOrderWithItsColours) {
   EXPECT_EQ(led[6].active_bg, "#ff9500");
   auto queue = entries(*tk, t.menu + ".queue");
   std::vector<std::string> queue_labels;
+  queue_labels.reserve(queue.size());
   for (const auto& e : queue) queue_labels.push_back(e.label);
   EXPECT_EQ(queue_labels, (std::vector<std::string>{"Add Text with Icon…", "Add Image…", "Add Report…", "Add Marker…",
                                                     "", "Show Queue…", "Clear Queue"}));
