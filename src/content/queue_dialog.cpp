@@ -1,5 +1,6 @@
 #include "content/queue_dialog.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "dialogs/dialog_style.hpp"
@@ -16,6 +17,7 @@ const std::vector<FileType> kReportFiles{{"Reports", {"*.rtf", "*.pdf", "*.jpg",
 
 constexpr const char* kAccent = "#4ecdc4";
 constexpr const char* kPressed = "#3bb5b0";
+constexpr const char* kFieldPressed = "#3d3d5c";
 
 std::string lower_extension(const std::string& path) {
   std::string ext = std::filesystem::path(path).extension().string();
@@ -168,9 +170,11 @@ std::string QueueDialogs::show_queue() {
       if (!i) return;
       q_.move_item(*i, delta);
       refresh_list();
-      const long long to = static_cast<long long>(*i) + delta;
-      if (to >= 0 && to < static_cast<long long>(q_.rich_content_queue().size())) {
-        tk_.call({list_, "selection", "set", to});
+      // The item stays selected where it now is (at the top or the bottom
+      // it did not move).
+      const long long n = static_cast<long long>(q_.rich_content_queue().size());
+      if (static_cast<long long>(*i) < n) {
+        tk_.call({list_, "selection", "set", std::clamp(static_cast<long long>(*i) + delta, 0LL, n - 1)});
       }
     };
   };
@@ -182,18 +186,10 @@ std::string QueueDialogs::show_queue() {
       refresh_list();
     }
   });
-  auto button = [&](const std::string& name, const std::string& text, const tk::Obj& cmd, const char* bg,
-                    const char* fg) {
-    const std::string b = d.buttons + "." + name;
-    tk.call({"button",      b,        "-text",        text,   "-command", cmd,
-             "-background", bg,       "-foreground",  fg,     "-font",    style::font(11, "bold"),
-             "-relief",     "raised", "-borderwidth", 2,      "-padx",    14,
-             "-pady",       6,        "-cursor",      "hand2"});
-    tk.call({"pack", b, "-side", "left", "-padx", 6});
-  };
-  button("up", "▲ UP", up, style::kFieldBg, "#ffffff");
-  button("down", "▼ DOWN", down, style::kFieldBg, "#ffffff");
-  button("remove", "✗ REMOVE", remove, style::kDismissBg, "#ffffff");
+  style::add_band_button(tk, d, "up", "▲ UP", up, style::kFieldBg, "#ffffff", kFieldPressed, 14, 6);
+  style::add_band_button(tk, d, "down", "▼ DOWN", down, style::kFieldBg, "#ffffff", kFieldPressed, 14, 6);
+  style::add_band_button(tk, d, "remove", "✗ REMOVE", remove, style::kDismissBg, "#ffffff", style::kDismissPressed, 14,
+                         6);
   style::add_accent_button(tk, d, frame, "close", "✓ CLOSE", tk::Obj::list({"destroy", window_}), 30, 6);
   refresh_list();
   style::fit_to_content(tk, d, frame);
