@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "content/content_queue.hpp"
+#include "content/queue_dialog.hpp"
 #include "settings/settings_store.hpp"
 #include "support/pictures.hpp"
 #include "support/ticker_fixture.hpp"
@@ -408,6 +409,72 @@ TEST_F(Content, QueueFileReadAtStartReReadOnChangeNeverRewrittenByAFailedRead) {
   EXPECT_TRUE(content::read_queue_file(file, {}).items.empty());
   tick();
   EXPECT_FALSE(q().current_content_item());
+}
+
+// The Show Queue dialog: the items listed in order, and its buttons acting on
+// the selected one, each change written to the file and shown in the list.
+TEST_F(Content, ShowQueueListsMovesAndRemoves) {
+  TextTicker& t = make();
+  q().set_queue({marker("A"), marker("B"), marker("C")});
+  content::QueueDialogs& dialogs = t.queue_dialogs();
+  const std::string w = dialogs.show_queue();
+  const std::string list = dialogs.list_path();
+  auto listed = [&] {
+    std::vector<std::string> out;
+    for (const tk::Obj& e : tk->call({list, "get", 0, "end"}).elements()) out.push_back(e.str());
+    return out;
+  };
+  auto press = [&](const std::string& button, int row) {
+    tk->call({list, "selection", "clear", 0, "end"});
+    tk->call({list, "selection", "set", row});
+    tk->call({w + ".buttons." + button, "invoke"});
+  };
+  auto texts = [&] {
+    std::string out;
+    for (const ContentItem& i : content::read_queue_file(q().queue_file(), {}).items) out += i.text;
+    return out;
+  };
+  EXPECT_EQ(listed(), (std::vector<std::string>{"1.  marker: A", "2.  marker: B", "3.  marker: C"}));
+
+  struct Step {
+    const char* button;
+    int row;
+    const char* order;
+    int selected;  // the row selected afterwards; -1: none
+  };
+  const Step steps[] = {
+      {"down", 0, "BAC", 1},    // moved, and still selected
+      {"up", 0, "BAC", 0},      // the first cannot go up
+      {"down", 2, "BAC", 2},    // nor the last down
+      {"remove", 1, "BC", -1},  // gone, nothing selected
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.button) + " at row " + std::to_string(s.row));
+    press(s.button, s.row);
+    EXPECT_EQ(texts(), s.order);
+    std::string shown;
+    for (const std::string& row : listed()) shown += row.back();
+    EXPECT_EQ(shown, s.order);
+    std::vector<tk::Obj> sel = tk->call({list, "curselection"}).elements();
+    if (s.selected < 0) {
+      EXPECT_TRUE(sel.empty());
+    } else {
+      ASSERT_EQ(sel.size(), 1u);
+      EXPECT_EQ(sel[0].as_int(), s.selected);
+    }
+  }
+
+  // Nothing selected: the buttons do nothing.
+  tk->call({list, "selection", "clear", 0, "end"});
+  tk->call({w + ".buttons.remove", "invoke"});
+  EXPECT_EQ(texts(), "BC");
+
+  // Opened again, the same window shows the queue as it is now.
+  q().add_item(q().make_marker("D", std::nullopt, "#00ff00"));
+  EXPECT_EQ(dialogs.show_queue(), w);
+  EXPECT_EQ(listed().size(), 3u);
+  tk->call({w + ".buttons.close", "invoke"});
+  EXPECT_FALSE(tk->call({"winfo", "exists", w}).as_int());
 }
 
 TEST_F(Content, EmptiedUnderAnItemEndsTheRound) {
