@@ -1,9 +1,11 @@
 // A long run of a 20-item content queue cycling on a real Tk at the fastest
 // scroll speed, in this process so that the canvas items and photo images
 // can be counted: reports resident memory, canvas items and photos at the
-// start and every minute, and fails (exit 1) when memory grew by more than
-// 1 MB after the first round or the counts are not bounded.
+// start, every minute and at each round's end, and fails (exit 1) when
+// memory grew by more than 1 MB after the first full cycle of the queue or
+// the counts are not bounded.
 // Usage (on a display, see scripts/soak): bench_content_soak minutes
+#include <malloc.h>
 #include <tcl.h>
 #include <unistd.h>
 
@@ -66,6 +68,16 @@ std::string write_queue(const fs::path& dir) {
   return R"({"scroll_speed": 1, "text_content": "OWN"})";
 }
 
+// The allocator's view: bytes in use by the program, and bytes the heap holds
+// from the system (in use, or freed and kept for reuse).
+struct Heap {
+  long in_use_kb, held_kb;
+};
+Heap heap() {
+  const struct mallinfo2 m = mallinfo2();
+  return {static_cast<long>((m.uordblks + m.hblkhd) / 1024), static_cast<long>((m.arena + m.hblkhd) / 1024)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,21 +101,38 @@ int main(int argc, char** argv) {
   const size_t base_photos = photos();
   const auto start = Clock::now();
   const auto end = start + std::chrono::duration<double, std::ratio<60>>(minutes);
-  // Resident memory at each round's end, where the queue holds the same
-  // things every time (the picture decoded ahead is held mid-round only).
+  const long start_rss = rss_kb();
+  // Memory is compared at round ends, where the queue holds the same things
+  // every time (the picture decoded ahead is held mid-round only). The first
+  // round starts at once; the ticker's own text runs its pass before every
+  // round after it. The first full cycle (the text's pass and every item)
+  // thus ends with the second round: until then the allocator's pool of
+  // freed memory still grows to its high-water mark while the heap in use
+  // stays flat, so growth is measured from there.
+  constexpr int kWarmUpRounds = 2;
   long base_rss = -1, last_round_rss = -1;
+  Heap base_heap{}, last_heap{};
   size_t max_items = 0, max_photos = 0;
   int rounds = 0;
   bool was_on_item = false;
   auto next_report = start;
+  std::printf("t=   0s rss=%ld kB; growth is measured from the end of the first full cycle of the queue (round %d)\n",
+              start_rss, kWarmUpRounds);
   while (Clock::now() < end) {
     Tcl_DoOneEvent(TCL_ALL_EVENTS);
     const bool on_item = q.current_content_item().has_value();
     if (was_on_item && !on_item) {
       ++rounds;
-      // From the first round's end: caches and pools are warm.
       last_round_rss = rss_kb();
-      if (rounds == 1) base_rss = last_round_rss;
+      last_heap = heap();
+      if (rounds == kWarmUpRounds) {
+        base_rss = last_round_rss;
+        base_heap = last_heap;
+      }
+      std::printf("round %d ended: rss=%ld kB heap in use=%ld kB heap held=%ld kB canvas items=%zu photos=%zu%s\n",
+                  rounds, last_round_rss, last_heap.in_use_kb, last_heap.held_kb, items(), photos(),
+                  rounds == kWarmUpRounds ? " (warm-up ends)" : "");
+      std::fflush(stdout);
     }
     was_on_item = on_item;
     max_items = std::max(max_items, items());
@@ -115,14 +144,20 @@ int main(int argc, char** argv) {
       next_report += std::chrono::minutes(1);
     }
   }
-  const long end_rss = last_round_rss;
-  std::printf(
-      "rounds=%d rss growth from the first round's end to the last one's=%ld kB, now %ld kB, max canvas items=%zu, max "
-      "photos=%zu\n",
-      rounds, base_rss < 0 ? 0 : end_rss - base_rss, rss_kb(), max_items, max_photos);
+  const bool measured = base_rss >= 0 && rounds > kWarmUpRounds;
+  if (measured) {
+    std::printf(
+        "rounds=%d rss: start %ld kB, after warm-up %ld kB, last round's end %ld kB; growth after warm-up %ld kB "
+        "(heap in use %+ld kB); max canvas items=%zu, max photos=%zu\n",
+        rounds, start_rss, base_rss, last_round_rss, last_round_rss - base_rss,
+        last_heap.in_use_kb - base_heap.in_use_kb, max_items, max_photos);
+  } else {
+    std::printf("rounds=%d: too few for a figure after warm-up; max canvas items=%zu, max photos=%zu\n", rounds,
+                max_items, max_photos);
+  }
   // Text, shadow and at most an item's three (oval, icon, text) or ten RTF
   // lines; one photo at a time (an icon or a picture).
-  const bool ok = (base_rss < 0 || end_rss - base_rss <= 1024) && max_items <= 12 && max_photos <= base_photos + 1;
+  const bool ok = (!measured || last_round_rss - base_rss <= 1024) && max_items <= 12 && max_photos <= base_photos + 1;
   std::puts(ok ? "content soak: ok" : "content soak: FAILED");
   return ok ? 0 : 1;
 }
