@@ -28,15 +28,15 @@ constexpr int kStripY = 30;
 
 // The entries of the context menu that open dialogs, by index.
 constexpr int kSelectTextFile = 0;
-constexpr int kFontFamily = 3;
-constexpr int kFontSize = 4;
-constexpr int kFontStyle = 5;
-constexpr int kTextColor = 6;
-constexpr int kScrollSpeed = 8;
-constexpr int kLogoCascade = 11;
-constexpr int kEffects = 13;
-constexpr int kLedCascade = 17;
-constexpr int kAbout = 19;
+constexpr int kFontFamily = 4;
+constexpr int kFontSize = 5;
+constexpr int kFontStyle = 6;
+constexpr int kTextColor = 7;
+constexpr int kScrollSpeed = 9;
+constexpr int kLogoCascade = 12;
+constexpr int kEffects = 14;
+constexpr int kLedCascade = 18;
+constexpr int kAbout = 20;
 
 using Places = std::map<std::string, WidgetRect>;
 

@@ -179,7 +179,7 @@ TEST(QueueFile, RefusesTextsThatAreNotAnArray) {
            {"", "parse error"},
            {"[{\"type\": \"marker\", \"text\": \"x\"}", "parse error"},
            {"\xef\xbb\xbf", "parse error"},
-           {"[\"\xff\"]", "invalid string"},
+           {"[\"\xff\"]", "invalid UTF-8"},
            {"[] []", "parse error"},
            {"{\"type\": \"marker\", \"text\": \"x\"}", "expected an array of items, got an object"},
            {"null", "expected an array of items, got null"},
@@ -249,7 +249,7 @@ TEST(QueueFileOnDisk, SaysEachProblemOnOneLineAndNeverWritesTheFile) {
   {
     Console console;
     QueueFileRead got = read_queue_file(path, context);
-    EXPECT_EQ(got.status, QueueFileRead::Status::Missing);
+    EXPECT_EQ(got.status, QueueFileRead::Outcome::Missing);
     EXPECT_EQ(console.lines(), "");
     EXPECT_FALSE(std::filesystem::exists(path));
   }
@@ -257,7 +257,7 @@ TEST(QueueFileOnDisk, SaysEachProblemOnOneLineAndNeverWritesTheFile) {
     test::write_file(path, R"([{"type": "marker", "text": "a"}, {"type": "video"}, 7])");
     Console console;
     QueueFileRead got = read_queue_file(path, context);
-    EXPECT_EQ(got.status, QueueFileRead::Status::Read);
+    EXPECT_EQ(got.status, QueueFileRead::Outcome::Read);
     EXPECT_EQ(got.items, std::vector<ContentItem>{marker("a")});
     const std::string prefix = "Error reading content queue: " + path.string() + ": item at index ";
     EXPECT_EQ(console.lines(),
@@ -269,7 +269,7 @@ TEST(QueueFileOnDisk, SaysEachProblemOnOneLineAndNeverWritesTheFile) {
     const auto mtime = std::filesystem::last_write_time(path);
     Console console;
     QueueFileRead got = read_queue_file(path, context);
-    EXPECT_EQ(got.status, QueueFileRead::Status::Failed);
+    EXPECT_EQ(got.status, QueueFileRead::Outcome::Failed);
     EXPECT_TRUE(got.items.empty());
     std::string out = console.lines();
     EXPECT_EQ(out.rfind("Error reading content queue: " + path.string() + ": ", 0), 0u) << out;
@@ -279,7 +279,7 @@ TEST(QueueFileOnDisk, SaysEachProblemOnOneLineAndNeverWritesTheFile) {
   }
   {
     Console console;
-    EXPECT_EQ(read_queue_file(dir.path(), context).status, QueueFileRead::Status::Failed);  // a directory
+    EXPECT_EQ(read_queue_file(dir.path(), context).status, QueueFileRead::Outcome::Failed);  // a directory
     EXPECT_NE(console.lines().find("Error reading content queue: "), std::string::npos);
   }
 }
