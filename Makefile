@@ -57,6 +57,7 @@ check-sanitize: deps
 LINT_FORMAT_FILES = $(shell find src tests bench fuzz -name '*.cpp' -o -name '*.hpp' | sort)
 lint: deps $(BUILD)/CMakeCache.txt
 	@clang-format-14 --dry-run --Werror $(LINT_FORMAT_FILES)
+	@cmake -S . -B $(BUILD) >/dev/null  # compile commands for files added since the last build
 	@scripts/lint $(BUILD) $(JOBS) || { echo "make lint: clang-tidy found the problems above"; exit 1; }
 
 fuzz-short: deps
