@@ -54,6 +54,8 @@ debian_source() {
     { $SUDO apt-get update -qq && (cd "$dl" && apt-get source --download-only -qq "$pkg" >/dev/null 2>&1); } || {
     echo "windows-deps: apt-get source $pkg failed" >&2; rm -rf "$dl"; return 1; }
   mkdir -p "$dest"
-  tar -xf "$dl"/*.orig.tar.* -C "$dest" --strip-components=1
+  local tarball
+  tarball=$(ls "$dl"/*.orig.tar.* | grep -v '\.asc$' | head -1)
+  tar -xf "$tarball" -C "$dest" --strip-components=1
   rm -rf "$dl"
 }

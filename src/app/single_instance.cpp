@@ -1,13 +1,5 @@
 #include "app/single_instance.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +8,6 @@
 #include "app/ipc_decoder.hpp"
 #include "util/console.hpp"
 #include "util/error.hpp"
-#include "util/unique_fd.hpp"
 
 namespace orv {
 namespace {
@@ -29,58 +20,33 @@ constexpr int kBacklog = 5;
 // so wait a little instead of spinning on it.
 constexpr milliseconds kAcceptBackoff{100};
 
-sockaddr_in loopback(int port) {
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<std::uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return addr;
-}
-
 int ms_until(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
-// poll() on `fds` until one is ready or `timeout` passes, riding out EINTR.
-// Returns poll's result: > 0 ready, 0 timed out, < 0 failed (errno set).
-int poll_for(pollfd* fds, nfds_t count, milliseconds timeout) {
+// Waits on `items` until one is ready or `timeout` passes, riding out
+// interruptions. Returns > 0 ready, 0 timed out, < 0 failed.
+int wait_for(sock::Wait* items, size_t count, milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {
-    const int n = ::poll(fds, count, ms_until(deadline));
-    if (n >= 0 || errno != EINTR) return n;
+    const int n = sock::wait(items, count, ms_until(deadline));
+    if (n != 0 || Clock::now() >= deadline) return n;
   }
 }
 
-// True when stop() signals `wake_fd` within `timeout`.
-bool woken_within(int wake_fd, milliseconds timeout) {
-  pollfd p{wake_fd, POLLIN, 0};
-  return poll_for(&p, 1, timeout) != 0;
+// True when stop() raises `wake` within `timeout`.
+bool woken_within(const sock::Wakeup& wake, milliseconds timeout) {
+  sock::Wait w{wake.fd(), true, false};
+  return wait_for(&w, 1, timeout) != 0;
 }
 
-// Waits until `fd` is writable, for the sender's time-out.
-void wait_writable(int fd, milliseconds timeout, const std::string& what) {
-  pollfd p{fd, POLLOUT, 0};
-  const int n = poll_for(&p, 1, timeout);
-  if (n < 0) throw_errno(what, errno);
+// Waits until `s` is writable, for the sender's time-out.
+void wait_writable(sock::Handle s, milliseconds timeout, const std::string& what) {
+  sock::Wait w{s, false, true};
+  const int n = wait_for(&w, 1, timeout);
+  if (n < 0) throw Error(what + ": " + sock::error_text(sock::last_error()));
   if (n == 0) throw Error(what + ": timed out");
-}
-
-// accept() failures that concern one connection, not the listening socket.
-// Linux also passes pending network errors of the new connection to accept.
-bool connection_error(int err) {
-  switch (err) {
-    case EINTR: case ECONNABORTED: case EPROTO: case EPERM:
-    case ENETDOWN: case ENOPROTOOPT: case EHOSTDOWN: case ENONET:
-    case EHOSTUNREACH: case EOPNOTSUPP: case ENETUNREACH:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool resource_shortage(int err) {
-  return err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM;
 }
 
 [[noreturn]] void end_process(int status) {
@@ -121,35 +87,22 @@ bool SingleInstanceManager::initialize() {
 SingleInstanceManager::Role SingleInstanceManager::take_port() {
   if (running.load()) return Role::Primary;
 
-  // Non-blocking, so accept() after poll() can never hang on a connection that
-  // went away in between.
-  UniqueFd sock(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!sock) return Role::Secondary;
-  // Lets a new primary bind while connections of the previous one linger in
-  // TIME_WAIT. Linux still refuses the bind while a socket listens on the port,
-  // which is what makes the port a guard.
-  const int on = 1;
-  if (::setsockopt(sock.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
-    return Role::Secondary;
-  }
-  sockaddr_in addr = loopback(options_.port);
-  if (::bind(sock.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(sock.get(), kBacklog) != 0) {
-    return Role::Secondary;
-  }
+  // Non-blocking, so accept() after a wait can never hang on a connection
+  // that went away in between.
+  sock::Socket listener = sock::listen_loopback(options_.port, kBacklog);
+  if (!listener) return Role::Secondary;
 
   // The port is ours from here on; what fails now is a failure of this
   // process, not a sign of another instance.
-  socklen_t len = sizeof addr;
-  if (::getsockname(sock.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    throw_errno("Could not read the single-instance address", errno);
+  const int bound = sock::local_port(listener.get());
+  if (bound < 0) {
+    throw Error("Could not read the single-instance address: " + sock::error_text(sock::last_error()));
   }
-  UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (!wake) throw_errno("Could not create the single-instance wake-up", errno);
+  auto wake = std::make_unique<sock::Wakeup>();
 
-  bound_port_ = ntohs(addr.sin_port);
-  server_sock = sock.release();
-  wake_fd_ = wake.release();
+  bound_port_ = bound;
+  server_sock = std::move(listener);
+  wake_ = std::move(wake);
   running.store(true);
   try {
     listener_thread = std::thread([this] { _listen_loop(); });
@@ -163,36 +116,37 @@ SingleInstanceManager::Role SingleInstanceManager::take_port() {
 
 void SingleInstanceManager::forward_activation() const {
   const std::string where = "127.0.0.1:" + std::to_string(port());
-  UniqueFd sock(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!sock) throw_errno("socket", errno);
+  const sock::Address to = sock::loopback(port());
+  sock::Socket s = sock::open_stream(to.family());
+  if (!s) throw Error("socket: " + sock::error_text(sock::last_error()));
 
-  // Non-blocking connect and send, each bounded by poll, so that a primary that
-  // is stuck, or a foreign program on the port, cannot hold a second start.
+  // Non-blocking connect and send, each bounded by a wait, so that a primary
+  // that is stuck, or a foreign program on the port, cannot hold a second
+  // start.
   const std::string connect_what = "connect to " + where;
-  const sockaddr_in addr = loopback(port());
-  if (::connect(sock.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-    if (errno != EINPROGRESS && errno != EINTR) throw_errno(connect_what, errno);
-    wait_writable(sock.get(), options_.forward_timeout, connect_what);
-    int err = 0;
-    socklen_t len = sizeof err;
-    if (::getsockopt(sock.get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
-    if (err != 0) throw_errno(connect_what, err);
+  if (int err = sock::connect_start(s.get(), to); err != 0) {
+    if (!sock::in_progress(err) && !sock::interrupted(err)) throw Error(connect_what + ": " + sock::error_text(err));
+    wait_writable(s.get(), options_.forward_timeout, connect_what);
+    err = sock::connect_result(s.get());
+    if (err != 0) throw Error(connect_what + ": " + sock::error_text(err));
   }
 
   const std::string send_what = "send to " + where;
   std::string_view rest = IPC_ACTIVATE;
   while (!rest.empty()) {
-    // MSG_NOSIGNAL: a primary that resets us must not kill us with SIGPIPE.
-    const ssize_t n = ::send(sock.get(), rest.data(), rest.size(), MSG_NOSIGNAL);
+    // A primary that resets us must not kill us with SIGPIPE (send_some never
+    // raises it).
+    const long n = sock::send_some(s.get(), rest.data(), rest.size());
+    const int err = n < 0 ? sock::last_error() : 0;
     if (n >= 0) {
       rest.remove_prefix(static_cast<std::size_t>(n));
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      wait_writable(sock.get(), options_.forward_timeout, send_what);
-    } else if (errno != EINTR) {
-      throw_errno(send_what, errno);
+    } else if (sock::would_block(err)) {
+      wait_writable(s.get(), options_.forward_timeout, send_what);
+    } else if (!sock::interrupted(err)) {
+      throw Error(send_what + ": " + sock::error_text(err));
     }
   }
-  // close() hands the bytes to the kernel, which delivers them after we exit.
+  // close() hands the bytes to the system, which delivers them after we exit.
 }
 
 int SingleInstanceManager::port() const { return running.load() ? bound_port_ : options_.port; }
@@ -200,15 +154,11 @@ int SingleInstanceManager::port() const { return running.load() ? bound_port_ : 
 void SingleInstanceManager::stop() noexcept {
   running.store(false);
   if (listener_thread.joinable()) {
-    const std::uint64_t one = 1;
-    // Cannot fail short of a full counter, which one write never reaches.
-    [[maybe_unused]] const ssize_t n = ::write(wake_fd_, &one, sizeof one);
+    wake_->raise();
     listener_thread.join();
   }
-  if (server_sock >= 0) ::close(server_sock);
-  if (wake_fd_ >= 0) ::close(wake_fd_);
-  server_sock = -1;
-  wake_fd_ = -1;
+  server_sock.reset();
+  wake_.reset();
 }
 
 // One connection failing (reset, read error, silence, a callback that throws)
@@ -216,44 +166,40 @@ void SingleInstanceManager::stop() noexcept {
 // listening socket itself fails, silently in both cases.
 void SingleInstanceManager::_listen_loop() {
   while (running.load()) {
-    pollfd fds[2] = {{server_sock, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    const int ready = ::poll(fds, 2, -1);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[1].revents != 0) return;
+    sock::Wait items[2] = {{server_sock.get(), true, false}, {wake_->fd(), true, false}};
+    const int ready = sock::wait(items, 2, -1);
+    if (ready < 0) return;
+    if (ready == 0) continue;
+    if (items[1].readable) return;
 
-    const int conn = ::accept4(server_sock, nullptr, nullptr, SOCK_CLOEXEC);
-    if (conn < 0) {
-      const int err = errno;
-      if (connection_error(err)) continue;
+    sock::Socket conn = sock::accept_one(server_sock.get());
+    if (!conn) {
+      const int err = sock::last_error();
+      if (sock::connection_failure(err)) continue;
       // Nothing to accept after all: the connection went before we took it.
-      // Unless the socket reports an error, in which case it is done for.
-      if ((err == EAGAIN || err == EWOULDBLOCK) && (fds[0].revents & POLLIN) != 0) continue;
-      if (resource_shortage(err)) {
-        if (woken_within(wake_fd_, kAcceptBackoff)) return;
+      if (sock::would_block(err)) continue;
+      if (sock::resource_shortage(err)) {
+        if (woken_within(*wake_, kAcceptBackoff)) return;
         continue;
       }
       return;
     }
-    handle_connection(conn);
+    handle_connection(std::move(conn));
   }
 }
 
-void SingleInstanceManager::handle_connection(int conn) {
-  UniqueFd sock(conn);
+void SingleInstanceManager::handle_connection(sock::Socket conn) {
   // The bytes of one message come at once; wait for them a bounded time, and
   // give way at once to stop().
-  pollfd fds[2] = {{sock.get(), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-  if (poll_for(fds, 2, options_.read_timeout) <= 0 || fds[1].revents != 0) return;
+  sock::Wait items[2] = {{conn.get(), true, false}, {wake_->fd(), true, false}};
+  if (wait_for(items, 2, options_.read_timeout) <= 0 || items[1].readable) return;
 
   char buf[IPC_MAX_MESSAGE];
-  ssize_t n;
+  long n;
   do {
-    n = ::recv(sock.get(), buf, sizeof buf, MSG_DONTWAIT);
-  } while (n < 0 && errno == EINTR);
-  sock.reset();
+    n = sock::recv_some(conn.get(), buf, sizeof buf);
+  } while (n < 0 && sock::interrupted(sock::last_error()));
+  conn.reset();
   if (n <= 0) return;
 
   const std::string message = decode_ipc_message(std::string_view(buf, static_cast<std::size_t>(n)));

@@ -5,7 +5,7 @@
 #include "app/ipc_decoder.hpp"
 #include "ticker/layout_rules.hpp"
 #include "ticker/text_ticker.hpp"
-#include "tk/x11.hpp"
+#include "tk/desktop.hpp"
 #include "util/console.hpp"
 
 namespace orv {
@@ -24,8 +24,9 @@ void TextTicker::show_menu(int x_root, int y_root) {
   // at the top edge), the menu opens at the pointer instead, the way popup
   // menus usually do, so the pointer rests on its corner and not on an entry.
   if (y < 0) y = y_root;
-  x = std::clamp(x, 0, std::max(0, tk.screen_width() - mw));
-  y = std::clamp(y, 0, std::max(0, tk.screen_height() - mh));
+  const int sx = tk.screen_x(), sy = tk.screen_y();
+  x = std::clamp(x, sx, sx + std::max(0, tk.screen_width() - mw));
+  y = std::clamp(y, sy, sy + std::max(0, tk.screen_height() - mh));
   tk.call({"tk_popup", menu, x, y});
 }
 
@@ -33,7 +34,8 @@ void TextTicker::toggle_expand() {
   int W = tk.screen_width();
   int y = tk.call({"winfo", "y", root}).as_int();
   int h = is_expanded ? ticker_height : static_cast<int>(ticker_height * 1.5);
-  tk.call({"wm", "geometry", root, std::to_string(W) + "x" + std::to_string(h) + "+0+" + std::to_string(y)});
+  tk.call({"wm", "geometry", root,
+           std::to_string(W) + "x" + std::to_string(h) + "+" + std::to_string(tk.screen_x()) + "+" + std::to_string(y)});
   is_expanded = !is_expanded;
 }
 
@@ -43,7 +45,7 @@ void TextTicker::start_move(int x, int y) {
   // An override-redirect window gets no keyboard focus of its own: take it on
   // a click, so that Escape reaches the strip. Deferred, because a menu being
   // torn down resets the focus.
-  focus_timer_.start(0, [this] { tk::x11::focus_toplevel(tk, root); });
+  focus_timer_.start(0, [this] { tk::desktop::focus_toplevel(tk, root); });
 }
 
 void TextTicker::move_window(int x, int y) {
@@ -92,10 +94,10 @@ void TextTicker::handle_ipc_message(const std::string& message) {
 }
 
 void TextTicker::keep_on_top() {
-  // -topmost means nothing to an override-redirect window: when a foreign
-  // window covers the strip, raise it again. Our own menus and dialogs are
+  // On X11 -topmost means nothing to an override-redirect window: when a
+  // foreign window covers the strip, raise it again. Our own menus and dialogs are
   // left above it.
-  if (tk::x11::covered_by_foreign_window(tk, root)) tk.try_call({"raise", root});
+  if (tk::desktop::covered_by_foreign_window(tk, root)) tk.try_call({"raise", root});
 }
 
 void TextTicker::set_check_var(const std::string& var, bool value) {
@@ -126,7 +128,7 @@ void TextTicker::bind_events() {
       },
       {"%W", "%s"});
   // Keyboard focus from the start, once the strip is mapped.
-  focus_timer_.start(50, [this] { tk::x11::focus_toplevel(tk, root); });
+  focus_timer_.start(50, [this] { tk::desktop::focus_toplevel(tk, root); });
 }
 
 }  // namespace orv

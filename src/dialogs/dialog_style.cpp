@@ -1,6 +1,6 @@
 #include "dialogs/dialog_style.hpp"
 
-#include "tk/x11.hpp"
+#include "tk/desktop.hpp"
 
 namespace orv::style {
 
@@ -10,8 +10,8 @@ tk::Obj font(int size, const char* weight) {
 }
 
 void place_centered(tk::Interp& tk, const std::string& w, int width, int height) {
-  int x = tk.screen_width() / 2 - width / 2;
-  int y = tk.screen_height() / 2 - height / 2;
+  int x = tk.screen_x() + tk.screen_width() / 2 - width / 2;
+  int y = tk.screen_y() + tk.screen_height() / 2 - height / 2;
   tk.call({"wm", "geometry", w, "+" + std::to_string(x) + "+" + std::to_string(y)});
 }
 
@@ -97,7 +97,7 @@ void take_focus(tk::Interp& tk, const std::string& w, const std::string& focus) 
   tk.update_idletasks();
   tk.try_call({"focus", focus.empty() ? w : focus});
   // The X focus, which no window manager may be there to give.
-  tk::x11::focus_toplevel(tk, w);
+  tk::desktop::focus_toplevel(tk, w);
 }
 
 std::string open_plain(tk::Interp& tk, const std::string& title, int width, int height) {

@@ -5,7 +5,7 @@
 #include "effects/effects.hpp"
 #include "effects/pictures.hpp"
 #include "ticker/text_ticker.hpp"
-#include "tk/x11_capture.hpp"
+#include "tk/desktop.hpp"
 #include "util/console.hpp"
 
 namespace orv {
@@ -18,7 +18,7 @@ constexpr const char* kSystemTransparent = "systemTransparent";
 }  // namespace
 
 Effects::Effects(TextTicker& t) : t_(t), seeds_(std::random_device{}()) {
-  capture_attempt = [this](int x, int y, int w, int h) { return tk::x11::capture_rect(t_.tk, x, y, w, h, t_.root); };
+  capture_attempt = [this](int x, int y, int w, int h) { return tk::desktop::capture_rect(t_.tk, x, y, w, h, t_.root); };
 }
 
 Effects::~Effects() {

@@ -1,17 +1,17 @@
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "images/engine.hpp"
 #include "util/app_paths.hpp"
+#include "util/dynamic_library.hpp"
 #include "util/error.hpp"
 
 namespace orv::images {
 namespace {
 
-constexpr const char* kModuleName = "liborvanta-images.so";
+// The module's file name on this platform, given by the build.
+constexpr const char* kModuleName = ORVANTA_IMAGES_MODULE;
 
 // Beside the program first, then where an installation puts it, then the
 // build tree (tests run a copy of the program from a temporary directory).
@@ -27,13 +27,14 @@ Engine* open_engine() {
   for (const auto& path : candidates()) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) continue;
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string error;
+    void* handle = open_library(path, error);
     if (!handle) {
-      errors += std::string(dlerror()) + "; ";
+      errors += error + "; ";
       continue;
     }
     using Factory = Engine* (*)();
-    auto factory = reinterpret_cast<Factory>(dlsym(handle, "orvanta_images_engine"));
+    auto factory = reinterpret_cast<Factory>(find_symbol(handle, "orvanta_images_engine"));
     if (factory) {
       if (Engine* e = factory()) return e;
     }

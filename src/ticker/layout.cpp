@@ -28,8 +28,8 @@ void TextTicker::adjust_ticker_height() {
   double keep_x = coords.size() >= 2 ? coords[0].as_double() : 800;
   int W = tk.screen_width();
   int window_y = tk.call({"winfo", "y", root}).as_int();
-  tk.call({"wm", "geometry", root,
-           std::to_string(W) + "x" + std::to_string(ticker_height) + "+0+" + std::to_string(window_y)});
+  const std::string left = "+" + std::to_string(tk.screen_x()) + "+";
+  tk.call({"wm", "geometry", root, std::to_string(W) + "x" + std::to_string(ticker_height) + left + std::to_string(window_y)});
   tk.call({canvas, "configure", "-height", ticker_height});
 
   const double half = ticker_height / 2;
@@ -47,8 +47,7 @@ void TextTicker::adjust_ticker_height() {
 
   if (is_expanded) {
     int expanded = static_cast<int>(ticker_height * 1.5);
-    tk.call({"wm", "geometry", root,
-             std::to_string(W) + "x" + std::to_string(expanded) + "+0+" + std::to_string(window_y)});
+    tk.call({"wm", "geometry", root, std::to_string(W) + "x" + std::to_string(expanded) + left + std::to_string(window_y)});
   }
 }
 

@@ -1,13 +1,12 @@
 #include "ticker/text_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
+#include "util/file_open.hpp"
 #include "util/unique_fd.hpp"
 #include "util/utf8.hpp"
 
@@ -128,15 +127,15 @@ std::string to_ticker_text(std::string bytes, Decoding decoding) {
 }
 
 std::string read_bytes(const std::filesystem::path& path) {
-  // O_NONBLOCK: a FIFO with no writer must not hold the strip still forever.
-  UniqueFd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  // A FIFO with no writer must not hold the strip still forever.
+  UniqueFd f(open_for_reading(path));
   if (!f) fail(path, errno);
-  struct stat st {};
-  if (::fstat(f.get(), &st) != 0) fail(path, errno);
-  if (S_ISDIR(st.st_mode)) fail(path, EISDIR);
+  FileFacts st;
+  if (!file_facts(f.get(), st)) fail(path, errno);
+  if (st.directory) fail(path, EISDIR);
 
   std::string buf;
-  buf.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+  buf.resize(st.size > 0 ? static_cast<size_t>(st.size) : 0);
   size_t filled = read_into(f.get(), buf, 0, path);
   if (filled < buf.size()) {
     buf.resize(filled);  // the file shrank since fstat

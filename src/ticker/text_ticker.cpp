@@ -19,12 +19,14 @@ TextTicker::TextTicker(tk::Interp& tk_, TickerOptions options)
       options_(std::move(options)) {
   tk::assert_ui_thread();
   const int W = tk.screen_width();
+  // The strip stands at the top left corner of the primary monitor.
+  const std::string at = "+" + std::to_string(tk.screen_x()) + "+" + std::to_string(tk.screen_y());
 
   // 1. The borderless, always-on-top strip across the top of the screen.
   tk.call({"wm", "title", root, "Text Ticker"});
   tk.call({root, "configure", "-background", "black"});
   tk.call({"wm", "overrideredirect", root, 1});
-  tk.call({"wm", "geometry", root, std::to_string(W) + "x60+0+0"});
+  tk.call({"wm", "geometry", root, std::to_string(W) + "x60" + at});
   tk.call({"wm", "attributes", root, "-topmost", 1});
   // 2. No colour of the strip is see-through; X11 has no such attribute.
   tk.try_call({"wm", "attributes", root, "-transparentcolor", ""});
@@ -36,7 +38,7 @@ TextTicker::TextTicker(tk::Interp& tk_, TickerOptions options)
   ticker_height = calculate_ticker_height();
   user_selected_height = ticker_height;
   build_canvas();
-  tk.call({"wm", "geometry", root, std::to_string(W) + "x" + std::to_string(ticker_height) + "+0+0"});
+  tk.call({"wm", "geometry", root, std::to_string(W) + "x" + std::to_string(ticker_height) + at});
 
   // 8. Shadow first, then the text, the shadow directly below it.
   layout::AnchorPoint a = layout::anchor_point(text_direction, W, ticker_height, calculate_text_center_x());

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "tk/desktop.hpp"
 #include "tk/notifier.hpp"
 #include "tk/post.hpp"
+#include "tk/script_library.hpp"
 #include "util/console.hpp"
 
 namespace tk {
@@ -123,6 +125,7 @@ Obj Command::with(std::initializer_list<Obj> args) const {
 Interp::Interp() {
   init_process(nullptr);
   interp_ = Tcl_CreateInterp();
+  point_to_script_libraries(interp_);
   if (Tcl_Init(interp_) != TCL_OK || Tk_Init(interp_) != TCL_OK) {
     std::string msg = Tcl_GetStringResult(interp_);
     Tcl_DeleteInterp(interp_);
@@ -208,18 +211,10 @@ void Interp::update() {
   }
 }
 
-// Read from the screen structure: the scroll tick asks for the width every
-// time. Without a main window, Tk's own call gives its error.
-int Interp::screen_width() {
-  Tk_Window main = Tk_MainWindow(interp_);
-  if (!main) return call({"winfo", "screenwidth", "."}).as_int();
-  return WidthOfScreen(Tk_Screen(main));
-}
-
-int Interp::screen_height() {
-  Tk_Window main = Tk_MainWindow(interp_);
-  if (!main) return call({"winfo", "screenheight", "."}).as_int();
-  return HeightOfScreen(Tk_Screen(main));
-}
+// The scroll tick asks for the width every time: the monitor is cached.
+int Interp::screen_width() { return desktop::primary_monitor(*this).width; }
+int Interp::screen_height() { return desktop::primary_monitor(*this).height; }
+int Interp::screen_x() { return desktop::primary_monitor(*this).x; }
+int Interp::screen_y() { return desktop::primary_monitor(*this).y; }
 
 }  // namespace tk

@@ -1,21 +1,21 @@
 #include "tk/timer.hpp"
 
 #include <tcl.h>
-#include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_map>
 #include <utility>
 
+#include "tk/notifier.hpp"
 #include "util/console.hpp"
 
 namespace tk {
 namespace {
 
 int64_t now_us() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 // The pending timers of this thread, by id. A queued step names its timer by
@@ -55,11 +55,16 @@ void setup(ClientData, int flags) {
     source.wait_end_us = -1;
     return;
   }
-  int64_t wake = earliest_due() - source.margin_us;
-  int64_t wait = std::max<int64_t>(0, wake - now_us());
+  const int64_t now = now_us();
+  int64_t wait = std::max<int64_t>(0, earliest_due() - source.margin_us - now);
+  // A notifier that bounds its waits in coarser steps cuts the rest off: wait
+  // the nearest whole number of steps, so that steps are on time on average
+  // and a wait shorter than half a step ends at once.
+  const int64_t step = notifier_wait_step_us();
+  wait = (wait + step / 2) / step * step;
   Tcl_Time t{static_cast<long>(wait / 1000000), static_cast<long>(wait % 1000000)};
   Tcl_SetMaxBlockTime(&t);
-  source.wait_end_us = wait > 0 ? wake : -1;
+  source.wait_end_us = wait > 0 ? now + wait : -1;
 }
 
 void release_hold(ClientData) { source.hold_for_idle = false; }

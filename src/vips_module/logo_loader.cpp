@@ -6,8 +6,6 @@
 // must be affordable. Then libvips' thumbnail path scales it: JPEG shrinks
 // while decoding and PNG streams, so a photo of 6000 x 4000 never exists
 // full-size in memory; the rest is a Lanczos resize.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,9 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "util/file_open.hpp"
 #include "util/unique_fd.hpp"
 #include "vips_module/image_probe.hpp"
 #include "vips_module/operations.hpp"
+#include "vips_module/system_decoder.hpp"
 #include "vips_module/vips_support.hpp"
 
 namespace orv::images::vipsmod {
@@ -30,17 +30,17 @@ using vips::VImage;
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 std::string read_whole_file(const std::string& path) {
-  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));  // a FIFO must not block the UI
+  UniqueFd file(open_for_reading(std::filesystem::path(path)));  // a FIFO must not block the UI
   const int fd = file.get();
   if (fd < 0) throw_errno("cannot open " + quoted(path), errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) throw_errno("cannot read " + quoted(path), errno);
-  if (!S_ISREG(st.st_mode)) throw Error(quoted(path) + " is not a regular file");
-  if (static_cast<std::uintmax_t>(st.st_size) > kMaxLogoFileBytes) {
-    throw Error(quoted(path) + " is too large to be a logo (" + std::to_string(st.st_size >> 20) +
+  FileFacts st;
+  if (!file_facts(fd, st)) throw_errno("cannot read " + quoted(path), errno);
+  if (!st.regular) throw Error(quoted(path) + " is not a regular file");
+  if (static_cast<std::uintmax_t>(st.size) > kMaxLogoFileBytes) {
+    throw Error(quoted(path) + " is too large to be a logo (" + std::to_string(st.size >> 20) +
                 " MiB; the limit is " + std::to_string(kMaxLogoFileBytes >> 20) + " MiB)");
   }
-  std::string data(static_cast<size_t>(st.st_size), '\0');
+  std::string data(static_cast<size_t>(st.size), '\0');
   size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
@@ -59,6 +59,8 @@ struct Source {
   std::string_view bytes;
   std::string loader_options;
   probe::Facts facts;
+  probe::Format format = probe::Format::Unknown;
+  int frame = 0;  // an icon's entry
 };
 
 [[noreturn]] void refuse_size(const std::string& path, const probe::Facts& f) {
@@ -72,7 +74,8 @@ Source choose_source(std::string_view data, const std::string& path) {
     return *facts;
   };
   Source src{data, "", {}};
-  switch (probe::sniff(data)) {
+  src.format = probe::sniff(data);
+  switch (src.format) {
     case probe::Format::Png:
       src.facts = require(probe::png_facts(data), "PNG");
       break;
@@ -86,8 +89,10 @@ Source choose_source(std::string_view data, const std::string& path) {
       const std::vector<probe::IconEntry> entries = probe::icon_entries(data);
       const probe::IconEntry* best = probe::largest_icon(entries);
       if (!best) throw Error(quoted(path) + " is not a valid ICO file");
+      src.frame = best->index;
       if (best->png) {
         src.bytes = best->bytes;
+        src.format = probe::Format::Png;
         src.facts = require(probe::png_facts(best->bytes), "ICO");
       } else {
         // ImageMagick may decode every entry on the way to the one asked for.
@@ -129,6 +134,16 @@ VImage to_rgba8(VImage img) {
   }
 }
 
+// The file's bytes through libvips' own loader, scaled on the way (JPEG
+// shrinks while decoding, PNG streams).
+VImage load_and_scale(const Source& src, int w, vips::VOption* scale) {
+  std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> blob(vips_blob_new(nullptr, src.bytes.data(), src.bytes.size()),
+                                                      [](VipsBlob* b) { vips_area_unref(VIPS_AREA(b)); });
+  std::string options = "fail_on=truncated";  // a cut-off file is an error, not a half-grey logo
+  if (!src.loader_options.empty()) options += "," + src.loader_options;
+  return VImage::thumbnail_buffer(blob.get(), w, scale->set("option_string", options.c_str()));
+}
+
 }  // namespace
 
 Rgba load_logo(const std::string& path, int height) {
@@ -154,19 +169,18 @@ Rgba load_logo(const std::string& path, int height) {
   const int w = static_cast<int>(width);
 
   return guarded("cannot read image file " + quoted(path), [&] {
-    std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> blob(vips_blob_new(nullptr, src.bytes.data(), src.bytes.size()),
-                                                        [](VipsBlob* b) { vips_area_unref(VIPS_AREA(b)); });
-    std::string options = "fail_on=truncated";  // a cut-off file is an error, not a half-grey logo
-    if (!src.loader_options.empty()) options += "," + src.loader_options;
-    VImage img = VImage::thumbnail_buffer(blob.get(), w,
-                                          VImage::option()
-                                              ->set("height", height)
-                                              ->set("size", VIPS_SIZE_FORCE)
-                                              // The width rule uses the stored size, so the
-                                              // stored orientation it is.
-                                              ->set("auto_rotate", false)
-                                              ->set("option_string", options.c_str()));
-    img = to_rgba8(img);
+    auto scale = VImage::option()
+                     ->set("height", height)
+                     ->set("size", VIPS_SIZE_FORCE)
+                     // The width rule uses the stored size, so the stored
+                     // orientation it is.
+                     ->set("auto_rotate", false);
+    VImage img;
+    if (auto decoded = decode_by_system(src.format, src.bytes, src.frame)) {
+      img = to_rgba8(decoded->thumbnail_image(w, scale));
+    } else {
+      img = to_rgba8(load_and_scale(src, w, scale));
+    }
     // The resize rounds each axis on its own; a pixel short or over is
     // filled from the edge or cut, so the logo is exactly w x height.
     if (img.width() != w || img.height() != height) {

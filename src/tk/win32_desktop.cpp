@@ -1,0 +1,44 @@
+// The desktop on Windows: Tk's own focus and -topmost do what the strip
+// needs, and the capture is GDI's (win32_capture.cpp).
+#include <windows.h>
+#include <tk.h>
+
+#include "tk/desktop.hpp"
+
+namespace tk::desktop {
+
+// Tk's screen on Windows is the primary monitor, at 0,0.
+Area primary_monitor(Interp& tk) {
+  Tk_Window main = Tk_MainWindow(tk.raw());
+  if (!main) {
+    // No main window: Tk's own call gives its error.
+    tk.call({"winfo", "screenwidth", "."});
+    return {};
+  }
+  return {0, 0, WidthOfScreen(Tk_Screen(main)), HeightOfScreen(Tk_Screen(main))};
+}
+
+void focus_toplevel(Interp& tk, const std::string& path) {
+  if (tk.call({"winfo", "ismapped", path}).str() != "1") return;
+  tk.try_call({"focus", "-force", path});
+}
+
+// Windows keeps a -topmost window above the others by itself.
+bool covered_by_foreign_window(Interp&, const std::string&) { return false; }
+
+// The user and GDI functions the capture uses are present.
+bool capture_available() {
+  HMODULE user = GetModuleHandleW(L"user32.dll");
+  HMODULE gdi = LoadLibraryW(L"gdi32.dll");
+  if (!user || !gdi) return false;
+  for (const char* name : {"GetDesktopWindow", "GetWindowDC", "ReleaseDC"}) {
+    if (!GetProcAddress(user, name)) return false;
+  }
+  for (const char* name : {"CreateCompatibleDC", "CreateCompatibleBitmap", "SelectObject", "BitBlt", "GetObjectW",
+                           "GetBitmapBits", "DeleteObject", "DeleteDC"}) {
+    if (!GetProcAddress(gdi, name)) return false;
+  }
+  return true;
+}
+
+}  // namespace tk::desktop

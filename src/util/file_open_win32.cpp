@@ -1,0 +1,23 @@
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include "util/file_open.hpp"
+
+namespace orv {
+
+int open_for_reading(const std::filesystem::path& path) {
+  // The wide name reaches every file, whatever the code page.
+  return ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+bool file_facts(int fd, FileFacts& out) {
+  struct _stat64 st {};
+  if (::_fstat64(fd, &st) != 0) return false;
+  out.regular = (st.st_mode & _S_IFMT) == _S_IFREG;
+  out.directory = (st.st_mode & _S_IFMT) == _S_IFDIR;
+  out.size = st.st_size;
+  return true;
+}
+
+}  // namespace orv
