@@ -5,6 +5,7 @@
 #include "images/engine.hpp"
 #include "util/app_paths.hpp"
 #include "util/dynamic_library.hpp"
+#include "util/path_text.hpp"
 #include "util/error.hpp"
 
 namespace orv::images {
@@ -38,7 +39,7 @@ Engine* open_engine() {
     if (factory) {
       if (Engine* e = factory()) return e;
     }
-    errors += path.string() + ": no engine; ";
+    errors += utf8_of(path) + ": no engine; ";
   }
   throw Error("image support is not available (" + (errors.empty() ? std::string(kModuleName) + " not found" : errors) + ")");
 }

@@ -5,6 +5,7 @@
 
 #include "settings/atomic_file.hpp"
 #include "util/error.hpp"
+#include "util/path_text.hpp"
 
 namespace orv::settings {
 namespace {
@@ -29,7 +30,7 @@ std::string system_text(DWORD code) {
 }  // namespace
 
 void replace_file(const std::filesystem::path& path, const std::string& content) {
-  const std::string shown = path.string();
+  const std::string shown = utf8_of(path);
   auto fail = [&](const std::string& what, DWORD err) { throw Error(what + " " + shown + ": " + system_text(err)); };
   // A name of our own beside the file: the rename then stays on one volume.
   std::wstring tmp = path.wstring() + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" +

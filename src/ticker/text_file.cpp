@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "util/file_open.hpp"
+#include "util/path_text.hpp"
 #include "util/unique_fd.hpp"
 #include "util/utf8.hpp"
 
@@ -15,7 +16,7 @@ namespace {
 
 [[noreturn]] void fail(const std::filesystem::path& path, int err) {
   // The system's description, then the file, as a person reads it.
-  throw ReadError(std::string(std::strerror(err)) + ": '" + path.string() + "'");
+  throw ReadError(std::string(std::strerror(err)) + ": '" + utf8_of(path) + "'");
 }
 
 // Reads until end of file or until `buf` is full from `filled` on; the new fill.

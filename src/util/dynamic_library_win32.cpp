@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "util/dynamic_library.hpp"
+#include "util/path_text.hpp"
 
 namespace orv {
 
@@ -9,7 +10,7 @@ void* open_library(const std::filesystem::path& path, std::string& error) {
   // beside it), besides the usual places.
   HMODULE m = LoadLibraryExW(path.c_str(), nullptr,
                              LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-  if (!m) error = path.string() + ": cannot load (Windows error " + std::to_string(GetLastError()) + ")";
+  if (!m) error = utf8_of(path) + ": cannot load (Windows error " + std::to_string(GetLastError()) + ")";
   return m;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "util/file_open.hpp"
+#include "util/path_text.hpp"
 #include "util/unique_fd.hpp"
 #include "vips_module/image_probe.hpp"
 #include "vips_module/operations.hpp"
@@ -30,7 +31,7 @@ using vips::VImage;
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 std::string read_whole_file(const std::string& path) {
-  UniqueFd file(open_for_reading(std::filesystem::path(path)));  // a FIFO must not block the UI
+  UniqueFd file(open_for_reading(path_from_utf8(path)));  // a FIFO must not block the UI
   const int fd = file.get();
   if (fd < 0) throw_errno("cannot open " + quoted(path), errno);
   FileFacts st;

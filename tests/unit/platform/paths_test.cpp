@@ -11,6 +11,7 @@
 #include "settings/atomic_file.hpp"
 #include "ticker/text_file.hpp"
 #include "util/app_paths.hpp"
+#include "util/path_text.hpp"
 
 namespace orv {
 namespace {
@@ -31,18 +32,18 @@ class NonAsciiFolder : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
   // The UTF-8 text of a path inside the folder, as the program holds paths.
-  std::string utf8(const std::string& name) const { return (dir_ / fs::path(name)).string(); }
+  std::string utf8(const std::string& name) const { return utf8_of(dir_ / path_from_utf8(name)); }
   fs::path dir_;
 };
 
 TEST_F(NonAsciiFolder, Utf8TextOfAPathRoundTrips) {
   const std::string text = utf8("naïve ✓.txt");
   EXPECT_NE(text.find("Grüße Ελλάδα 東京 ✓"), std::string::npos) << text;
-  EXPECT_EQ(fs::path(text).string(), text);
+  EXPECT_EQ(utf8_of(path_from_utf8(text)), text);
 }
 
 TEST_F(NonAsciiFolder, TextFileIsReadAndWatched) {
-  const fs::path file(utf8("Schlagzeilen ✓.txt"));
+  const fs::path file = path_from_utf8(utf8("Schlagzeilen ✓.txt"));
   {
     std::ofstream out(file, std::ios::binary);
     out << "  Grüße aus 東京 \r\n";
@@ -51,11 +52,11 @@ TEST_F(NonAsciiFolder, TextFileIsReadAndWatched) {
   const auto first = text_file::probe(file, std::nullopt);
   EXPECT_EQ(first.state, text_file::Probe::State::Changed);
   EXPECT_EQ(text_file::probe(file, first.mtime).state, text_file::Probe::State::Unchanged);
-  EXPECT_EQ(text_file::probe(fs::path(utf8("fehlt ✗.txt")), std::nullopt).state, text_file::Probe::State::Missing);
+  EXPECT_EQ(text_file::probe(path_from_utf8(utf8("fehlt ✗.txt")), std::nullopt).state, text_file::Probe::State::Missing);
 }
 
 TEST_F(NonAsciiFolder, SettingsFileIsReplacedWhole) {
-  const fs::path file(utf8("settings.txt"));
+  const fs::path file = path_from_utf8(utf8("settings.txt"));
   settings::replace_file(file, "{\"a\": 1}");
   settings::replace_file(file, "{\"b\": 2}");
   std::ifstream in(file, std::ios::binary);
@@ -72,7 +73,7 @@ TEST_F(NonAsciiFolder, SettingsFileIsReplacedWhole) {
 
 TEST_F(NonAsciiFolder, MissingFileIsReportedWithItsName) {
   try {
-    text_file::read_text_file(fs::path(utf8("fehlt ✗.txt")), text_file::Decoding::Strict);
+    text_file::read_text_file(path_from_utf8(utf8("fehlt ✗.txt")), text_file::Decoding::Strict);
     FAIL() << "no error";
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find("fehlt ✗.txt"), std::string::npos) << e.what();
