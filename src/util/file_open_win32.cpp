@@ -1,3 +1,4 @@
+#include <errno.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -8,7 +9,12 @@ namespace orv {
 
 int open_for_reading(const std::filesystem::path& path) {
   // The wide name reaches every file, whatever the code page.
-  return ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  // A folder cannot be opened here at all ("Permission denied"); say what
+  // POSIX says.
+  std::error_code ec;
+  if (fd < 0 && errno == EACCES && std::filesystem::is_directory(path, ec)) errno = EISDIR;
+  return fd;
 }
 
 bool file_facts(int fd, FileFacts& out) {
