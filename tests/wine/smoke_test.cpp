@@ -10,6 +10,7 @@
 // test sets them. Without them every test is skipped.
 #include <gtest/gtest.h>
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -93,7 +94,8 @@ class WineApp {
 class Running {
  public:
   explicit Running(const WineApp& app) : proc(app.start()) {
-    auto w = wait_for_window(kStripName, 30000);
+    // The first start in a new prefix also builds Wine's font cache.
+    auto w = wait_for_window(kStripName, 90000);
     if (!w) throw std::runtime_error("no strip: " + proc->out() + proc->err());
     strip = *w;
   }
@@ -205,6 +207,13 @@ TEST_F(WineSmoke, LedTextReachesAnHttpDisplay) {
 
 TEST_F(WineSmoke, LedTextReachesAComPort) {
   Pty line;
+  // A serial line carries bytes unchanged. Wine cannot set a pty's line
+  // settings (SetCommState fails there, and the program goes on without
+  // them), so the test makes the line raw itself.
+  termios tio{};
+  ASSERT_EQ(tcgetattr(line.slave(), &tio), 0);
+  cfmakeraw(&tio);
+  ASSERT_EQ(tcsetattr(line.slave(), TCSANOW, &tio), 0);
   // Wine's COM ports are links in the prefix.
   const fs::path com = fs::path(env("WINEPREFIX")) / "dosdevices" / "com7";
   fs::remove(com);

@@ -1,0 +1,18 @@
+# Shared by the scripts that run Windows programs under Wine.
+# start_wine DIR: a new prefix in DIR, initialised once, with a wineserver that
+# stays up until stop_wine (so each program starts at once). Needs DISPLAY.
+start_wine() {
+  export WINEPREFIX=$1
+  export WINEDEBUG=-all
+  # No Mono or Gecko installers, no desktop menu entries.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  mkdir -p "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1 || { echo "wineboot failed" >&2; return 1; }
+  wineserver -w
+  wineserver -p
+}
+
+stop_wine() {
+  [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
+  true
+}
