@@ -1,14 +1,18 @@
 // Measures the LED link against local displays and prints the figures:
-//   - deliveries per second with submissions every 10 ms (a fast HTTP display
-//     and a serial pty), and whether every text arrived;
+//   - deliveries per second with submissions every 10 ms (two fast HTTP
+//     displays and a serial pty), and whether every text arrived; for HTTP
+//     also the connections per delivery, the growth of open descriptors and
+//     the time of one exchange;
 //   - the cost of send() on the calling (UI) thread: p50 / p99 / max, paced
 //     like the scroll tick and in a burst;
 //   - how long stopping takes while a display holds a delivery.
 // Exit status 1 when a target is missed.
 //
-// The displays are minimal and in-process: an HTTP/1.1 keep-alive responder
-// that answers every request at once, a pty whose master is drained, and a
-// listener that accepts and never answers.
+// The displays are minimal and in-process: an HTTP/1.1 responder that answers
+// every request at once (its reply in one write, or headers and body apart,
+// as Python's http.server does), a pty whose master is drained, and a
+// listener that accepts and never answers. Every HTTP delivery must come on
+// a connection of its own, and no descriptor may stay behind.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -19,13 +23,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "led/http_poster.hpp"
 #include "led/led_link.hpp"
+#include "led/wire.hpp"
 #include "loopback_display.hpp"
 #include "util/capabilities.hpp"
 
@@ -82,6 +89,23 @@ class DrainedPty {
   std::atomic<long> lines_{0};
   std::thread thread_;
 };
+
+// Descriptors open in this process.
+int open_fd_count() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n - 1;  // the iterator's own
+}
+
+// The descriptor count once the display has closed its ends of finished
+// connections: the first count at or below `target`, else the last within 1 s.
+int settled_fd_count(int target) {
+  int n = open_fd_count();
+  for (auto deadline = Clock::now() + 1s; n > target && Clock::now() < deadline; n = open_fd_count()) {
+    std::this_thread::sleep_for(10ms);
+  }
+  return n;
+}
 
 struct Percentiles {
   double p50, p99, max;
@@ -146,17 +170,51 @@ int main() {
 
   std::printf("LED delivery, submissions every 10 ms (%d texts)\n", n);
   std::vector<double> paced_us;
-  {
-    FastHttpDisplay display;
+  const struct {
+    FastHttpDisplay::Writes writes;
+    const char* rate;
+  } http_displays[] = {
+      {FastHttpDisplay::Writes::one, "HTTP display, reply in one write: deliveries/s"},
+      // The delayed-ACK trap of a connection kept open: the body would wait
+      // 40 ms for the ACK of the headers.
+      {FastHttpDisplay::Writes::two, "HTTP display, headers + body apart: deliveries/s"},
+  };
+  for (const auto& kind : http_displays) {
+    FastHttpDisplay display(kind.writes);
     LedConfig config = network_config(display.display.port());
     LedLink link;
+    link.send("warm-up", config);  // curl's own descriptors come with the first
+    link.wait_idle(5s);
+    const int fds_before = settled_fd_count(open_fd_count());
+    const long requests_before = display.requests.load();
+    const long accepted_before = display.display.accepted();
+
     auto t0 = Clock::now();
-    paced_us = paced_sends(link, config, n);
+    std::vector<double> us = paced_sends(link, config, n);
     link.wait_idle(5s);
     double secs = ms_between(t0, Clock::now()) / 1000.0;
-    ok &= report("HTTP display: deliveries per second", display.requests.load() / secs, "/s",
-                 display.requests.load() / secs >= 95, ">= 95/s");
-    report_arrived(display.requests.load(), n);
+    const long delivered = display.requests.load() - requests_before;
+    const long connections = display.display.accepted() - accepted_before;
+    ok &= report(kind.rate, delivered / secs, "/s", delivered / secs >= 95, ">= 95/s");
+    report_arrived(delivered, n);
+    ok &= report("  connections per delivery", delivered ? double(connections) / delivered : 0, "",
+                 connections == delivered, "1");
+    const int fds_growth = settled_fd_count(fds_before) - fds_before;
+    ok &= report("  open descriptors, growth", fds_growth, "", fds_growth <= 0, "0");
+    // The HTTP exchange alone, back to back: connect, request, reply, close.
+    orv::led::HttpPoster poster;
+    const std::string url = "http://127.0.0.1:" + std::to_string(display.display.port()) + "/display";
+    const std::string body = orv::led::http_body("one exchange", "white");
+    std::vector<double> exchange_us;
+    for (int i = 0; i < 300; ++i) {
+      auto s0 = Clock::now();
+      poster.post(url, body, orv::led::Interrupt{});
+      exchange_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - s0).count());
+    }
+    auto exchange = percentiles(exchange_us);
+    report("  one exchange: p50", exchange.p50, "us", true, "-");
+    report("  one exchange: p99", exchange.p99, "us", true, "-");
+    if (kind.writes == FastHttpDisplay::Writes::one) paced_us = std::move(us);
   }
   {
     DrainedPty pty;

@@ -80,11 +80,13 @@ class StalledListener {
 };
 
 // A display on its own thread: accepts every connection and serves it with
-// `on_data` (nullptr: never reads, never answers, holds the connection).
+// `on_data` (nullptr: never reads, never answers, holds the connection). Its
+// connections send at once (TCP_NODELAY) unless `nodelay` is false.
 class LoopbackDisplay {
  public:
   using Serve = std::function<void(int fd, std::string& buffer)>;
-  explicit LoopbackDisplay(Serve on_data) : on_data_(std::move(on_data)), listen_fd_(listen_loopback(&port_, 64)) {
+  explicit LoopbackDisplay(Serve on_data, bool nodelay = true)
+      : on_data_(std::move(on_data)), nodelay_(nodelay), listen_fd_(listen_loopback(&port_, 64)) {
     if (::pipe2(stop_, O_CLOEXEC) != 0) std::exit(2);
     thread_ = std::thread([this] { run(); });
   }
@@ -114,7 +116,7 @@ class LoopbackDisplay {
         int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {
           int one = 1;
-          ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+          if (nodelay_) ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
           conns.push_back({fd, {}});
           ++accepted_;
         }
@@ -137,6 +139,7 @@ class LoopbackDisplay {
   }
 
   Serve on_data_;
+  bool nodelay_;
   int port_ = 0;
   int listen_fd_;
   int stop_[2] = {-1, -1};
@@ -144,11 +147,23 @@ class LoopbackDisplay {
   std::thread thread_;
 };
 
-// Answers every whole POST at once on a kept-alive connection; counts them.
+// Answers every whole POST at once, on a connection that stays open for more
+// for as long as the client keeps it; counts them. The reply goes out in one
+// write, or the way Python's http.server sends it: the headers, then the body,
+// in two writes with Nagle's algorithm on.
 struct FastHttpDisplay {
+  enum class Writes { one, two };
+  explicit FastHttpDisplay(Writes writes = Writes::one)
+      : display([this, writes](int fd, std::string& b) { serve(fd, b, writes); }, writes == Writes::one) {}
+
   std::atomic<long> requests{0};
-  LoopbackDisplay display{[this](int fd, std::string& b) {
-    static const char kReply[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+  LoopbackDisplay display;
+
+ private:
+  void serve(int fd, std::string& b, Writes writes) {
+    static const std::string kHead = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n";
+    static const std::string kBody = "ok";
+    static const std::string kWhole = kHead + kBody;
     for (;;) {
       auto end = b.find("\r\n\r\n");
       if (end == std::string::npos) return;
@@ -158,9 +173,14 @@ struct FastHttpDisplay {
       if (b.size() < end + 4 + body) return;
       b.erase(0, end + 4 + body);
       ++requests;
-      [[maybe_unused]] auto w = ::send(fd, kReply, sizeof kReply - 1, MSG_NOSIGNAL);
+      if (writes == Writes::one) {
+        [[maybe_unused]] auto w = ::send(fd, kWhole.data(), kWhole.size(), MSG_NOSIGNAL);
+      } else {
+        [[maybe_unused]] auto h = ::send(fd, kHead.data(), kHead.size(), MSG_NOSIGNAL);
+        [[maybe_unused]] auto w = ::send(fd, kBody.data(), kBody.size(), MSG_NOSIGNAL);
+      }
     }
-  }};
+  }
 };
 
 }  // namespace bench

@@ -1,9 +1,14 @@
 #include "app/single_instance.hpp"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "app/ipc_decoder.hpp"
 #include "util/console.hpp"
@@ -19,6 +24,9 @@ constexpr int kBacklog = 5;
 // Out of descriptors or memory on accept: the pending connection stays queued,
 // so wait a little instead of spinning on it.
 constexpr milliseconds kAcceptBackoff{100};
+// Connections taken in one turn of the listener before it looks at the others
+// (and at stop()) again.
+constexpr int kAcceptsPerRound = 32;
 
 int ms_until(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
@@ -35,10 +43,26 @@ int wait_for(sock::Wait* items, size_t count, milliseconds timeout) {
   }
 }
 
-// True when stop() raises `wake` within `timeout`.
-bool woken_within(const sock::Wakeup& wake, milliseconds timeout) {
-  sock::Wait w{wake.fd(), true, false};
-  return wait_for(&w, 1, timeout) != 0;
+// The wait's time-out for `deadline`, rounded up so that a wake-up never comes
+// before it (and never spins on a time-out of 0).
+int ms_until_ceil(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(std::min<long long>(left, INT_MAX));
+}
+
+// One read from a connection, at most IPC_MAX_MESSAGE bytes: nullopt while
+// nothing has arrived yet; otherwise what it sent, empty at its end or on an
+// error (a reset).
+std::optional<std::string> read_once(sock::Handle s) {
+  char buf[IPC_MAX_MESSAGE];
+  long n;
+  int err = 0;
+  do {
+    n = sock::recv_some(s, buf, sizeof buf);
+    err = n < 0 ? sock::last_error() : 0;
+  } while (n < 0 && sock::interrupted(err));
+  if (n < 0 && sock::would_block(err)) return std::nullopt;
+  return std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
 // Waits until `s` is writable, for the sender's time-out.
@@ -161,49 +185,105 @@ void SingleInstanceManager::stop() noexcept {
   wake_.reset();
 }
 
-// One connection failing (reset, read error, silence, a callback that throws)
-// closes that connection only; the loop ends when stop() wakes it or when the
+// The listener serves every connection side by side: one wait over the
+// wake-up, the listening socket and each connection still waiting for its
+// bytes, each against a deadline of its own. A connection is read once, as
+// soon as anything arrives (its bytes, its end, or an error), and closed.
+// Connections that fail, stay silent past their deadline, or give way to a
+// newer one under a flood are closed without a trace; a callback that throws
+// costs only its own message. The loop ends when stop() wakes it or when the
 // listening socket itself fails, silently in both cases.
-void SingleInstanceManager::_listen_loop() {
-  while (running.load()) {
-    sock::Wait items[2] = {{server_sock.get(), true, false}, {wake_->fd(), true, false}};
-    const int ready = sock::wait(items, 2, -1);
-    if (ready < 0) return;
-    if (ready == 0) continue;
-    if (items[1].readable) return;
+struct SingleInstanceManager::Waiting {
+  struct Client {
+    sock::Socket fd;
+    Clock::time_point deadline;
+  };
+  std::deque<Client> clients;  // oldest first, so the earliest deadline first
+  Clock::time_point accept_resumes{};  // after a shortage of descriptors
+};
 
+void SingleInstanceManager::_listen_loop() {
+  Waiting waiting;
+  std::vector<sock::Wait> fds;
+  while (running.load()) {
+    const bool accepting = Clock::now() >= waiting.accept_resumes;
+    fds.clear();
+    fds.push_back({wake_->fd(), true, false});
+    // The wait skips kNoSocket: while backing off, the pending connection
+    // must not wake us again and again.
+    fds.push_back({accepting ? server_sock.get() : sock::kNoSocket, true, false});
+    for (const auto& c : waiting.clients) fds.push_back({c.fd.get(), true, false});
+    int timeout = -1;
+    if (!waiting.clients.empty()) timeout = ms_until_ceil(waiting.clients.front().deadline);
+    if (!accepting) {
+      const int resume = ms_until_ceil(waiting.accept_resumes);
+      timeout = timeout < 0 ? resume : std::min(timeout, resume);
+    }
+
+    if (sock::wait(fds.data(), fds.size(), timeout) < 0) return;
+    if (fds[0].ready()) return;
+
+    // The waiting connections: read those with news, close those out of time.
+    const auto after = Clock::now();
+    std::size_t i = 2;
+    auto& clients = waiting.clients;
+    for (auto it = clients.begin(); it != clients.end(); ++i) {
+      if (fds[i].ready()) {
+        std::optional<std::string> bytes = read_once(it->fd.get());
+        if (!bytes) {  // woken for nothing after all
+          ++it;
+          continue;
+        }
+        it = clients.erase(it);
+        deliver(*bytes);
+      } else if (after >= it->deadline) {
+        it = clients.erase(it);
+      } else {
+        ++it;
+      }
+    }
+
+    if (accepting && fds[1].ready()) {
+      if (!accept_pending(waiting, fds[1].readable)) return;
+    }
+  }
+}
+
+bool SingleInstanceManager::accept_pending(Waiting& waiting, bool readable) {
+  for (int n = 0; n < kAcceptsPerRound; ++n) {
     sock::Socket conn = sock::accept_one(server_sock.get());
     if (!conn) {
       const int err = sock::last_error();
       if (sock::connection_failure(err)) continue;
-      // Nothing to accept after all: the connection went before we took it.
-      if (sock::would_block(err)) continue;
+      // Nothing (more) to accept: the queue is empty, or a connection went
+      // before we took it. Unless the socket reported an error instead of a
+      // connection on the first try: then it is done for.
+      if (sock::would_block(err)) return n > 0 || readable;
       if (sock::resource_shortage(err)) {
-        if (woken_within(*wake_, kAcceptBackoff)) return;
-        continue;
+        waiting.accept_resumes = Clock::now() + kAcceptBackoff;
+        return true;
       }
-      return;
+      return false;
     }
-    handle_connection(std::move(conn));
+    // A second start sends its message right after connecting, so its bytes
+    // are usually here already: serve it without a round through the wait.
+    if (std::optional<std::string> bytes = read_once(conn.get())) {
+      conn.reset();
+      deliver(*bytes);
+      continue;
+    }
+    if (waiting.clients.size() >= std::max<std::size_t>(options_.max_waiting_clients, 1)) {
+      waiting.clients.pop_front();
+    }
+    waiting.clients.push_back({std::move(conn), Clock::now() + options_.read_timeout});
   }
+  return true;
 }
 
-void SingleInstanceManager::handle_connection(sock::Socket conn) {
-  // The bytes of one message come at once; wait for them a bounded time, and
-  // give way at once to stop().
-  sock::Wait items[2] = {{conn.get(), true, false}, {wake_->fd(), true, false}};
-  if (wait_for(items, 2, options_.read_timeout) <= 0 || items[1].readable) return;
-
-  char buf[IPC_MAX_MESSAGE];
-  long n;
-  do {
-    n = sock::recv_some(conn.get(), buf, sizeof buf);
-  } while (n < 0 && sock::interrupted(sock::last_error()));
-  conn.reset();
-  if (n <= 0) return;
-
-  const std::string message = decode_ipc_message(std::string_view(buf, static_cast<std::size_t>(n)));
-  if (message.empty() || !callback_) return;
+void SingleInstanceManager::deliver(std::string_view bytes) {
+  if (bytes.empty() || !callback_) return;
+  const std::string message = decode_ipc_message(bytes);
+  if (message.empty()) return;
   try {
     callback_(message);
   } catch (...) {

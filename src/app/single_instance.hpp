@@ -14,9 +14,11 @@
 // to the end; either is clean under ASan and LSan.
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "util/socket.hpp"
@@ -39,9 +41,14 @@ class SingleInstanceManager {
     // races with threads that libraries may already have started.
     std::function<void(int status)> exit_process;
     std::chrono::milliseconds forward_timeout{3000};  // connect and send, each
-    // How long the listener waits for the bytes of one connection, so a client
-    // that connects and never sends holds up later messages only this long.
+    // How long the listener waits for the bytes of one connection before it
+    // closes it. Connections are read side by side, each against its own
+    // deadline, so a client that connects and never sends delays no other.
     std::chrono::milliseconds read_timeout{2000};
+    // The most connections that wait for their bytes at one time. One more
+    // closes the one that has waited longest, so a flood of silent clients
+    // holds a bounded number of descriptors and a fresh start still gets in.
+    std::size_t max_waiting_clients = 64;
   };
 
   enum class Role { Primary, Secondary };
@@ -63,7 +70,8 @@ class SingleInstanceManager {
 
   // Binds 127.0.0.1:port so that no other socket can bind it while we listen
   // (Linux: SO_REUSEADDR, which still fails while another socket listens
-  // there; Windows: SO_EXCLUSIVEADDRUSE) and listens with a backlog of 5. On success
+  // there; Windows: SO_EXCLUSIVEADDRUSE) and listens with a backlog of 5. On
+  // success
   // the listener thread starts and the result is Primary; any failure, from
   // socket() to listen(), means Secondary. Again on a primary: Primary.
   // Once the port is bound, a failure to start the listener is this process's
@@ -89,8 +97,13 @@ class SingleInstanceManager {
   void stop() noexcept;
 
  private:
+  struct Waiting;  // the listener's connections that have not sent yet
   void _listen_loop();
-  void handle_connection(sock::Socket conn);
+  // Accepts what the listening socket has queued; false when it has failed.
+  bool accept_pending(Waiting& waiting, bool readable);
+  // Decodes what one connection sent and hands a non-empty message to the
+  // callback, whose exceptions stop here.
+  void deliver(std::string_view bytes);
 
   MessageCallback callback_;
   Options options_;

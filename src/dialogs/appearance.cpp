@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "dialogs/dialog_style.hpp"
+#include "ticker/layout_rules.hpp"
 #include "ticker/text_ticker.hpp"
 
 namespace orv {
@@ -175,8 +176,10 @@ void TextTicker::apply_font_style(const std::string& style, const std::string& w
 }
 
 void TextTicker::set_font_size() {
-  NumberQuestion q{"Font Size", "Enter font size:", static_cast<double>(font_size), true, std::nullopt, std::nullopt};
+  NumberQuestion q{"Font Size", "Enter font size:", static_cast<double>(font_size), true,
+                   static_cast<double>(-layout::kMaxFontSize), static_cast<double>(layout::kMaxFontSize)};
   // Negative sizes are pixel sizes, as the toolkit reads them; 0 means nothing.
+  // Sizes beyond the limit are refused by the prompt with its warning.
   std::optional<int> size = whole(questions().ask_number(q));
   if (!size || *size == 0) return;
   font_size = *size;

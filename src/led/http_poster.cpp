@@ -30,10 +30,13 @@ HttpPoster::HttpPoster()
   headers_.reset(curl_slist_append(nullptr, "Content-Type: application/json"));
   if (!easy_ || !multi_ || !headers_) throw Error("libcurl could not be initialised");
   // Large bodies (over 1 MiB with curl 7.88) would otherwise wait for a
-  // "100 Continue" that small displays never send.
-  if (curl_slist* more = curl_slist_append(headers_.get(), "Expect:")) {
-    headers_.release();
-    headers_.reset(more);
+  // "100 Continue" that small displays never send. And the display may close
+  // the connection as soon as it has replied: we send nothing more on it.
+  for (const char* header : {"Expect:", "Connection: close"}) {
+    if (curl_slist* more = curl_slist_append(headers_.get(), header)) {
+      headers_.release();
+      headers_.reset(more);
+    }
   }
   CURL* easy = easy_.get();
   set(easy, CURLOPT_HTTPHEADER, headers_.get());
@@ -42,6 +45,10 @@ HttpPoster::HttpPoster()
   set(easy, CURLOPT_NOPROXY, "*");
   set(easy, CURLOPT_PROTOCOLS_STR, "http");
   set(easy, CURLOPT_USERAGENT, "Orvanta/" ORVANTA_VERSION);
+  // Every delivery makes a connection of its own and closes it when done: a
+  // display keeps no connection of ours between ticks.
+  set(easy, CURLOPT_FRESH_CONNECT, 1L);
+  set(easy, CURLOPT_FORBID_REUSE, 1L);
   set(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kConnectTimeout.count()));
   // A backstop only; the reply deadline in post() is the real bound.
   set(easy, CURLOPT_TIMEOUT_MS, static_cast<long>((kConnectTimeout + kReplyTimeout).count()));

@@ -1,10 +1,12 @@
 #pragma once
 // The HTTP message to a network display: one POST at a time over one reused
-// libcurl handle (keep-alive connections, DNS cache). Not thread-safe: the
-// delivery worker creates, uses and destroys it on its own thread.
+// libcurl handle (its DNS cache), each on a connection of its own that is
+// closed when the exchange ends, so nothing stays open between deliveries.
+// Not thread-safe: the delivery worker creates, uses and destroys it on its
+// own thread.
 //
 // Time-outs: 1 s for lookup + connect, then 1 s for the reply counted from the
-// moment the connection is ready (new or reused). The transfer runs through
+// moment the connection is ready. The transfer runs through
 // curl's multi interface so that our own poll loop also watches the
 // Interrupt: a stop or disconnect ends a hung exchange at once instead of at
 // curl's next progress tick, which comes only about once a second when idle.

@@ -23,8 +23,8 @@ WaitResult wait_fd(int fd, Want want, Deadline deadline, const Interrupt& interr
     sock::Wait items[2] = {{fd, want == Want::read, want == Want::write}, {interrupt.fd, true, false}};
     int n = sock::wait(items, interrupt.fd >= 0 ? 2 : 1, poll_timeout_ms(deadline));
     if (n < 0) return WaitResult::ready;  // let the caller's own call report the failure
-    if (interrupt.fd >= 0 && items[1].readable && interrupt.fired()) return WaitResult::interrupted;
-    if (items[0].readable || items[0].writable) return WaitResult::ready;
+    if (interrupt.fd >= 0 && items[1].ready() && interrupt.fired()) return WaitResult::interrupted;
+    if (items[0].ready()) return WaitResult::ready;
     if (n == 0 || (deadline != kNoDeadline && Clock::now() >= deadline)) return WaitResult::timed_out;
   }
 }

@@ -6,6 +6,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "settings/json_reader.hpp"
+#include "ticker/layout_rules.hpp"
 #include "util/error.hpp"
 #include "util/utf8.hpp"
 
@@ -67,7 +69,8 @@ bool integral_in_range(const json& j, long long lo, long long hi, long long& out
   }
   if (j.is_number_float()) {
     double d = j.get<double>();
-    if (!std::isfinite(d) || d != std::floor(d)) return why = expected("an integer", j), false;
+    if (!std::isfinite(d)) return why = "number out of range", false;
+    if (d != std::floor(d)) return why = expected("an integer", j), false;
     if (d < static_cast<double>(lo) || d > static_cast<double>(hi)) return why = "integer out of range", false;
     out = static_cast<long long>(d);
     return true;
@@ -115,6 +118,21 @@ bool read_value(const json& j, ScrollPosition& out, std::string& why) {
   constexpr long long lo = std::numeric_limits<long long>::min(), hi = std::numeric_limits<long long>::max();
   if (!integral_in_range(j["x"], lo, hi, x, why) || !integral_in_range(j["y"], lo, hi, y, why)) return false;
   out = {x, y};
+  return true;
+}
+
+// Values of the right kind that the program still cannot use: refused like a
+// member of the wrong kind, so the field keeps its value.
+template <class T>
+bool within_limits(std::string_view, const T&, std::string&) {
+  return true;
+}
+bool within_limits(std::string_view key, const int& v, std::string& why) {
+  if (key == "font_size" && !layout::font_size_allowed(v)) {
+    why = "font size " + std::to_string(v) + " is beyond the limit of " + std::to_string(-layout::kMaxFontSize) +
+          " to " + std::to_string(layout::kMaxFontSize);
+    return false;
+  }
   return true;
 }
 
@@ -208,19 +226,15 @@ void decode(std::string_view text, Settings& s, std::vector<std::string>& ignore
       static_cast<unsigned char>(text[1]) == 0xbb && static_cast<unsigned char>(text[2]) == 0xbf) {
     throw Error("Unexpected UTF-8 BOM: line 1 column 1 (char 0)");
   }
-  json doc;
-  try {
-    doc = json::parse(text.begin(), text.end());
-  } catch (const json::exception& e) {
-    throw Error(e.what());
-  }
+  const json doc = parse_json(text);
   if (!doc.is_object()) throw Error(std::string("settings file holds ") + kind_of(doc) + ", not an object");
   const Settings defaults{};
 #define ORVANTA_READ(name, type, def, fallback)                                  \
   if (auto it = doc.find(#name); it != doc.end()) {                              \
     std::string why;                                                             \
     type value{};                                                                \
-    if (read_value(*it, value, why)) s.name = std::move(value);                  \
+    if (read_value(*it, value, why) && within_limits(#name, value, why))        \
+      s.name = std::move(value);                                                 \
     else ignored.push_back("Ignoring setting " #name ": " + why);                \
   } else if (fallback == Default) {                                              \
     s.name = defaults.name;                                                      \

@@ -16,9 +16,11 @@ std::string encode(const Settings& s);
 
 // Applies a settings text onto `s`. A member that is present sets its field;
 // a missing one falls back as the table says. A member whose JSON value the
-// field's type cannot hold keeps the field as it was and adds a line
+// field's type cannot hold (also a number beyond a double, which reads as
+// infinity), or a font size beyond layout::kMaxFontSize, keeps the field as
+// it was and adds a line
 // "Ignoring setting {key}: {reason}" to `ignored`. Unknown keys are ignored;
-// of a key given twice the last counts.
+// of a key given twice the last counts. Any JSON text is read (json_reader.hpp).
 // Throws orv::Error when the text is not JSON, begins with a byte-order mark,
 // or holds something other than an object.
 void decode(std::string_view text, Settings& s, std::vector<std::string>& ignored);

@@ -30,6 +30,9 @@ std::string read_whole_file(const std::filesystem::path& path) {
 }  // namespace
 
 void TextTicker::load_settings() {
+  // Saves killed before their rename leave temporary files (as large as the
+  // text); this is the one process that saves here, so none is in use.
+  settings::remove_stale_temporaries(SETTINGS_FILE);
   std::error_code ec;
   if (!std::filesystem::exists(SETTINGS_FILE, ec)) return;
   std::string text = read_whole_file(SETTINGS_FILE);

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 namespace orv::layout {
 
 int ticker_height_for(int font_size) {
   if (font_size <= 30) return std::max(font_size + kHeightPadding, kMinHeight);
-  if (font_size <= 50) return static_cast<int>(font_size * 1.2) + kHeightPadding;
-  return static_cast<int>(font_size * 1.3) + kHeightPadding;
+  // In 64 bits: the largest int times 1.3 does not fit an int.
+  const double factor = font_size <= 50 ? 1.2 : 1.3;
+  const long long height = static_cast<long long>(font_size * factor) + kHeightPadding;
+  return static_cast<int>(std::min<long long>(height, std::numeric_limits<int>::max()));
 }
 
 namespace {

@@ -11,7 +11,19 @@ inline constexpr int kHeightPadding = 20;
 inline constexpr int kMinHeight = 60;
 inline constexpr int kHeightTolerance = 5;  // re-layout only beyond this change
 
+// Font sizes the strip is drawn with: -kMaxFontSize to kMaxFontSize (points,
+// or pixels when negative; 0 is the toolkit's default size). 400 points give
+// a strip 540 pixels high, half a full-HD screen, and a scroll step that still
+// fits the fastest tick (bench/font_sizes.cpp). Beyond it the redraw of every
+// step grows with the square of the size (84 ms at 800 points: the strip only
+// draws), then takes seconds, and X fails to allocate the glyphs (50000 ends
+// the program with BadAlloc). The prompt refuses other sizes and the settings
+// reader ignores them.
+inline constexpr int kMaxFontSize = 400;
+constexpr bool font_size_allowed(int size) { return size >= -kMaxFontSize && size <= kMaxFontSize; }
+
 // The strip's height for a font size (negative sizes are pixel sizes).
+// Defined for every int; a result beyond the largest int is that int.
 int ticker_height_for(int font_size);
 
 // x on which up/down text is centred: the middle of the area right of the logo.

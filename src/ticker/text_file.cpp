@@ -31,6 +31,11 @@ size_t read_into(int fd, std::string& buf, size_t filled, const std::filesystem:
   return filled;
 }
 
+void require_regular(const std::filesystem::path& path, const FileFacts& st) {
+  if (st.directory) fail(path, EISDIR);
+  if (!st.regular) throw ReadError("Not a regular file: '" + utf8_of(path) + "'");
+}
+
 constexpr size_t kReadStep = 64 * 1024;
 
 }  // namespace
@@ -128,12 +133,18 @@ std::string to_ticker_text(std::string bytes, Decoding decoding) {
 }
 
 std::string read_bytes(const std::filesystem::path& path) {
+  // Only a regular file has an end: /dev/zero or a FIFO whose writer never
+  // stops would be read until memory runs out. Devices are not even opened
+  // (opening one can have effects of its own); the check after opening
+  // catches a file swapped in between.
+  FileFacts st;
+  if (!path_facts(path, st)) fail(path, errno);
+  require_regular(path, st);
   // A FIFO with no writer must not hold the strip still forever.
   UniqueFd f(open_for_reading(path));
   if (!f) fail(path, errno);
-  FileFacts st;
   if (!file_facts(f.get(), st)) fail(path, errno);
-  if (st.directory) fail(path, EISDIR);
+  require_regular(path, st);
 
   std::string buf;
   buf.resize(st.size > 0 ? static_cast<size_t>(st.size) : 0);
@@ -142,8 +153,9 @@ std::string read_bytes(const std::filesystem::path& path) {
     buf.resize(filled);  // the file shrank since fstat
     return buf;
   }
-  // A file that grew since fstat, or one that reports no size (a pipe): read
-  // on in small steps, so that the common case never copies the whole buffer.
+  // A file that grew since fstat, or one that reports no size (as files under
+  // /proc do): read on in small steps, so that the common case never copies
+  // the whole buffer. A regular file has no size limit.
   char more[kReadStep];
   while (true) {
     ssize_t n = ::read(f.get(), more, sizeof more);

@@ -22,8 +22,9 @@ class DecodeError : public Error {
   using Error::Error;
 };
 
-// The file could not be opened or read: missing, a directory, no permission,
-// a lock. The message carries the system's description.
+// The file could not be opened or read: missing, a directory or anything else
+// that is not a regular file (a device, a FIFO, a socket), no permission, a
+// lock. The message carries the system's description.
 class ReadError : public Error {
  public:
   using Error::Error;
@@ -55,7 +56,8 @@ void trim(std::string& text);
 // line end, as a text reader that decodes before it translates gives.
 std::string to_ticker_text(std::string bytes, Decoding decoding);
 
-// The whole file's bytes. Throws ReadError. Never blocks on a FIFO.
+// The whole file's bytes: regular files only, of any size. Throws ReadError;
+// never opens a device and never reads from a FIFO.
 std::string read_bytes(const std::filesystem::path& path);
 
 // read_bytes + to_ticker_text. Throws ReadError, and DecodeError when strict.

@@ -8,7 +8,8 @@
 namespace orv {
 
 // Opens `path` for reading. POSIX: without blocking (a FIFO with no writer
-// must not hold the strip still) and not inherited by child processes;
+// must not hold the strip still), never as a controlling terminal, and not
+// inherited by child processes;
 // Windows: by its wide name and in binary mode. Returns the descriptor, or -1
 // with errno set.
 int open_for_reading(const std::filesystem::path& path);
@@ -21,5 +22,7 @@ struct FileFacts {
 
 // fstat() of an open descriptor; false with errno set on failure.
 bool file_facts(int fd, FileFacts& out);
+// stat() of a path (links followed), without opening it; false with errno set.
+bool path_facts(const std::filesystem::path& path, FileFacts& out);
 
 }  // namespace orv

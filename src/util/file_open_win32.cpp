@@ -17,6 +17,21 @@ int open_for_reading(const std::filesystem::path& path) {
   return fd;
 }
 
+namespace {
+void fill(const struct _stat64& st, FileFacts& out) {
+  out.regular = (st.st_mode & _S_IFMT) == _S_IFREG;
+  out.directory = (st.st_mode & _S_IFMT) == _S_IFDIR;
+  out.size = st.st_size;
+}
+}  // namespace
+
+bool path_facts(const std::filesystem::path& path, FileFacts& out) {
+  struct _stat64 st {};
+  if (::_wstat64(path.c_str(), &st) != 0) return false;
+  fill(st, out);
+  return true;
+}
+
 bool file_facts(int fd, FileFacts& out) {
   struct _stat64 st {};
   if (::_fstat64(fd, &st) != 0) return false;

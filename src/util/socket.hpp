@@ -104,11 +104,13 @@ bool resource_shortage(int code);
 // "Connection refused" and the like.
 std::string error_text(int code);
 
-// Waiting on several sockets at once.
+// Waiting on several sockets at once (any number; kNoSocket is skipped).
 struct Wait {
   Handle s = kNoSocket;
   bool read = false, write = false;        // what to wait for
-  bool readable = false, writable = false;  // what happened; errors and hang-ups set both
+  bool readable = false, writable = false;  // what happened
+  bool failed = false;                      // an error or a hang-up
+  bool ready() const { return readable || writable || failed; }
 };
 // Returns > 0 when one is ready, 0 when `timeout_ms` passed (-1: no limit),
 // < 0 on failure (last_error()); an interrupted wait returns 0 early.

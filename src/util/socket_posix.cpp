@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "util/error.hpp"
 #include "util/socket.hpp"
@@ -130,19 +131,21 @@ bool resource_shortage(int code) { return code == EMFILE || code == ENFILE || co
 std::string error_text(int code) { return std::strerror(code); }
 
 int wait(Wait* items, size_t n, int timeout_ms) {
-  pollfd fds[8];
-  if (n > 8) n = 8;
+  // poll() skips a negative descriptor, as the contract asks.
+  pollfd small[8];
+  std::vector<pollfd> large(n > 8 ? n : 0);
+  pollfd* fds = n > 8 ? large.data() : small;
   for (size_t i = 0; i < n; ++i) {
     fds[i] = {items[i].s, static_cast<short>((items[i].read ? POLLIN : 0) | (items[i].write ? POLLOUT : 0)), 0};
-    items[i].readable = items[i].writable = false;
+    items[i].readable = items[i].writable = items[i].failed = false;
   }
   const int r = ::poll(fds, n, timeout_ms);
   if (r < 0) return errno == EINTR ? 0 : -1;
   for (size_t i = 0; i < n; ++i) {
     const short ev = fds[i].revents;
-    const bool failed = (ev & (POLLERR | POLLHUP | POLLNVAL)) != 0;
-    items[i].readable = (ev & POLLIN) || failed;
-    items[i].writable = (ev & POLLOUT) || failed;
+    items[i].readable = (ev & POLLIN) != 0;
+    items[i].writable = (ev & POLLOUT) != 0;
+    items[i].failed = (ev & (POLLERR | POLLHUP | POLLNVAL)) != 0;
   }
   return r;
 }

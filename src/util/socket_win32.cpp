@@ -1,3 +1,5 @@
+// Room for the guard's waiting connections (64 at most) and its own two.
+#define FD_SETSIZE 256
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
@@ -195,19 +197,28 @@ int wait(Wait* items, size_t n, int timeout_ms) {
   FD_ZERO(&rd);
   FD_ZERO(&wr);
   FD_ZERO(&ex);
+  bool any = false;
   for (size_t i = 0; i < n; ++i) {
-    items[i].readable = items[i].writable = false;
+    items[i].readable = items[i].writable = items[i].failed = false;
+    if (items[i].s == kNoSocket) continue;
+    any = true;
     if (items[i].read) FD_SET(raw(items[i].s), &rd);
     if (items[i].write) FD_SET(raw(items[i].s), &wr);
     FD_SET(raw(items[i].s), &ex);
+  }
+  if (!any) {
+    // select() refuses empty sets: just wait.
+    Sleep(timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
+    return 0;
   }
   timeval tv{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
   const int r = select(0, &rd, &wr, &ex, timeout_ms < 0 ? nullptr : &tv);
   if (r == SOCKET_ERROR) return WSAGetLastError() == WSAEINTR ? 0 : -1;
   for (size_t i = 0; i < n; ++i) {
-    const bool failed = FD_ISSET(raw(items[i].s), &ex);
-    items[i].readable = FD_ISSET(raw(items[i].s), &rd) || failed;
-    items[i].writable = FD_ISSET(raw(items[i].s), &wr) || failed;
+    if (items[i].s == kNoSocket) continue;
+    items[i].readable = FD_ISSET(raw(items[i].s), &rd);
+    items[i].writable = FD_ISSET(raw(items[i].s), &wr);
+    items[i].failed = FD_ISSET(raw(items[i].s), &ex);
   }
   return r;
 }

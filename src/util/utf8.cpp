@@ -5,7 +5,6 @@
 namespace orv::utf8 {
 namespace {
 
-// Length of the valid sequence starting at s[i], 0 when invalid; sets cp.
 size_t decode_one(std::string_view s, size_t i, char32_t& cp) {
   auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   unsigned char c = b(i);
@@ -29,6 +28,27 @@ size_t decode_one(std::string_view s, size_t i, char32_t& cp) {
 }
 
 }  // namespace
+
+size_t decode_at(std::string_view s, size_t i, char32_t& cp) { return decode_one(s, i, cp); }
+
+void append(std::string& out, char32_t cp) {
+  if ((cp >= 0xd800 && cp <= 0xdfff) || cp > 0x10ffff) cp = 0xfffd;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xc0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3f));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xe0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (cp & 0x3f));
+  } else {
+    out += static_cast<char>(0xf0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (cp & 0x3f));
+  }
+}
 
 void for_each_code_point(std::string_view s, const std::function<void(char32_t)>& fn) {
   for (size_t i = 0; i < s.size();) {

@@ -1,12 +1,20 @@
 #pragma once
-// UTF-8 rules shared by the settings writer, the text file source and the
-// single-instance channel.
+// UTF-8 rules shared by the settings writer, the text file source, the
+// single-instance channel and the RTF reader.
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace orv::utf8 {
+
+// Length of the valid sequence that starts at s[i], setting cp; 0 when the
+// byte there begins no valid sequence. i < s.size().
+size_t decode_at(std::string_view s, size_t i, char32_t& cp);
+
+// Appends the UTF-8 form of cp; a surrogate or a value above U+10FFFF
+// appends U+FFFD.
+void append(std::string& out, char32_t cp);
 
 // Calls fn with each code point; an invalid sequence gives U+FFFD per bad byte.
 void for_each_code_point(std::string_view s, const std::function<void(char32_t)>& fn);

@@ -2,17 +2,41 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "util/allocator.hpp"
 
 namespace orv::images::vipsmod {
 namespace {
 
-// libvips reports the same failures as warnings on stderr, line by line for a
-// damaged file; they reach the user as exceptions instead.
-void drop_warning(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+// The decoders speak through libvips' warnings: for a damaged PNG libpng says
+// what is wrong ("HDAT: CRC error", "IDAT: invalid distance too far back")
+// as a warning, while the error buffer gets "libpng read error" or nothing at
+// all. The warnings are never printed; the first few distinct ones are kept
+// to complete the failure's text. They may come from libvips' worker threads.
+std::mutex warnings_mutex;
+std::vector<std::string> warnings;
+constexpr size_t kMaxWarnings = 3;
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r' || s.back() == '\t')) s.pop_back();
+  return s;
+}
+
+void keep_warning(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+  if (!message) return;
+  std::string text = trimmed(message);
+  // libvips' own echo of a decoder failure, once per tile: the decoder's
+  // line says it better.
+  if (text.empty() || text.rfind("error in tile", 0) == 0) return;
+  std::lock_guard<std::mutex> lock(warnings_mutex);
+  if (warnings.size() < kMaxWarnings && std::find(warnings.begin(), warnings.end(), text) == warnings.end()) {
+    warnings.push_back(std::move(text));
+  }
+}
 
 }  // namespace
 
@@ -30,22 +54,34 @@ void start_vips() {
   // A logo allocates a few megabytes while it is decoded and scaled (also in
   // programs other than the ticker, such as the benchmarks).
   keep_freed_memory_for_reuse();
-  g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, drop_warning, nullptr);
+  g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, keep_warning, nullptr);
   started = true;
+}
+
+void clear_vips_error() {
+  vips_error_clear();
+  std::lock_guard<std::mutex> lock(warnings_mutex);
+  warnings.clear();
 }
 
 std::string take_vips_error() {
   std::string text = vips_error_buffer();
   vips_error_clear();
   std::string joined;
+  auto add = [&](const std::string& line) {
+    if (!line.empty() && joined.find(line) == std::string::npos) joined += (joined.empty() ? "" : "; ") + line;
+  };
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t')) line.pop_back();
-    if (!line.empty()) joined += (joined.empty() ? "" : "; ") + line;
+    add(trimmed(text.substr(start, end - start)));
     start = end + 1;
+  }
+  {
+    std::lock_guard<std::mutex> lock(warnings_mutex);
+    for (const std::string& w : warnings) add(w);
+    warnings.clear();
   }
   return joined.empty() ? "unknown libvips failure" : joined;
 }

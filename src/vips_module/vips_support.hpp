@@ -14,13 +14,17 @@ namespace orv::images::vipsmod {
 // thread). Throws orv::Error when libvips cannot start.
 void start_vips();
 
-// libvips' error buffer as one line (its lines joined by "; "); clears it so
-// that the next failure reports only itself.
+// libvips' error buffer and the decoders' messages (which libvips passes on
+// as warnings) as one line, joined by "; "; clears both so that the next
+// failure reports only itself.
 std::string take_vips_error();
+// Forgets what earlier steps left in the error buffer and the messages.
+void clear_vips_error();
 
 // Runs f; a libvips failure inside becomes orv::Error("<context>: <libvips text>").
 template <class F>
 auto guarded(const std::string& context, F&& f) -> decltype(f()) {
+  clear_vips_error();
   try {
     return f();
   } catch (const vips::VError&) {

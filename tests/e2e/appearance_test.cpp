@@ -127,6 +127,40 @@ TEST(NumberPrompt, AFontSizeResizesTheStripAndAWrongEntryIsRefusedWithAWarning) 
   EXPECT_EQ(saved(t)["font_size"], 72);
 }
 
+// Font sizes beyond the limit ended the program (BadAlloc from X), or broke
+// the geometry and, once saved, every later start. Loaded, such a size is
+// ignored with a line; typed, the prompt refuses it. The largest size allowed
+// is drawn, the strip keeps answering, and it is saved.
+TEST(NumberPrompt, FontSizesBeyondTheLimitAreIgnoredLoadedAndRefusedTyped) {
+  RunningTicker t(R"({"font_size": 50000})");
+  EXPECT_NE(t.proc->out().find("Ignoring setting font_size: font size 50000 is beyond the limit of -400 to 400"),
+            std::string::npos)
+      << t.proc->out();
+  EXPECT_EQ(t.window.height, 60);
+
+  for (const char* typed : {"50000", "2000000000", "-401"}) {
+    SCOPED_TRACE(typed);
+    ASSERT_NO_FATAL_FAILURE(choose_menu_entry(kFontSize));
+    ASSERT_TRUE(wait_for_window("Font Size"));
+    std::this_thread::sleep_for(200ms);
+    type_text(typed);
+    press_key("Return");
+    std::this_thread::sleep_for(400ms);
+    EXPECT_TRUE(window_mapped("Font Size"));
+    press_key("Escape");
+    ASSERT_TRUE(wait_until([] { return !window_mapped("Font Size"); }, 3s));
+    EXPECT_EQ(wait_for_window("Text Ticker")->height, 60);
+  }
+
+  ASSERT_NO_FATAL_FAILURE(choose_menu_entry(kFontSize));
+  ASSERT_TRUE(wait_for_window("Font Size"));
+  std::this_thread::sleep_for(200ms);
+  type_text("400");
+  press_key("Return");
+  ASSERT_TRUE(wait_until([] { return wait_for_window("Text Ticker")->height == 540; }, 5s));
+  EXPECT_EQ(saved(t)["font_size"], 400);
+}
+
 TEST(TextFile, AFileTypedIntoTheFileDialogScrollsAndIsSaved) {
   RunningTicker t;
   const auto file = t.app.path() / "headline.txt";

@@ -1,5 +1,7 @@
 // Faults around the settings file, with the real program.
+#include <pwd.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,63 @@ TEST(Faults, AFullDiskReportsKeepsTheOldFileAndStillCloses) {
   ASSERT_EQ(proc.wait(5s), 0);
   EXPECT_NE(proc.out().find("Error saving settings: "), std::string::npos) << proc.out();
   EXPECT_EQ(read_file(dir / "settings.txt"), old);
+}
+
+// The save never does less than a plain write would. The program runs as a
+// user whom permissions bind ("nobody" when the tests run as root): a
+// read-only settings.txt in a writable folder stays as it is and the console
+// says why; a writable one in a folder that may not be written is saved in
+// place.
+TEST(Faults, TheSaveDoesWhatAPlainWriteWould) {
+  ensure_display();
+  namespace fs = std::filesystem;
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_TRUE(nobody);
+  const uid_t uid = geteuid() == 0 ? nobody->pw_uid : geteuid();
+  const gid_t gid = geteuid() == 0 ? nobody->pw_gid : getegid();
+  const auto r = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const auto rx = r | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  struct Case {
+    const char* name;
+    fs::perms file_mode, folder_mode;
+    bool saved;
+  };
+  for (const Case& c : {Case{"read-only file, writable folder", r, rx | fs::perms::owner_write, false},
+                        Case{"writable file, read-only folder", r | fs::perms::owner_write, rx, true}}) {
+    SCOPED_TRACE(c.name);
+    TempAppDir app;
+    const std::string old = R"({"font_size": 30, "text_content": "old file"})";
+    app.write_settings(old);
+    ASSERT_EQ(chown(app.path().c_str(), uid, gid), 0);
+    ASSERT_EQ(chown(app.settings_path().c_str(), uid, gid), 0);
+    fs::permissions(app.settings_path(), c.file_mode);
+    fs::permissions(app.path(), c.folder_mode);
+    std::vector<std::string> argv{app.exe().string()};
+    if (geteuid() == 0) {
+      argv.insert(argv.begin(), {"setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid),
+                                 "--clear-groups"});
+    }
+    Process proc(argv, app.path());
+    ASSERT_TRUE(proc.wait_for_output("Starting main loop...", 10s)) << proc.out() << proc.err();
+    ASSERT_TRUE(wait_for_window("Text Ticker"));
+    click_strip_and_escape();
+    ASSERT_EQ(proc.wait(5s), 0);
+    fs::permissions(app.path(), rx | fs::perms::owner_write);
+    if (c.saved) {
+      Settings s;
+      s.font_size = 30;
+      s.text_content = "old file";
+      EXPECT_EQ(app.read_settings(), settings::encode(s));
+      EXPECT_EQ(proc.out().find("Error saving settings"), std::string::npos) << proc.out();
+    } else {
+      EXPECT_NE(proc.out().find("Error saving settings: cannot write " + app.settings_path().string() +
+                                ": Permission denied"),
+                std::string::npos)
+          << proc.out();
+      EXPECT_EQ(app.read_settings(), old);
+      EXPECT_EQ(fs::status(app.settings_path()).permissions() & fs::perms::all, c.file_mode);
+    }
+  }
 }
 
 TEST(Faults, AKillDuringTheSaveLeavesTheOldOrTheNewFile) {

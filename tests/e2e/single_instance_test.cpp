@@ -1,12 +1,16 @@
 // One ticker per machine: the guard on 127.0.0.1:49360, with the real program.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "support/e2e.hpp"
 #include "support/wait.hpp"
@@ -69,6 +73,47 @@ void poke(const std::string& bytes, bool reset = false) {
   close(s);
 }
 
+// Connections waiting in the guard's accept queue: the listening socket's
+// receive queue in /proc/net/tcp. -1 when nothing listens on the port.
+int accept_queue_length() {
+  std::ifstream in("/proc/net/tcp");
+  std::string line;
+  while (std::getline(in, line)) {
+    // sl local_address rem_address st tx_queue:rx_queue ...
+    std::istringstream fields(line);
+    std::string sl, local, remote, state, queues;
+    fields >> sl >> local >> remote >> state >> queues;
+    if (local == "0100007F:C0D0" && state == "0A") {
+      return static_cast<int>(std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16));
+    }
+  }
+  return -1;
+}
+
+// Clients that connect and never send, each once the guard has taken the one
+// before (its queue holds five; more would wait a second for their retry).
+// Stops when the guard does not take one within `budget`.
+std::vector<int> silent_clients(int count, std::chrono::milliseconds budget) {
+  const auto deadline = std::chrono::steady_clock::now() + budget;
+  std::vector<int> clients;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(kPort);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (int i = 0; i < count; ++i) {
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    clients.push_back(s);
+    pollfd p{s, POLLOUT, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) != 1 ||
+        !wait_until([] { return accept_queue_length() == 0; }, left)) {
+      break;
+    }
+  }
+  return clients;
+}
+
 bool strip_mapped() { return window_mapped("Text Ticker"); }
 
 // Hides the strip behind the ticker's back, as minimising it would.
@@ -128,6 +173,26 @@ TEST(SecondStart, StillWorksAfterHostileClients) {
   auto second = other.start();
   ASSERT_EQ(second->wait(10s), 0);
   EXPECT_TRUE(wait_until(strip_mapped, 5s));
+}
+
+// Connections that say nothing are served side by side with the rest: twenty
+// of them, each allowed its 2 s, hold up neither the start after them nor its
+// activation.
+TEST(SecondStart, IsNotHeldUpBySilentClients) {
+  RunningTicker first;
+  std::vector<int> silent = silent_clients(25, 5s);
+  const std::size_t taken = silent.size();
+  hide_strip(first);
+  TempAppDir other;
+  auto second = other.start();
+  const auto status = second->wait(5s);
+  const bool came_forward = wait_until(strip_mapped, 1500ms);
+  for (int s : silent) close(s);
+
+  EXPECT_EQ(taken, 25u) << "the guard stopped taking connections";
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(second->out().find("Could not forward"), std::string::npos) << second->out();
+  EXPECT_TRUE(came_forward) << "the activation waited behind the silent clients";
 }
 
 TEST(SecondStart, AForeignProgramOnThePortGetsTheMessageAndNoTickerStarts) {

@@ -102,6 +102,19 @@ TEST(Strip, AnUnreadableSettingsFileEndsStartUpWithTheReport) {
   }
 }
 
+// Valid JSON that once ended start-up: a number beyond a double (also under a
+// key nobody reads) and a lone surrogate.
+TEST(Strip, AnyValidJsonStarts) {
+  RunningTicker t(R"({"unknown": 1e400, "transparency_level": 1e400, "text_content": "lone \ud800"})");
+  EXPECT_NE(t.proc->out().find("Ignoring setting transparency_level: number out of range"), std::string::npos)
+      << t.proc->out();
+  t.escape();
+  ASSERT_EQ(t.wait_exit(), 0);
+  const std::string saved = t.app.read_settings();
+  EXPECT_NE(saved.find(R"("text_content": "lone \ufffd")"), std::string::npos) << saved;
+  EXPECT_NE(saved.find(R"("transparency_level": 0.85)"), std::string::npos) << saved;
+}
+
 TEST(Strip, HostileSettingsRunNothing) {
   TempDir dir;
   const std::string marker = (dir / "ran").string();

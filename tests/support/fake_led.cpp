@@ -165,6 +165,7 @@ FakeTcpDisplay::FakeTcpDisplay(Mode mode, std::string reply, const std::string& 
 
 void FakeTcpDisplay::serve(int fd) {
   std::string got;
+  size_t answered = 0;  // bytes of `got` whose requests have had their reply
   char buf[4096];
   for (;;) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
@@ -178,6 +179,12 @@ void FakeTcpDisplay::serve(int fd) {
         [[maybe_unused]] auto w = ::send(fd, reply_.data(), reply_.size(), MSG_NOSIGNAL);
       }
       break;
+    }
+    if (mode_ == Mode::http_keep_alive) {
+      while (size_t len = http_request_length(got.substr(answered))) {
+        answered += len;
+        [[maybe_unused]] auto w = ::send(fd, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+      }
     }
   }
   ::close(fd);

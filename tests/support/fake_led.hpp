@@ -59,11 +59,14 @@ class FakeHttpDisplay {
 //   http_once: read until a whole HTTP request (headers and Content-Length
 //              body) has arrived, send `reply` (empty: none) and close;
 //              anything else is read until the peer closes.
+//   http_keep_alive: answer every whole HTTP request with `reply` and read on
+//              for more until the peer closes (a display that would keep a
+//              connection open for as long as the client likes).
 //   silent:    accept and hold the connection, never read, never answer.
 // Every finished connection's bytes are kept.
 class FakeTcpDisplay {
  public:
-  enum class Mode { record, http_once, silent };
+  enum class Mode { record, http_once, http_keep_alive, silent };
   explicit FakeTcpDisplay(Mode mode, std::string reply = "", const std::string& host = "127.0.0.1",
                           int port = 0);
   ~FakeTcpDisplay();

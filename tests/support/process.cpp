@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -35,17 +37,47 @@ void write_file(const std::filesystem::path& p, const std::string& content) {
   out << content;
 }
 
-Process::Process(std::vector<std::string> argv, const std::filesystem::path& cwd) : dir_(make_temp_dir()) {
+Process::Process(std::vector<std::string> argv, const std::filesystem::path& cwd)
+    : Process(std::move(argv), [&] {
+        Options o;
+        o.cwd = cwd;
+        return o;
+      }()) {}
+
+Process::Process(std::vector<std::string> argv, const Options& options) : dir_(make_temp_dir()) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  if (!options.terminal.empty()) {
+    // A session leader without a terminal takes the first one it opens as its
+    // controlling terminal.
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_addopen(&fa, 0, options.terminal.c_str(), O_RDWR, 0);
+  } else {
+    if (options.own_process_group) {
+      posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+      posix_spawnattr_setpgroup(&attr, 0);
+    }
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  }
   posix_spawn_file_actions_addopen(&fa, 1, (dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&fa, 2, (dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+  if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, options.cwd.c_str());
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
-  int rc = posix_spawnp(&pid_, args[0], &fa, nullptr, args.data(), environ);
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry(*e);
+    const bool unset = std::any_of(options.unset_env.begin(), options.unset_env.end(), [&](const std::string& name) {
+      return entry.size() > name.size() && entry.substr(0, name.size()) == name && entry[name.size()] == '=';
+    });
+    if (!unset) env.push_back(*e);
+  }
+  env.push_back(nullptr);
+  int rc = posix_spawnp(&pid_, args[0], &fa, &attr, args.data(), env.data());
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
 }
@@ -81,6 +113,10 @@ std::optional<int> Process::wait(std::chrono::milliseconds timeout) {
 
 void Process::kill(int sig) {
   if (running()) ::kill(pid_, sig);
+}
+
+void Process::kill_group(int sig) {
+  if (running()) ::kill(-pid_, sig);
 }
 
 std::string Process::out() const { return read_file(dir_ / "out"); }

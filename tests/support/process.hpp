@@ -13,9 +13,21 @@ namespace orv::test {
 
 class Process {
  public:
+  struct Options {
+    std::filesystem::path cwd;  // empty: the test's own
+    // A process group of its own, led by the child: signals to the group
+    // (kill_group, or a terminal's Ctrl+C) reach it and its children only.
+    bool own_process_group = false;
+    // A terminal (a pty's slave): the child leads a new session with it as
+    // controlling terminal and reads it as standard input.
+    std::filesystem::path terminal;
+    std::vector<std::string> unset_env;  // variables left out of its environment
+  };
+
   // Starts argv[0] (searched on PATH) in `cwd` with stdout and stderr going to
   // files in a temporary directory.
   explicit Process(std::vector<std::string> argv, const std::filesystem::path& cwd = {});
+  Process(std::vector<std::string> argv, const Options& options);
   ~Process();  // kills a child that still runs
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
@@ -25,6 +37,9 @@ class Process {
   // by a signal gives 128 + signal.
   std::optional<int> wait(std::chrono::milliseconds timeout);
   void kill(int sig);
+  // Sends `sig` to the child's process group (see Options::own_process_group).
+  void kill_group(int sig);
+  pid_t pid() const { return pid_; }
   std::string out() const;
   std::string err() const;
   // Waits until stdout holds `text`.

@@ -30,7 +30,8 @@ void double_click(int x, int y) {
 
 void press_key(const std::string& key) { xdo({"key", key}); }
 
-void type_text(const std::string& text) { xdo({"type", "--delay", "20", text}); }
+// "--": a text that begins with "-" is text, not an option.
+void type_text(const std::string& text) { xdo({"type", "--delay", "20", "--", text}); }
 
 void drag(int x0, int y0, int x1, int y1) {
   xdo({"mousemove", std::to_string(x0), std::to_string(y0), "mousedown", "1"});

@@ -204,7 +204,7 @@ TEST(ListDialogSpacing, GapsStayAsDesignedWithRoomAndShrinkInProportionWithout) 
   EXPECT_EQ(appearance::fit_spacing(150, 50, 24, 39, 48).total(), 0);
 }
 
-TEST_F(Appearance, FontSizeTakesAnyWholeNumberButZero) {
+TEST_F(Appearance, FontSizeTakesAnyWholeNumberWithinTheLimitButZero) {
   struct Case {
     std::optional<double> answer;
     int size;    // font_size afterwards
@@ -216,19 +216,28 @@ TEST_F(Appearance, FontSizeTakesAnyWholeNumberButZero) {
            {100, 100, 150},          // 100 * 1.3 + 20
            {-20, -20, 60},           // 20 pixels; the height rule reads -20
            {40, 40, 68},
+           {400, 400, 540},          // the largest size allowed
+           {-400, -400, 60},
        }) {
     TextTicker& t = make_ticker();
     questions.numbers = {c.answer};
     t.set_font_size();
-    tk->update();
+    // Not update(): at the largest size a redraw may outlast the scroll tick,
+    // and update() returns only when no tick is due.
+    pump_until([&] { return window_height() == c.height; });
     ASSERT_EQ(questions.asked_numbers.size(), 1u);
     const NumberQuestion& q = questions.asked_numbers[0];
     EXPECT_EQ(q.title, "Font Size");
     EXPECT_EQ(q.prompt, "Enter font size:");
     EXPECT_EQ(q.initial, 24);
     EXPECT_TRUE(q.whole);
-    EXPECT_FALSE(q.min);
-    EXPECT_FALSE(q.max);
+    EXPECT_EQ(q.min, -400);
+    EXPECT_EQ(q.max, 400);
+    // The real prompt refuses sizes the strip cannot be drawn with.
+    for (const char* entry : {"50000", "-50000", "401", "-401", "2000000000", "25000"})
+      EXPECT_EQ(check_number_entry(entry, q).value, std::nullopt) << entry;
+    EXPECT_EQ(check_number_entry("50000", q).warning, "The largest allowed value is 400.");
+    for (const char* entry : {"400", "-400", "0", "24"}) EXPECT_TRUE(check_number_entry(entry, q).value) << entry;
     EXPECT_EQ(t.font_size, c.size);
     EXPECT_EQ(t.ticker_height, c.height);
     EXPECT_EQ(window_height(), c.height);

@@ -170,6 +170,13 @@ TEST_F(Placement, ABadFileIsReportedAndTheOldLogoStaysAsItWas) {
          write_file(d / "bad.png", bytes);
          return (d / "bad.png").string();
        }},
+      {"damaged chunk name",  // libpng's reason comes as a warning only
+       [&](const TempDir& d) {
+         std::string bytes = noisy(d);
+         bytes[bytes.find("IDAT")] = 'H';
+         write_file(d / "chunk.png", bytes);
+         return (d / "chunk.png").string();
+       }},
       {"20000 x 20000", [](const TempDir& d) { return black_png(d, "huge.png", 20000, 20000); }},
       {"1 x 5000", [](const TempDir& d) { return plain_picture(d, "thin.png", 1, 5000, "red"); }},
       {"missing", [](const TempDir& d) { return (d / "gone.png").string(); }},
@@ -183,6 +190,7 @@ TEST_F(Placement, ABadFileIsReportedAndTheOldLogoStaysAsItWas) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("Error loading logo image: ", 0), 0u) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_EQ(out.find("unknown libvips failure"), std::string::npos) << out;  // the reason is told
     // The path is stored all the same, to be saved at exit.
     EXPECT_EQ(t.logo_path, path);
     EXPECT_EQ(snapshot(), before);

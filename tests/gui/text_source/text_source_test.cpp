@@ -2,6 +2,7 @@
 // file-open question, the watch's check called directly instead of waiting a
 // minute.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -74,6 +75,7 @@ TEST_F(TextSourceTest, UnreadableOrUndecodableChoicesAreRefusedButACheckTakesInv
   put(watched, "first", t0);
   put(bad, "caf\xe9 au lait", t0 + 1h);
   fs::create_directory(dir / "folder.txt");
+  ASSERT_EQ(mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
   choose(watched);
 
   struct Refused {
@@ -84,6 +86,9 @@ TEST_F(TextSourceTest, UnreadableOrUndecodableChoicesAreRefusedButACheckTakesInv
            {bad, "0xe9 in position 3"},
            {dir / "folder.txt", "Is a directory"},
            {dir / "missing.txt", "No such file or directory"},
+           // Files without an end.
+           {"/dev/zero", "Not a regular file: '/dev/zero'"},
+           {dir / "pipe.txt", "Not a regular file"},
        }) {
     questions.messages.clear();
     choose(r.path);

@@ -111,6 +111,32 @@ TEST_F(Construction, ASaveOnAFullDiskReportsKeepsTheOldFileAndStillCloses) {
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
+// A save killed before its rename leaves its temporary file behind, as large
+// as the text. The next start removes every one: beside the settings file and
+// beside the file its link names, and nothing else.
+TEST_F(Construction, StartRemovesTheTemporariesOfKilledSaves) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir / "real");
+  write_file(dir / "real" / "settings.txt", R"({"font_size": 40})");
+  fs::create_symlink("real/settings.txt", settings_file());
+  const std::vector<fs::path> stale{dir / "settings.txt.tmp-AbC123", dir / "settings.txt.tmp-zzzzzz",
+                                    dir / "real" / "settings.txt.tmp-0a9Z8y"};
+  const std::vector<fs::path> kept{dir / "settings.txt.tmp-short",   dir / "settings.txt.tmp-toolong7",
+                                   dir / "settings.txt.tmp-abcde!",  dir / "other.txt.tmp-abcdef",
+                                   dir / "real" / "notes.txt",       dir / "xsettings.txt.tmp-abcdef"};
+  for (const auto& p : stale) write_file(p, std::string(8 << 20, 'x'));
+  for (const auto& p : kept) write_file(p, "keep");
+  fs::create_directory(dir / "settings.txt.tmp-folder");
+  fs::create_symlink("real/notes.txt", dir / "settings.txt.tmp-linked");
+
+  TextTicker& t = make_ticker();
+  EXPECT_EQ(t.font_size, 40);
+  for (const auto& p : stale) EXPECT_FALSE(fs::exists(fs::symlink_status(p))) << p;
+  for (const auto& p : kept) EXPECT_EQ(read_file(p), "keep") << p;
+  EXPECT_TRUE(fs::is_directory(dir / "settings.txt.tmp-folder"));
+  EXPECT_TRUE(fs::is_symlink(dir / "settings.txt.tmp-linked"));
+}
+
 TEST_F(Construction, LoadedTransparencySetsTheAlphaAfterStart) {
   TextTicker& t = make_ticker(R"({"transparency_enabled": true, "transparency_level": 0.6})");
   (void)t;

@@ -16,6 +16,8 @@
 
 #include "app/ipc_decoder.hpp"
 #include "net_test_util.hpp"
+#include "support/fake_led.hpp"
+#include "support/wait.hpp"
 #include "util/error.hpp"
 
 namespace orv {
@@ -307,9 +309,9 @@ TEST_P(ListenerSurvives, AndStillDeliversTheNextActivation) {
   second_start(port);
   std::vector<std::string> expected = GetParam().delivered;
   expected.push_back(kWord);
-  // The default 2 s bound on a silent client's connection, plus margin.
   ASSERT_TRUE(sink.wait_for(expected.size(), 8s)) << sink.messages().size() << " messages";
   EXPECT_EQ(sink.messages(), expected);
+  // The default 2 s bound on a silent client's connection, plus margin.
   for (Fd& fd : left_open) EXPECT_NO_THROW(read_to_eof(fd.get(), 5s));
   EXPECT_TRUE(primary->listening());
 }
@@ -360,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
            return std::vector<Fd>{};
          },
          {}},
-        // Connects and never sends: holds the listener for its read bound.
+        // Connects and never sends: closed once its read bound has passed.
         {"SilentClient", [](MessageSink&, int port) { return one(connect_to(port)); }, {}},
         {"ResetWithoutSending",
          [](MessageSink&, int port) {
@@ -393,6 +395,113 @@ INSTANTIATE_TEST_SUITE_P(
          {}},
     }),
     [](const testing::TestParamInfo<Disturbance>& info) { return std::string(info.param.name); });
+
+// Descriptors that the listener holds for its connections, when the test
+// process held `baseline` before it opened `clients` of its own.
+int held_by_listener(int baseline, std::size_t clients) {
+  return open_fd_count() - baseline - static_cast<int>(clients);
+}
+
+// How many of `clients` the listener has closed.
+std::size_t closed_by_peer(const std::vector<Fd>& clients) {
+  std::vector<pollfd> fds;
+  for (const Fd& c : clients) fds.push_back({c.get(), POLLIN, 0});
+  ::poll(fds.data(), fds.size(), 0);
+  return static_cast<std::size_t>(
+      std::count_if(fds.begin(), fds.end(), [](const pollfd& p) { return p.revents != 0; }));
+}
+
+// Opens `count` clients that connect and never send, four at a time (the
+// kernel queues five connections for the listener; more would be dropped and
+// retried a second later), each batch once the listener has taken the last:
+// it then holds every client up to `cap` and has closed the rest. Stops early
+// when it does not, so that a listener that serves one connection at a time,
+// or holds too many, fails the test instead of hanging it.
+std::vector<Fd> silent_clients(int port, std::size_t count, std::size_t cap) {
+  const int baseline = open_fd_count();
+  std::vector<Fd> clients;
+  while (clients.size() < count) {
+    for (int i = 0; i < 4 && clients.size() < count; ++i) {
+      Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+      const sockaddr_in a = loopback_addr(port);
+      if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
+        return clients;
+      }
+      pollfd p{fd.get(), POLLOUT, 0};
+      int err = 0;
+      socklen_t len = sizeof err;
+      if (::poll(&p, 1, 5000) != 1 || ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) {
+        return clients;
+      }
+      clients.push_back(std::move(fd));
+    }
+    const std::size_t held = std::min(clients.size(), cap);
+    if (!wait_until(
+            [&] {
+              return closed_by_peer(clients) == clients.size() - held &&
+                     held_by_listener(baseline, clients.size()) == static_cast<int>(held);
+            },
+            5s)) {
+      ADD_FAILURE() << "of " << clients.size() << " clients the listener closed " << closed_by_peer(clients)
+                    << " (not " << clients.size() - held << ") and holds "
+                    << held_by_listener(baseline, clients.size()) << " descriptors (not " << held << ")";
+      return clients;
+    }
+  }
+  return clients;
+}
+
+// Connections are read side by side: clients that never send, each allowed a
+// minute, hold up neither the start that forwards nor its activation.
+TEST_F(GuardTest, SilentClientsDoNotHoldUpAnActivation) {
+  Options o;
+  o.read_timeout = 60s;
+  const int port = start_primary(o).port();
+  std::vector<Fd> silent = silent_clients(port, 25, o.max_waiting_clients);
+  ASSERT_EQ(silent.size(), 25u) << "the listener stopped taking connections";
+
+  testing::internal::CaptureStdout();
+  second_start(port);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the forward failed";
+  EXPECT_EQ(exit_status, 0);
+  ASSERT_TRUE(sink.wait_for(1, 10s)) << "the activation waited behind the silent clients";
+  EXPECT_EQ(sink.messages(), std::vector<std::string>{kWord});
+  EXPECT_EQ(closed_by_peer(silent), 0u) << "within their minute, silent clients stay open";
+}
+
+// A flood of connections that never send: the listener holds at most
+// max_waiting_clients of them, closing the oldest, and a start still gets in.
+TEST_F(GuardTest, AFloodOfSilentClientsKeepsDescriptorsBounded) {
+  constexpr std::size_t kFlood = 1000;
+  struct RaisedDescriptorLimit {
+    rlimit saved{};
+    RaisedDescriptorLimit() {
+      ::getrlimit(RLIMIT_NOFILE, &saved);
+      rlimit more = saved;
+      more.rlim_cur = std::max<rlim_t>(saved.rlim_cur, std::min<rlim_t>(saved.rlim_max, 2 * kFlood));
+      ::setrlimit(RLIMIT_NOFILE, &more);
+    }
+    ~RaisedDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved); }
+    static bool enough() {
+      rlimit now{};
+      ::getrlimit(RLIMIT_NOFILE, &now);
+      return now.rlim_cur >= 2 * kFlood;
+    }
+  } limit;
+  if (!RaisedDescriptorLimit::enough()) GTEST_SKIP() << "too few descriptors allowed";
+
+  Options o;
+  o.read_timeout = 60s;
+  const std::size_t cap = o.max_waiting_clients;
+  const int port = start_primary(o).port();
+  std::vector<Fd> flood = silent_clients(port, kFlood, cap);
+  ASSERT_EQ(flood.size(), kFlood);
+  EXPECT_EQ(closed_by_peer(flood), kFlood - cap) << "the oldest go, the newest wait";
+
+  second_start(port);
+  ASSERT_TRUE(sink.wait_for(1, 10s));
+  EXPECT_EQ(sink.messages(), std::vector<std::string>{kWord});
+}
 
 // Out of descriptors, accept() fails with EMFILE and the connection stays
 // queued; the listener backs off and takes it once descriptors are free again.

@@ -264,6 +264,32 @@ TEST_F(NetworkDelivery, SlowDisplayGetsTheNewestTextNotABacklog) {
   EXPECT_LT(got.size(), static_cast<size_t>(n) / 2) << "superseded texts must be skipped";
 }
 
+// Nothing stays open between deliveries: each makes a connection of its own,
+// also to a display that would keep one open, and closes it.
+TEST_F(NetworkDelivery, EveryDeliveryMakesAConnectionOfItsOwn) {
+  FakeTcpDisplay display(FakeTcpDisplay::Mode::http_keep_alive,
+                         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  LedLink link;
+  deliver(link, "first", network(display.port()));  // sets up curl's own descriptors
+  ASSERT_TRUE(display.wait_for_connections(1, 2s)) << "the connection stayed open";
+  const int before = test::open_fd_count();
+
+  constexpr int kDeliveries = 60;
+  for (int i = 0; i < kDeliveries; ++i) deliver(link, "text " + std::to_string(i), network(display.port()));
+  ASSERT_TRUE(display.wait_for_connections(kDeliveries + 1, 5s))
+      << display.connections().size() << " connections closed, " << display.accepted() << " accepted";
+  EXPECT_EQ(display.accepted(), kDeliveries + 1);
+  for (const std::string& conn : display.connections()) {
+    size_t posts = 0;
+    for (size_t at = conn.find("POST /display "); at != std::string::npos; at = conn.find("POST /display ", at + 1)) {
+      ++posts;
+    }
+    EXPECT_EQ(posts, 1u) << conn;
+    EXPECT_NE(conn.find("\r\nConnection: close\r\n"), std::string::npos) << conn;
+  }
+  EXPECT_EQ(test::open_fd_count(), before);
+}
+
 TEST_F(NetworkDelivery, FailedDeliveriesLeakNoDescriptors) {
   FakeTcpDisplay hang_up(FakeTcpDisplay::Mode::http_once);
   test::StalledListener stalled;

@@ -141,6 +141,16 @@ TEST(Decode, MembersOfAKindTheFieldCannotHoldAreIgnoredWithALine) {
            Case{R"({"font_size": "big"})", "Ignoring setting font_size: expected an integer, got a string"},
            Case{R"({"font_size": 24.5})", "Ignoring setting font_size: expected an integer"},
            Case{R"({"font_size": 1e12})", "Ignoring setting font_size: integer out of range"},
+           Case{R"({"font_size": 1e400})", "Ignoring setting font_size: number out of range"},
+           // Sizes the strip cannot be drawn with.
+           Case{R"({"font_size": 50000})",
+                "Ignoring setting font_size: font size 50000 is beyond the limit of -400 to 400"},
+           Case{R"({"font_size": -50000})", "Ignoring setting font_size: font size -50000 is beyond the limit"},
+           Case{R"({"font_size": 401})", "Ignoring setting font_size: font size 401 is beyond the limit"},
+           Case{R"({"font_size": 2000000000})", "Ignoring setting font_size: font size 2000000000 is beyond"},
+           Case{R"({"transparency_level": 1e400})", "Ignoring setting transparency_level: number out of range"},
+           Case{R"({"transparency_level": -1e400})", "Ignoring setting transparency_level: number out of range"},
+           Case{R"({"scroll_position": {"x": 1e400, "y": 0}})", "Ignoring setting scroll_position"},
            Case{R"({"gaussian_blur_enabled": null})", "Ignoring setting gaussian_blur_enabled: expected a boolean"},
            Case{R"({"text_content": 5})", "Ignoring setting text_content: expected a string, got an integer"},
            Case{R"({"text_content": null})", "Ignoring setting text_content: expected a string, got null"},
@@ -168,6 +178,26 @@ TEST(Decode, IntegralNumbersFitIntegerFieldsAndIntegersFitFractions) {
   EXPECT_EQ(s.transparency_level, 1.0);
   EXPECT_EQ(s.scroll_speed, -5);  // out of range but of the right kind: kept as it stands
   EXPECT_EQ(s.led_port_num, 99999);
+  // The font sizes at the limit.
+  for (int size : {400, -400}) {
+    decode("{\"font_size\": " + std::to_string(size) + "}", s, ignored);
+    EXPECT_TRUE(ignored.empty());
+    EXPECT_EQ(s.font_size, size);
+  }
+}
+
+TEST(Decode, AcceptsAnyValidJson) {
+  Settings s;
+  std::vector<std::string> ignored;
+  // Numbers beyond a double and lone surrogates are valid JSON, also where
+  // nothing reads them.
+  decode(R"({"unknown": 1e400, "more": [-1e400, 1e-400, {"deep": "\udc00"}], )"
+         R"("text_content": "a\ud800b\udc00c\ud800\u0041", "font_family": "\ud83d\ude00"})",
+         s, ignored);
+  EXPECT_TRUE(ignored.empty());
+  EXPECT_EQ(s.text_content, "a\xef\xbf\xbd" "b\xef\xbf\xbd" "c\xef\xbf\xbd" "A");
+  EXPECT_EQ(s.font_family, "\xf0\x9f\x98\x80");
+  EXPECT_NE(encode(s).find(R"("text_content": "a\ufffdb\ufffdc\ufffdA")"), std::string::npos);
 }
 
 TEST(Decode, RefusesWhatIsNotASettingsObject) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace orv::layout {
 namespace {
 
@@ -29,7 +31,21 @@ INSTANTIATE_TEST_SUITE_P(Table, HeightRule,
                                                                      // pixel sizes and zero fall under the minimum
                                                                      {-20, 60},
                                                                      {0, 60},
-                                                                     {-200, 60}}));
+                                                                     {-200, 60},
+                                                                     // the largest size allowed
+                                                                     {kMaxFontSize, 540},
+                                                                     // every int, without overflow
+                                                                     {2000000000, INT_MAX},
+                                                                     {INT_MAX, INT_MAX},
+                                                                     {1651910000, 2147483020},
+                                                                     {INT_MIN, 60}}));
+
+TEST(FontSizeLimit, AllowsEverySizeUpToAStripHalfAsTallAsAFullHdScreen) {
+  for (int size : {1, 24, 100, kMaxFontSize, -1, -kMaxFontSize, 0}) EXPECT_TRUE(font_size_allowed(size)) << size;
+  for (int size : {kMaxFontSize + 1, -kMaxFontSize - 1, 25000, 50000, -50000, 2000000000, INT_MAX, INT_MIN})
+    EXPECT_FALSE(font_size_allowed(size)) << size;
+  EXPECT_EQ(kMaxFontSize, 400);
+}
 
 struct CenterCase {
   int screen, logo_x, logo_width, center;

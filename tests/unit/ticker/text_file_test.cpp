@@ -1,6 +1,7 @@
 // Turning a text file's bytes into the ticker text.
 #include "ticker/text_file.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,11 +144,30 @@ TEST(ReadTextFile, AFileWithoutReadPermissionIsAReadError) {
   EXPECT_THROW(read_text_file(file, Decoding::Lenient), ReadError);
 }
 
-TEST(ReadTextFile, AFifoWithoutAWriterDoesNotBlock) {
+// Only a regular file has an end: a device or a FIFO is refused without a
+// read (/dev/zero would be read until memory runs out), also through a link.
+TEST(ReadTextFile, ReadsOnlyRegularFiles) {
   TempDir dir;
-  const auto fifo = dir / "pipe.txt";
+  const auto fifo = dir / "pipe.txt", quiet_fifo = dir / "quiet.txt", link = dir / "zero.txt";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(read_text_file(fifo, Decoding::Strict), "");
+  ASSERT_EQ(mkfifo(quiet_fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", link);
+  // A writer that has written and keeps the FIFO open.
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "some text", 9), 9);
+  for (const std::filesystem::path& path : {std::filesystem::path("/dev/zero"), std::filesystem::path("/dev/null"),
+                                            fifo, quiet_fifo, link}) {
+    for (Decoding decoding : {Decoding::Strict, Decoding::Lenient}) {
+      try {
+        read_text_file(path, decoding);
+        ADD_FAILURE() << path;
+      } catch (const ReadError& e) {
+        EXPECT_EQ(std::string(e.what()), "Not a regular file: '" + path.string() + "'");
+      }
+    }
+  }
+  ::close(writer);
 }
 
 }  // namespace

@@ -37,5 +37,23 @@ TEST(Utf8, ValidateNamesTheFirstBadByte) {
   EXPECT_NE(bad->reason.find("0xe9"), std::string::npos);
 }
 
+TEST(Utf8, AppendWritesWhatDecodeAtReadsBack) {
+  for (char32_t cp : {U'\0', U'A', U'\x7f', U'\x80', U'\x7ff', U'\x800', U'\xfffd', U'\xffff', U'\x10000', U'\x10ffff'}) {
+    std::string s;
+    append(s, cp);
+    char32_t back = 0;
+    ASSERT_EQ(decode_at(s, 0, back), s.size()) << std::hex << static_cast<uint32_t>(cp);
+    EXPECT_EQ(back, cp);
+  }
+  // What UTF-8 cannot hold becomes the replacement character.
+  for (char32_t cp : {char32_t{0xd800}, char32_t{0xdfff}, char32_t{0x110000}}) {
+    std::string s;
+    append(s, cp);
+    EXPECT_EQ(s, "\xef\xbf\xbd");
+  }
+  char32_t cp = 0;
+  EXPECT_EQ(decode_at("\xe2\x82", 0, cp), 0u);  // truncated
+}
+
 }  // namespace
 }  // namespace orv::utf8

@@ -267,6 +267,8 @@ TEST_P(BadFile, FailsWithAMessage) {
     FAIL() << "loaded " << path;
   } catch (const Error& e) {
     EXPECT_THAT(e.what(), HasSubstr(GetParam().message));
+    // Every failure says what went wrong.
+    EXPECT_THAT(e.what(), ::testing::Not(HasSubstr("unknown libvips failure")));
   }
 }
 
@@ -307,6 +309,13 @@ INSTANTIATE_TEST_SUITE_P(
            return f.file("bad.png", bytes);
          },
          "cannot read image file"},
+        {"png_with_a_damaged_chunk_name",  // libpng says why in a warning only; the error buffer stays empty
+         [](LogoFiles& f) {
+           std::string bytes = read_file(noisy_png(f));
+           bytes[bytes.find("IDAT")] = 'H';
+           return f.file("chunk.png", bytes);
+         },
+         "chunk.png': HDAT: CRC error"},
         {"png_signature_only", [](LogoFiles& f) { return f.file("sig.png", "\x89PNG\r\n\x1a\n"); },
          "is not a valid PNG file"},
         {"truncated_jpeg",

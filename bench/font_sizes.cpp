@@ -1,0 +1,91 @@
+// The strip at the font sizes it allows, in a ticker built in this process:
+//   - a change of the font size, re-layout and redraw included (what the
+//     "📏 Font Size" prompt or a loaded setting costs);
+//   - one scroll tick with its redraw at that size.
+// At the largest size allowed a step still fits the fastest tick (10 ms);
+// 800 points, twice the limit, is measured for comparison. Sizes far beyond
+// took seconds per redraw, or ended the program with BadAlloc.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "in_process.hpp"
+#include "ticker/layout_rules.hpp"
+#include "ticker/text_ticker.hpp"
+#include "tk/interp.hpp"
+
+namespace {
+
+using bench::InProcessStrip;
+
+// Draws what is pending and waits until the X server has done it too (a
+// query answers only after every request before it). The scroll tick's own
+// timer is not run: only the step measured moves the text.
+void draw(tk::Interp& tk) {
+  tk.update_idletasks();
+  tk.call({"winfo", "pointerx", "."});
+}
+
+bool have_display(benchmark::State& state) {
+  if (std::getenv("DISPLAY")) return true;
+  state.SkipWithError("needs a display (DISPLAY is not set)");
+  return false;
+}
+
+// Alternates between the default size and the one measured, so that every
+// change re-lays the strip out and draws the glyphs at the new size.
+void BM_FontSizeChange(benchmark::State& state) {
+  if (!have_display(state)) return;
+  InProcessStrip strip;
+  tk::Interp& tk = strip.tk();
+  orv::TextTicker& t = strip.ticker();
+  const int size = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    t.font_size = 24;
+    t.update_text();
+    t.place_text(10, t.ticker_height / 2);  // the text's left part on the screen
+    draw(tk);
+    state.ResumeTiming();
+    t.font_size = size;
+    t.update_text();
+    draw(tk);
+  }
+  state.counters["height"] = t.ticker_height;
+}
+BENCHMARK(BM_FontSizeChange)
+    ->ArgName("size")
+    ->Arg(24)
+    ->Arg(orv::layout::kMaxFontSize)
+    ->Arg(-orv::layout::kMaxFontSize)
+    ->Arg(800)  // beyond the limit, for comparison
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_ScrollTickAtFontSize(benchmark::State& state) {
+  if (!have_display(state)) return;
+  InProcessStrip strip;
+  tk::Interp& tk = strip.tk();
+  orv::TextTicker& t = strip.ticker();
+  t.font_size = static_cast<int>(state.range(0));
+  t.update_text();
+  // The text's left part on the screen, where every step redraws glyphs.
+  t.place_text(10, t.ticker_height / 2);
+  draw(tk);
+  for (auto _ : state) {
+    t.scroll_text();
+    draw(tk);
+  }
+}
+BENCHMARK(BM_ScrollTickAtFontSize)
+    ->ArgName("size")
+    ->Arg(24)
+    ->Arg(orv::layout::kMaxFontSize)
+    ->Arg(-orv::layout::kMaxFontSize)
+    ->Arg(800)  // beyond the limit, for comparison
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,77 @@
+#include "content/content_size.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace orv::content {
+namespace {
+
+constexpr int64_t kMargin = 40;             // around a picture or the lines of a report
+constexpr int64_t kIconMargin = 60;         // around an icon and its text
+constexpr int64_t kLineGap = 10;            // between the lines of an RTF report
+constexpr int64_t kOtherReportHeight = 400;
+constexpr int kImageMaxHeight = 200;
+constexpr int kImageReportMaxHeight = 300;
+constexpr int kScreenSideMargin = 100;
+
+int64_t floor_div(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+// The screen less its margin; never negative, even on a screen narrower
+// than the margin.
+int screen_max_width(ScreenSize screen) { return std::max(screen.width - kScreenSideMargin, 0); }
+
+int64_t picture_height(const ContentItem& item, ScreenSize screen, int default_max_height) {
+  int64_t max_width = item.max_width.value_or(screen_max_width(screen));
+  int64_t max_height = item.max_height.value_or(default_max_height);
+  int64_t width = item.width.value_or(static_cast<int>(max_width));
+  int64_t height = item.height.value_or(static_cast<int>(max_height));
+  if (width == 0) return max_height + kMargin;
+  return std::min(floor_div(max_width * height, width), max_height) + kMargin;
+}
+
+int64_t text_height(const ContentItem& item, int font_size, const ContentMeasures& measures) {
+  if (item.icon_path && measures.icon_height) {
+    if (auto h = measures.icon_height(*item.icon_path)) return int64_t{*h} + font_size + kIconMargin;
+  }
+  return int64_t{font_size} + kMargin;
+}
+
+int64_t report_height(const ContentItem& item, ScreenSize screen, int font_size, const ContentMeasures& measures) {
+  switch (item.format) {
+    case ReportFormat::Image: return picture_height(item, screen, kImageReportMaxHeight);
+    case ReportFormat::Rtf: {
+      size_t lines = measures.rtf_line_count ? measures.rtf_line_count(item.path) : 0;
+      if (lines == 0) return kOtherReportHeight;
+      // A count that large makes the strip absurd anyway; keep the product in range.
+      auto n = static_cast<int64_t>(std::min<size_t>(lines, size_t{1} << 31));
+      return n * (int64_t{font_size} + kLineGap) + kMargin;
+    }
+    case ReportFormat::Pdf: break;
+  }
+  return kOtherReportHeight;
+}
+
+}  // namespace
+
+int calculate_content_size(const ContentItem& item, ScreenSize screen, int user_selected_height, int font_size,
+                           const ContentMeasures& measures) {
+  int64_t size = user_selected_height;
+  switch (item.type) {
+    case ContentKind::Image: size = picture_height(item, screen, kImageMaxHeight); break;
+    case ContentKind::Report: size = report_height(item, screen, font_size, measures); break;
+    case ContentKind::TextWithIcon:
+    case ContentKind::Marker: size = text_height(item, font_size, measures); break;
+  }
+  size = std::max<int64_t>(size, user_selected_height);
+  return static_cast<int>(std::min<int64_t>(size, std::numeric_limits<int>::max()));
+}
+
+ImageLimits image_limits(int width, int height, ScreenSize screen) {
+  return {std::min(width, screen_max_width(screen)), std::min(height, std::max(screen.height / 2, 0))};
+}
+
+}  // namespace orv::content

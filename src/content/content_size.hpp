@@ -1,0 +1,53 @@
+#pragma once
+// How high the strip must be to show a content item, and the largest size an
+// image is shown at. Pure rules: the two facts that need files (an icon's
+// height, an RTF report's line count) come from the caller.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "content/content_item.hpp"
+
+namespace orv::content {
+
+struct ScreenSize {
+  int width = 0;
+  int height = 0;
+};
+
+// What the size rule needs to know about files. Neither function may throw.
+struct ContentMeasures {
+  // The icon file's height in pixels; no value when it does not open.
+  std::function<std::optional<int>(const std::string& path)> icon_height;
+  // The number of lines of an RTF report's text; 0 when it gives no text.
+  std::function<size_t(const std::string& path)> rtf_line_count;
+};
+
+// calculate_content_size: the strip's height for the item, never below
+// user_selected_height; `font_size` is the ticker's own.
+// - "image": the smaller of max_width * height / width (rounded down) and
+//   max_height, + 40; max_height + 40 when width is 0. Absent members count
+//   max_height as 200, max_width as the screen width - 100 (0 on a screen
+//   narrower than that), and width and height as max_width and max_height
+//   (as counted).
+// - "image" report: the same, with a max_height of 300 when absent.
+// - "rtf" report: lines * (font_size + 10) + 40; 400 without text.
+// - "pdf" report: 400.
+// - "text_with_icon", "marker": the icon's height + font_size + 60 when the
+//   icon opens, else font_size + 40.
+// Worked out in 64 bits; a result beyond int's range is cut to INT_MAX.
+int calculate_content_size(const ContentItem& item, ScreenSize screen, int user_selected_height, int font_size,
+                           const ContentMeasures& measures);
+
+// The largest size an image of width x height is shown at on this screen:
+// max_width the smaller of width and the screen width - 100, max_height the
+// smaller of height and half the screen height (rounded down); never
+// negative.
+struct ImageLimits {
+  int max_width = 0;
+  int max_height = 0;
+  bool operator==(const ImageLimits&) const = default;
+};
+ImageLimits image_limits(int width, int height, ScreenSize screen);
+
+}  // namespace orv::content

@@ -1,0 +1,386 @@
+#include "content/queue_file.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "settings/atomic_file.hpp"
+#include "settings/settings_codec.hpp"
+#include "ticker/text_file.hpp"
+#include "util/console.hpp"
+
+namespace orv::content {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kBom = "\xef\xbb\xbf";
+
+// The UTF-16 unit of a "\uXXXX" escape at text[i], or -1.
+long escape_unit(const std::string& text, size_t i) {
+  if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
+  long unit = 0;
+  for (size_t k = i + 2; k < i + 6; ++k) {
+    char c = text[k];
+    int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (v < 0) return -1;
+    unit = unit * 16 + v;
+  }
+  return unit;
+}
+
+// Whether a JSON number token lies beyond the range of a double. Too small a
+// number is no problem: it reads as 0.
+bool overflows(std::string_view token) {
+  double value = 0;
+  auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
+  if (ec != std::errc::result_out_of_range) return false;
+  // Out of range one way or the other: the decimal exponent's sign tells.
+  size_t i = token[0] == '-' ? 1 : 0;
+  long long magnitude = 0;  // of the first significant digit
+  bool seen = false;
+  for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) {
+    if (seen) ++magnitude;
+    else if (token[i] != '0') seen = true;
+  }
+  if (i < token.size() && token[i] == '.') {
+    for (++i; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) {
+      if (seen) continue;
+      --magnitude;
+      if (token[i] != '0') seen = true;
+    }
+  }
+  if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+    bool negative = ++i < token.size() && token[i] == '-';
+    if (i < token.size() && (token[i] == '-' || token[i] == '+')) ++i;
+    long long exponent = 0;
+    for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i)
+      exponent = std::min(exponent * 10 + (token[i] - '0'), 1000000000LL);
+    magnitude += negative ? -exponent : exponent;
+  }
+  return magnitude > 0;
+}
+
+// nlohmann/json refuses a whole document for two things that valid JSON may
+// hold: a "\uXXXX" surrogate without its other half, and a number beyond the
+// double range. One such member must cost its item, not the queue, so both
+// are rewritten in place before parsing, keeping every offset: a lone
+// surrogate becomes "\ufffd"; a huge number becomes +-1e308 (padded with
+// blanks), which every numeric member refuses as out of range just the same.
+void make_parsable(std::string& text) {
+  bool in_string = false;
+  for (size_t i = 0; i < text.size();) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '"') {
+        in_string = false;
+        ++i;
+      } else if (c != '\\') {
+        ++i;
+      } else if (long unit = escape_unit(text, i); unit >= 0) {
+        long next = escape_unit(text, i + 6);
+        if (unit >= 0xd800 && unit <= 0xdbff && next >= 0xdc00 && next <= 0xdfff) {
+          i += 12;
+        } else {
+          if (unit >= 0xd800 && unit <= 0xdfff) text.replace(i, 6, "\\ufffd");
+          i += 6;
+        }
+      } else {
+        i += 2;
+      }
+    } else if (c == '"') {
+      in_string = true;
+      ++i;
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      size_t end = text.find_first_not_of("0123456789+-.eE", i);
+      if (end == std::string::npos) end = text.size();
+      std::string_view token(text.data() + i, end - i);
+      if (overflows(token)) {
+        std::string big = token[0] == '-' ? "-1e308" : "1e308";
+        // A token that overflows is never shorter than its replacement.
+        big.resize(token.size(), ' ');
+        text.replace(i, token.size(), big);
+      }
+      i = end;
+    } else {
+      ++i;
+    }
+  }
+}
+
+// Members are scalars, so nothing inside a member's value is kept: a hostile
+// depth then costs the parser's stack of levels, never a tree of values.
+bool keep_shallow(int depth, json::parse_event_t, json&) { return depth < 3; }
+
+const char* kind_of(const json& j) {
+  switch (j.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::object: return "an object";
+    case json::value_t::array: return "an array";
+    case json::value_t::string: return "a string";
+    case json::value_t::boolean: return "a boolean";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned: return "an integer";
+    case json::value_t::number_float: return "a number";
+    default: return "an unknown value";
+  }
+}
+
+// A bad item: the reason travels to the problem list.
+struct BadItem {
+  std::string reason;
+};
+
+class ItemReader {
+ public:
+  explicit ItemReader(const json& object) : object_(object) {}
+
+  const json* find(const char* name) const {
+    auto it = object_.find(name);
+    return it == object_.end() || it->is_null() ? nullptr : &*it;
+  }
+
+  std::string required_string(const char* name) const {
+    const json* j = find(name);
+    if (!j) {
+      if (object_.contains(name)) throw BadItem{std::string(name) + ": expected a string, got null"};
+      throw BadItem{std::string("member ") + name + " missing"};
+    }
+    return string_of(name, *j);
+  }
+
+  std::optional<std::string> optional_string(const char* name) const {
+    const json* j = find(name);
+    if (!j) return std::nullopt;
+    return string_of(name, *j);
+  }
+
+  std::optional<std::string> optional_path(const char* name) const {
+    auto s = optional_string(name);
+    if (s) check_path(name, *s);
+    return s;
+  }
+
+  std::string required_path(const char* name) const {
+    std::string s = required_string(name);
+    check_path(name, s);
+    return s;
+  }
+
+  std::optional<int> optional_int(const char* name, bool non_negative) const {
+    const json* j = find(name);
+    if (!j) return std::nullopt;
+    long long v = 0;
+    if (j->is_number_unsigned()) {
+      if (j->get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<int>::max()))
+        throw BadItem{std::string(name) + ": integer out of range"};
+      v = static_cast<long long>(j->get<unsigned long long>());
+    } else if (j->is_number_integer()) {
+      v = j->get<long long>();
+    } else if (j->is_number_float()) {
+      double d = j->get<double>();
+      if (d != std::floor(d)) throw BadItem{std::string(name) + ": expected an integer, got a number"};
+      if (std::fabs(d) > 1e18) throw BadItem{std::string(name) + ": integer out of range"};
+      v = static_cast<long long>(d);
+    } else {
+      throw BadItem{std::string(name) + ": expected an integer, got " + kind_of(*j)};
+    }
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+      throw BadItem{std::string(name) + ": integer out of range"};
+    if (non_negative && v < 0) throw BadItem{std::string(name) + ": must not be negative"};
+    return static_cast<int>(v);
+  }
+
+ private:
+  static std::string string_of(const char* name, const json& j) {
+    if (!j.is_string()) throw BadItem{std::string(name) + ": expected a string, got " + kind_of(j)};
+    return j.get<std::string>();
+  }
+
+  // A NUL would cut the path short where it reaches the system.
+  static void check_path(const char* name, const std::string& s) {
+    if (s.find('\0') != std::string::npos) throw BadItem{std::string(name) + ": holds a NUL character"};
+  }
+
+  const json& object_;
+};
+
+void read_picture_sizes(const ItemReader& r, ContentItem& item, const QueueReadContext& context) {
+  item.width = r.optional_int("width", true);
+  item.height = r.optional_int("height", true);
+  item.max_width = r.optional_int("max_width", true);
+  item.max_height = r.optional_int("max_height", true);
+  if ((!item.width || !item.height) && context.measure_image) {
+    if (auto measured = context.measure_image(item.path)) {
+      if (!item.width) item.width = measured->width;
+      if (!item.height) item.height = measured->height;
+    }
+  }
+  if (item.width && item.height) {
+    ImageLimits limits = image_limits(*item.width, *item.height, context.screen);
+    if (!item.max_width) item.max_width = limits.max_width;
+    if (!item.max_height) item.max_height = limits.max_height;
+  } else {
+    if (item.width && !item.max_width) item.max_width = image_limits(*item.width, 0, context.screen).max_width;
+    if (item.height && !item.max_height) item.max_height = image_limits(0, *item.height, context.screen).max_height;
+  }
+}
+
+ContentItem read_item(const json& j, const QueueReadContext& context) {
+  if (!j.is_object()) throw BadItem{std::string("expected an object, got ") + kind_of(j)};
+  ItemReader r(j);
+  std::string type = r.required_string("type");
+  auto kind = kind_from_name(type);
+  if (!kind) throw BadItem{"unknown type " + settings::quote(type)};
+  ContentItem item;
+  item.type = *kind;
+  switch (*kind) {
+    case ContentKind::TextWithIcon:
+    case ContentKind::Marker:
+      item.text = r.required_string("text");
+      item.icon_path = r.optional_path("icon_path");
+      item.font_family = r.optional_string("font_family");
+      item.font_size = r.optional_int("font_size", false);
+      item.text_color = r.optional_string("text_color");
+      if (*kind == ContentKind::TextWithIcon) {
+        item.font_style = r.optional_string("font_style");
+        if (item.font_style && *item.font_style != "normal" && *item.font_style != "bold" &&
+            *item.font_style != "italic" && *item.font_style != "bold italic")
+          throw BadItem{"unknown font_style " + settings::quote(*item.font_style)};
+      }
+      break;
+    case ContentKind::Image:
+      item.path = r.required_path("path");
+      read_picture_sizes(r, item, context);
+      break;
+    case ContentKind::Report: {
+      item.path = r.required_path("path");
+      std::string format = r.required_string("format");
+      auto f = format_from_name(format);
+      if (!f) throw BadItem{"unknown format " + settings::quote(format)};
+      item.format = *f;
+      if (*f == ReportFormat::Image) read_picture_sizes(r, item, context);
+      break;
+    }
+  }
+  return item;
+}
+
+// Writers: `, "name": value` for the members an item holds.
+void put(std::string& out, const char* name, const std::string& value) {
+  out += ", \"";
+  out += name;
+  out += "\": " + settings::quote(value);
+}
+void put(std::string& out, const char* name, int value) {
+  out += ", \"";
+  out += name;
+  out += "\": " + std::to_string(value);
+}
+template <typename T>
+void put(std::string& out, const char* name, const std::optional<T>& value) {
+  if (value) put(out, name, *value);
+}
+
+std::string encode_item(const ContentItem& item) {
+  std::string out = "{\"type\": " + settings::quote(kind_name(item.type));
+  switch (item.type) {
+    case ContentKind::TextWithIcon:
+    case ContentKind::Marker:
+      put(out, "text", item.text);
+      put(out, "icon_path", item.icon_path);
+      break;
+    case ContentKind::Image:
+    case ContentKind::Report:
+      put(out, "path", item.path);
+      if (item.type == ContentKind::Report) put(out, "format", std::string(format_name(item.format)));
+      if (is_picture(item)) {
+        put(out, "width", item.width);
+        put(out, "height", item.height);
+        put(out, "max_width", item.max_width);
+        put(out, "max_height", item.max_height);
+      }
+      break;
+  }
+  if (item.type == ContentKind::TextWithIcon || item.type == ContentKind::Marker) {
+    put(out, "font_family", item.font_family);
+    put(out, "font_size", item.font_size);
+    if (item.type == ContentKind::TextWithIcon) put(out, "font_style", item.font_style);
+    put(out, "text_color", item.text_color);
+  }
+  return out + "}";
+}
+
+}  // namespace
+
+std::filesystem::path queue_file_beside(const std::filesystem::path& settings_file) {
+  return settings_file.parent_path() / kQueueFileName;
+}
+
+DecodedQueue decode_queue(std::string_view text, const QueueReadContext& context) {
+  if (text.size() > kMaxQueueFileBytes)
+    throw Error("file too large: " + std::to_string(text.size()) + " bytes, at most " +
+                std::to_string(kMaxQueueFileBytes));
+  if (text.starts_with(kBom)) text.remove_prefix(kBom.size());
+  std::string parsable(text);
+  make_parsable(parsable);
+  json doc;
+  try {
+    doc = json::parse(parsable, keep_shallow);
+  } catch (const json::exception& e) {
+    throw Error(e.what());
+  }
+  if (!doc.is_array()) throw Error(std::string("expected an array of items, got ") + kind_of(doc));
+  DecodedQueue out;
+  for (size_t i = 0; i < doc.size(); ++i) {
+    try {
+      out.items.push_back(read_item(doc[i], context));
+    } catch (const BadItem& bad) {
+      out.problems.push_back({i, bad.reason});
+    }
+  }
+  return out;
+}
+
+std::string encode_queue(const std::vector<ContentItem>& items) {
+  if (items.empty()) return "[]\n";
+  std::string out = "[\n";
+  for (size_t i = 0; i < items.size(); ++i) {
+    out += "  " + encode_item(items[i]);
+    out += i + 1 < items.size() ? ",\n" : "\n";
+  }
+  return out + "]\n";
+}
+
+QueueFileRead read_queue_file(const std::filesystem::path& path, const QueueReadContext& context) {
+  const std::string prefix = "Error reading content queue: " + path.string() + ": ";
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return {};
+  QueueFileRead result;
+  result.status = QueueFileRead::Status::Failed;
+  try {
+    // Refused before reading, so a huge file costs no memory.
+    auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxQueueFileBytes)
+      throw Error("file too large: " + std::to_string(size) + " bytes, at most " +
+                  std::to_string(kMaxQueueFileBytes));
+    DecodedQueue decoded = decode_queue(text_file::read_bytes(path), context);
+    for (const auto& p : decoded.problems)
+      console_line(prefix + "item at index " + std::to_string(p.index) + ": " + p.reason);
+    result.status = QueueFileRead::Status::Read;
+    result.items = std::move(decoded.items);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    console_line(prefix + e.what());
+  }
+  return result;
+}
+
+void write_queue_file(const std::filesystem::path& path, const std::vector<ContentItem>& items) {
+  settings::replace_file(path, encode_queue(items));
+}
+
+}  // namespace orv::content

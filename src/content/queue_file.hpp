@@ -1,0 +1,98 @@
+#pragma once
+// The queue file, content_queue.json beside settings.txt: a JSON array of
+// item records, one object per item with the members of ContentItem under
+// their own names and "type" one of "text_with_icon", "image", "report",
+// "marker". Any program may write it; the ticker writes it when the menu
+// changes the queue.
+//
+//   [
+//     {"type": "marker", "text": "BREAKING", "icon_path": "/pics/alert.png"},
+//     {"type": "image", "path": "/pics/map.jpg"},
+//     {"type": "report", "path": "/docs/today.rtf", "format": "rtf"},
+//     {"type": "text_with_icon", "text": "Weather: sunny", "icon_path": null, "text_color": "#ffd700"}
+//   ]
+//
+// Reading is lenient per item and strict per file: an item that is not an
+// object, has an unknown type, lacks a member its kind needs ("text" for
+// text_with_icon and marker, "path" for image and report, "format" for a
+// report) or holds a member of the wrong type or range is skipped, and the
+// others are kept. Members a kind does not use, and unknown members, are
+// ignored; null counts as absent.
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/content_item.hpp"
+#include "content/content_size.hpp"
+#include "util/error.hpp"
+
+namespace orv::content {
+
+inline constexpr std::string_view kQueueFileName = "content_queue.json";
+// Larger files are refused unread: a queue of thousands of items is far below.
+inline constexpr size_t kMaxQueueFileBytes = size_t{4} << 20;
+
+// content_queue.json in the directory of the settings file.
+std::filesystem::path queue_file_beside(const std::filesystem::path& settings_file);
+
+struct ImageSize {
+  int width = 0;
+  int height = 0;
+};
+
+struct QueueReadContext {
+  ScreenSize screen;
+  // Measures an image file whose item lacks "width" or "height": no value
+  // when it cannot be measured (the sizes then stay absent). May be empty;
+  // must not throw. The integration reads the file's header here.
+  std::function<std::optional<ImageSize>(const std::string& path)> measure_image;
+};
+
+struct ItemProblem {
+  size_t index = 0;    // in the file's array, from 0
+  std::string reason;  // e.g. "font_size: expected an integer, got a string"
+};
+
+struct DecodedQueue {
+  std::vector<ContentItem> items;  // the good items, in file order
+  std::vector<ItemProblem> problems;
+};
+
+// The items of a queue file's text. Pictures without "width"/"height" are
+// measured through the context; absent "max_width"/"max_height" follow from
+// the sizes by image_limits. A leading UTF-8 byte-order mark is skipped.
+// Throws orv::Error when the text is larger than kMaxQueueFileBytes, is not
+// JSON or holds something other than an array. Any JSON text is read in time
+// and memory linear in its size, whatever its depth, numbers or escapes.
+DecodedQueue decode_queue(std::string_view text, const QueueReadContext& context);
+
+// The file's text for `items`: one item per line, members in the order of
+// ContentItem, only those the item's kind uses and holds, pure ASCII
+// (\uXXXX escapes). decode_queue reads it back to the same items.
+std::string encode_queue(const std::vector<ContentItem>& items);
+
+struct QueueFileRead {
+  enum class Status {
+    Missing,  // no file: an empty queue, nothing said
+    Read,     // the file's good items (a skipped item is said on the console)
+    Failed,   // unreadable, too large, not JSON or not an array: an empty queue
+  };
+  Status status = Status::Missing;
+  std::vector<ContentItem> items;
+};
+
+// Reads and decodes the queue file. Every problem is one console line,
+// "Error reading content queue: {path}: {reason}", with "item at index {i}: "
+// before the reason of a skipped item. Never writes the file; never throws
+// (but std::bad_alloc).
+QueueFileRead read_queue_file(const std::filesystem::path& path, const QueueReadContext& context);
+
+// Replaces the file as a whole with encode_queue(items) (settings/atomic_file).
+// Throws orv::Error; the old file is then untouched.
+void write_queue_file(const std::filesystem::path& path, const std::vector<ContentItem>& items);
+
+}  // namespace orv::content
