@@ -55,7 +55,7 @@ TEST_P(Monitors, StripSpansThePrimaryMonitorAndDialogsCentreOnIt) {
   EXPECT_EQ(coords(t.text_id)[0], layout.expect_width);
 
   // About (550 x 350) in the middle of the monitor.
-  const std::string about = open_toplevel("About", [&] { t.show_about(); });
+  const std::string about = open_toplevel("ℹ️  About - Orvanta", [&] { t.show_about(); });
   ASSERT_FALSE(about.empty());
   tk->update_idletasks();
   EXPECT_EQ(tk->call({"winfo", "x", about}).as_int(), layout.expect_x + layout.expect_width / 2 - 275);
