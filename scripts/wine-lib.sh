@@ -7,9 +7,11 @@ start_wine() {
   # No Mono or Gecko installers, no desktop menu entries.
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   mkdir -p "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1 || { echo "wineboot failed" >&2; return 1; }
-  wineserver -w
+  # The server first, persistent: the services that wineboot starts then stay
+  # up (with this script's output, not a test's), so that no test program
+  # leaves them holding its output open behind it.
   wineserver -p
+  wineboot -i >/dev/null 2>&1 || { echo "wineboot failed" >&2; return 1; }
 }
 
 stop_wine() {
