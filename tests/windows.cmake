@@ -41,13 +41,13 @@ target_compile_definitions(orvanta_test_support_win PUBLIC ORVANTA_SOURCE_DIR="Z
 # Left out under Wine, each for its reason:
 #  - the order of steps 10 ms apart, and 100 ticks in 200 ms at speed 0: Wine
 #    on a shared machine runs them late (the figures are bench/'s concern);
-#  - a modification time 1 ns apart: NTFS keeps times in steps of 100 ns;
+#  - the text source's tests (they make a FIFO; Windows has none): the
+#    non-ASCII file test of unit_platform and the end-to-end run cover it;
 #  - the font list dialogs: their titles begin with a character outside the
 #    Basic Multilingual Plane, which Tcl 8.6 on Windows does not carry through
 #    the title bar unchanged.
 set(ORVANTA_WIN_GUI_TESTS
   gui_ticker:gui/ticker/construction_test.cpp,gui/ticker/scroll_test.cpp:-Scroll.ASpeedOfZero*
-  gui_text_source:gui/text_source/text_source_test.cpp:-*.OnlyTheModificationTimeDecidesAndAnyDifferenceCounts
   gui_tk:gui/tk/event_loop_test.cpp:-EventLoop.StepsRunInTheOrderTheyAreDue*
   gui_dialogs:gui/dialogs/appearance_test.cpp,gui/dialogs/dialog_commands_test.cpp:-ListDialogs.*
 )

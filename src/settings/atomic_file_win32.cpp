@@ -31,9 +31,11 @@ std::string system_text(DWORD code) {
 
 void replace_file(const std::filesystem::path& path, const std::string& content) {
   const std::string shown = utf8_of(path);
+  // A link is written through: the file it names is replaced.
+  const std::filesystem::path target = resolve_links(path);
   auto fail = [&](const std::string& what, DWORD err) { throw Error(what + " " + shown + ": " + system_text(err)); };
   // A name of our own beside the file: the rename then stays on one volume.
-  std::wstring tmp = path.wstring() + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+  std::wstring tmp = target.wstring() + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                      std::to_wstring(GetTickCount64());
   HANDLE h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) fail("cannot write", GetLastError());
@@ -58,10 +60,44 @@ void replace_file(const std::filesystem::path& path, const std::string& content)
   CloseHandle(h);
   // Replaces the old file in one step, and returns only once the rename is
   // on disk.
-  if (!MoveFileExW(tmp.c_str(), path.wstring().c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveFileExW(tmp.c_str(), target.wstring().c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD err = GetLastError();
     DeleteFileW(tmp.c_str());
     fail("cannot replace", err);
+  }
+}
+
+std::filesystem::path resolve_links(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  fs::path p = path;
+  for (int hops = 0;; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(p, ec)) return p;
+    if (hops == 40) throw Error("cannot resolve " + utf8_of(path) + ": too many levels of links");
+    const fs::path target = fs::read_symlink(p, ec);
+    if (ec) throw Error("cannot resolve " + utf8_of(path) + ": " + ec.message());
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+}
+
+void remove_stale_temporaries(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  fs::path target = path;
+  try {
+    target = resolve_links(path);
+  } catch (const Error&) {
+  }
+  for (const fs::path& p : {path, target}) {
+    const fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+    const std::wstring prefix = p.filename().wstring() + L".tmp-";
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+      const std::wstring name = e.path().filename().wstring();
+      if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+          e.is_regular_file(ec) && !e.is_symlink(ec)) {
+        fs::remove(e.path(), ec);
+      }
+    }
   }
 }
 
