@@ -43,11 +43,12 @@ target_compile_definitions(orvanta_test_support_win PUBLIC ORVANTA_SOURCE_DIR="Z
 #    on a shared machine runs them late (the figures are bench/'s concern);
 #  - the text source's tests (they make a FIFO; Windows has none): the
 #    non-ASCII file test of unit_platform and the end-to-end run cover it;
+#  - the stale temporaries beside a symbolic link: Wine makes no links;
 #  - the font list dialogs: their titles begin with a character outside the
 #    Basic Multilingual Plane, which Tcl 8.6 on Windows does not carry through
 #    the title bar unchanged.
 set(ORVANTA_WIN_GUI_TESTS
-  gui_ticker:gui/ticker/construction_test.cpp,gui/ticker/scroll_test.cpp:-Scroll.ASpeedOfZero*
+  gui_ticker:gui/ticker/construction_test.cpp,gui/ticker/scroll_test.cpp:-Scroll.ASpeedOfZero*:Construction.StartRemovesTheTemporariesOfKilledSaves
   gui_tk:gui/tk/event_loop_test.cpp:-EventLoop.StepsRunInTheOrderTheyAreDue*
   gui_dialogs:gui/dialogs/appearance_test.cpp,gui/dialogs/dialog_commands_test.cpp:-ListDialogs.*
 )
