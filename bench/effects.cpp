@@ -5,7 +5,10 @@
 //   - the same followed by Tk's redraw of the strip (what the next scroll tick
 //     waits for);
 //   - the gradient overlay path alone (blur off);
-//   - the desktop capture alone, and the live refresh after a drag.
+//   - the desktop capture alone (the root's background and the windows below
+//     the strip, read from the contents X keeps while the blur is on), and the
+//     live refresh after a drag;
+//   - switching the keeping of window contents on and off.
 // Target: 8 ms for a whole run. Needs a display; skipped without DISPLAY.
 #include <benchmark/benchmark.h>
 
@@ -17,6 +20,8 @@
 #include "in_process.hpp"
 #include "ticker/text_ticker.hpp"
 #include "tk/interp.hpp"
+#include "tk/x11_capture.hpp"
+#include "util/allocator.hpp"
 #include "util/capabilities.hpp"
 
 namespace {
@@ -63,7 +68,9 @@ void BM_ApplyGradientOnly(benchmark::State& state) {
 BENCHMARK(BM_ApplyGradientOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CaptureBackground(benchmark::State& state) {
+  configure(true, false);
   orv::TextTicker& t = strip().ticker();
+  t.effects.apply_visual_effects();  // the blur keeps the window contents
   for (auto _ : state) {
     auto picture = t.effects.capture_background();
     if (!picture) {
@@ -102,6 +109,22 @@ void BM_LiveRefresh(benchmark::State& state) {
 }
 BENCHMARK(BM_LiveRefresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What the blur's first rebuild and its switching off add: the X server
+// starts and stops keeping every top-level window's contents.
+void BM_KeepWindowContentsOnAndOff(benchmark::State& state) {
+  configure(false, false);
+  strip().ticker().effects.apply_visual_effects();
+  tk::Interp& tk = strip().tk();
+  for (auto _ : state) {
+    tk::x11::KeptWindowContents kept(tk);
+    if (!kept.active()) {
+      state.SkipWithError("the X server cannot keep window contents");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_KeepWindowContentsOnAndOff)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,6 +133,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   tk::init_process(argv[0]);
+  orv::keep_freed_memory_for_reuse();  // as the program does at start
   orv::capabilities().WINDOWS_API_AVAILABLE = true;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

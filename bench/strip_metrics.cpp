@@ -2,7 +2,8 @@
 //   - from exec to the strip being mapped,
 //   - private and resident memory 2 s after start,
 //   - CPU while scrolling at the defaults,
-//   - scroll ticks per second at scroll_speed 10.
+//   - scroll ticks per second at scroll_speed 10,
+//   - CPU while another window keeps itself on top over the strip.
 // Usage: bench_strip_metrics path/to/orvanta
 //        bench_strip_metrics path/to/orvanta-windows-x64 [standin.dll]
 // The second form measures orvanta.exe under Wine (WINEPREFIX set by the
@@ -105,6 +106,37 @@ int leftmost_white_column(Display* d, int width) {
   return found;
 }
 
+// A window over the strip that raises itself whenever it is obscured, for
+// `seconds`, handling its events in this thread. Returns how often it raised
+// itself: once per raise of the strip.
+int fight(Display* d, int seconds) {
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = 0xcc2222;
+  a.event_mask = VisibilityChangeMask;
+  Window w = XCreateWindow(d, DefaultRootWindow(d), 100, 0, 300, 100, 0, CopyFromParent, InputOutput, CopyFromParent,
+                           CWBackPixel | CWOverrideRedirect | CWEventMask, &a);
+  XMapRaised(d, w);
+  XFlush(d);
+  int raises = 0;
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  while (Clock::now() < end) {
+    while (XPending(d)) {
+      XEvent ev;
+      XNextEvent(d, &ev);
+      if (ev.type == VisibilityNotify && ev.xvisibility.state != VisibilityUnobscured) {
+        XRaiseWindow(d, w);
+        XFlush(d);
+        ++raises;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  XDestroyWindow(d, w);
+  XSync(d, False);
+  return raises;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,6 +189,22 @@ int main(int argc, char** argv) {
   int x1 = leftmost_white_column(d, width);
   double secs = std::chrono::duration<double>(Clock::now() - s0).count();
   std::printf("scroll ticks per second at scroll_speed 10: %.1f (target >= 98)\n", (x1 - x0) / secs);
+  XCloseDisplay(d);
+  stop(pid);
+
+  // Another window that keeps itself on top: the strip answers it ever more
+  // rarely instead of trading places with it as fast as the server allows.
+  pid = start(exe, "{}");
+  d = XOpenDisplay(nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  c0 = cpu_seconds(pid);
+  t0 = Clock::now();
+  const int raises = fight(d, 10);
+  c1 = cpu_seconds(pid);
+  wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  std::printf("fighting a window that keeps itself on top: the strip raised itself %d times in %.0f s, "
+              "CPU %.1f %% of a core (scrolling included; target: no more than scrolling alone)\n",
+              raises, wall, 100.0 * (c1 - c0) / wall);
   XCloseDisplay(d);
   stop(pid);
   fs::remove_all(dir);

@@ -3,7 +3,7 @@
 # pty, fork, a Linux fake display) is tested from Linux instead, against
 # orvanta.exe itself (tests/wine/).
 set(ORVANTA_WIN_TESTS
-  unit_app:unit/app/ipc_decoder_test.cpp
+  unit_app:unit/app/ipc_decoder_test.cpp,unit/app/raise_pacer_test.cpp
   unit_effects:unit/effects/pictures_test.cpp
   unit_led:unit/led/wire_test.cpp,unit/led/setup_rules_test.cpp
   unit_logo:unit/logo/logo_rules_test.cpp

@@ -1,6 +1,7 @@
 // The ticker window's handling: posting the menu, dragging, the expanded
 // height, the canvas border, closing, coming to the front, staying on top.
 #include <algorithm>
+#include <chrono>
 
 #include "app/ipc_decoder.hpp"
 #include "ticker/layout_rules.hpp"
@@ -12,7 +13,8 @@ namespace orv {
 
 namespace {
 constexpr int kLiveBackgroundDelayMs = 100;
-}
+constexpr int64_t kStackCheckIntervalMs = 50;
+}  // namespace
 
 void TextTicker::show_menu(int x_root, int y_root) {
   int x = x_root;
@@ -93,11 +95,42 @@ void TextTicker::handle_ipc_message(const std::string& message) {
   tk.try_call({"wm", "attributes", root, "-topmost", 1});
 }
 
+namespace {
+int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
 void TextTicker::keep_on_top() {
-  // On X11 -topmost means nothing to an override-redirect window: when a
-  // foreign window covers the strip, raise it again. Our own menus and dialogs are
-  // left above it.
-  if (tk::desktop::covered_by_foreign_window(tk, root)) tk.try_call({"raise", root});
+  // Where -topmost means nothing to a borderless window, a foreign
+  // window may come to cover the strip: raise it again. One check per batch of
+  // stacking changes; while a paced raise waits, the changes are left to it.
+  // Checks come at most every kStackCheckIntervalMs: a window dragged
+  // across the screen reports dozens of changes a second.
+  if (raise_timer_.pending()) return;
+  const int64_t changed_at = now_ms();
+  const int64_t delay = std::max<int64_t>(0, last_stack_check_ + kStackCheckIntervalMs - changed_at);
+  raise_timer_.start(static_cast<int>(delay), [this, changed_at] {
+    last_stack_check_ = now_ms();
+    // Our own menus and dialogs are left above the strip, and so is a window
+    // that covers the whole screen or monitor (a screen locker, a full-screen
+    // video): never raise over one of those.
+    if (tk::desktop::cover_of(tk, root) != tk::desktop::Cover::foreign) return;
+    const int64_t wait = raise_pacer_.raise_at(changed_at) - now_ms();
+    if (wait <= 0) {
+      raise_on_top();
+      return;
+    }
+    raise_timer_.start(static_cast<int>(wait), [this] {
+      if (tk::desktop::cover_of(tk, root) == tk::desktop::Cover::foreign) raise_on_top();
+    });
+  });
+}
+
+void TextTicker::raise_on_top() {
+  tk.try_call({"raise", root});
+  raise_pacer_.raised(now_ms());
 }
 
 void TextTicker::set_check_var(const std::string& var, bool value) {
@@ -121,12 +154,7 @@ void TextTicker::bind_events() {
   bind(canvas, "<ButtonPress-1>", [this](const tk::Args& a) { start_move(a.as_int(0), a.as_int(1)); }, {"%x", "%y"});
   bind(canvas, "<B1-Motion>", [this](const tk::Args& a) { move_window(a.as_int(0), a.as_int(1)); }, {"%x", "%y"});
   bind(canvas, "<ButtonRelease-1>", [this](const tk::Args&) { stop_move(); }, {});
-  bind(
-      root, "<Visibility>",
-      [this](const tk::Args& a) {
-        if (a.str(0) == root && a.str(1) != "VisibilityUnobscured") keep_on_top();
-      },
-      {"%W", "%s"});
+  stack_watch_ = std::make_unique<tk::desktop::StackWatch>(tk, [this] { keep_on_top(); });
   // Keyboard focus from the start, once the strip is mapped.
   focus_timer_.start(50, [this] { tk::desktop::focus_toplevel(tk, root); });
 }

@@ -18,7 +18,9 @@ constexpr const char* kSystemTransparent = "systemTransparent";
 }  // namespace
 
 Effects::Effects(TextTicker& t) : t_(t), seeds_(std::random_device{}()) {
-  capture_attempt = [this](int x, int y, int w, int h) { return tk::desktop::capture_rect(t_.tk, x, y, w, h, t_.root); };
+  capture_attempt = [this](int x, int y, int w, int h) {
+    return tk::desktop::capture_rect(t_.tk, x, y, w, h, t_.root, window_contents_kept());
+  };
 }
 
 Effects::~Effects() {
@@ -86,7 +88,9 @@ void Effects::apply_visual_effects() {
   // 2. Without the blur, the plain background colour.
   if (!t_.gaussian_blur_enabled) set_canvas_background(t_.bg_color);
 
-  // 3. The blurred background.
+  // 3. The blurred background. While the blur is on, the window system keeps
+  // what the windows behind the strip show, so that the capture can read it.
+  keep_window_contents(t_.gaussian_blur_enabled);
   if (t_.gaussian_blur_enabled) {
     try {
       build_blurred_background(W, H);

@@ -18,6 +18,8 @@
 #include "ticker/item_id.hpp"
 #include "tk/interp.hpp"
 #include "tk/photo.hpp"
+#include "tk/timer.hpp"
+#include "tk/desktop.hpp"
 
 namespace orv {
 
@@ -63,9 +65,13 @@ class Effects {
   // keeps the old picture on any failure. Silent.
   void update_live_background();
   // One capture attempt of (x, y, w, h); nullopt when it fails. The default
-  // reads X11 behind the strip; tests replace it to make attempts fail.
+  // reads the desktop behind the strip; tests replace it to make attempts fail.
   using CaptureAttempt = std::function<std::optional<images::Rgb>(int x, int y, int w, int h)>;
   CaptureAttempt capture_attempt;
+  // Whether the window system keeps the contents of the windows behind the
+  // strip, which the capture reads where the strip covers them: from the first
+  // rebuild with the blur on until the blur goes off, where that is needed.
+  bool window_contents_kept() const { return kept_contents_ && kept_contents_->active(); }
 
   // --- effects dialog ---
   // The controls of one open dialog that the handlers read.
@@ -102,6 +108,7 @@ class Effects {
   void build_blurred_background(int W, int H);
   void build_overlay(int W, int H);
   std::optional<images::Rgb> capture_once(int x, int y, int w, int h);
+  void keep_window_contents(bool keep);
   bool read_check(const std::string& var);
   void dialog_closed(const std::string& window);
   void make_commands();
@@ -115,6 +122,8 @@ class Effects {
         pick_colour, apply, closed;
   };
   std::unique_ptr<Commands> commands_;
+  std::unique_ptr<tk::desktop::KeptWindowContents> kept_contents_;
+  tk::Timer repaint_refresh_;  // the refresh once covered windows have painted again
 };
 
 }  // namespace orv

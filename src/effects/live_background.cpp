@@ -8,6 +8,23 @@ namespace orv {
 
 namespace {
 constexpr int kCaptureAttempts = 2;
+// How long the owners of windows that the strip covered get to paint them
+// again once their contents are kept.
+constexpr int kRepaintDelayMs = 250;
+}  // namespace
+
+void Effects::keep_window_contents(bool keep) {
+  // Without the capture facility nothing would read them.
+  if (!keep || !capabilities().WINDOWS_API_AVAILABLE) {
+    repaint_refresh_.cancel();
+    kept_contents_.reset();
+    return;
+  }
+  if (kept_contents_) return;
+  kept_contents_ = std::make_unique<tk::desktop::KeptWindowContents>(t_.tk);
+  // What the strip covered until now is painted anew by the windows' owners,
+  // after this first picture: take it again once they are done.
+  if (kept_contents_->active()) repaint_refresh_.start(kRepaintDelayMs, [this] { update_live_background(); });
 }
 
 std::optional<images::Rgb> Effects::capture_once(int x, int y, int w, int h) {

@@ -6,12 +6,14 @@
 // name the system knows it by, wherever it lives.
 //
 // UI thread only.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/raise_pacer.hpp"
 #include "dialogs/dialog_commands.hpp"
 #include "dialogs/questions.hpp"
 #include "effects/effects.hpp"
@@ -22,6 +24,7 @@
 #include "ticker/text_source.hpp"
 #include "tk/interp.hpp"
 #include "tk/timer.hpp"
+#include "tk/desktop.hpp"
 
 namespace orv {
 
@@ -113,7 +116,10 @@ class TextTicker : public Settings {
   void build_canvas();
   void build_menu();
   void bind_events();
+  // After a change in the stacking of the screen's windows: raise the strip
+  // again when a foreign window covers it, paced by raise_pacer_.
   void keep_on_top();
+  void raise_on_top();
 
   TickerOptions options_;
   std::unique_ptr<Questions> own_questions_;
@@ -121,6 +127,10 @@ class TextTicker : public Settings {
   tk::Timer apply_effects_timer_;
   tk::Timer focus_timer_;
   tk::TimerSet refresh_timers_;
+  tk::Timer raise_timer_;  // the pending check or paced raise of keep_on_top
+  RaisePacer raise_pacer_;
+  int64_t last_stack_check_ = INT64_MIN / 2;  // steady-clock ms of keep_on_top's last check
+  std::unique_ptr<tk::desktop::StackWatch> stack_watch_;
   std::vector<tk::Command> commands_;
   DialogCommands dialog_commands_{tk};  // the font dialogs' buttons
   // Cached words of the scroll tick's calls.

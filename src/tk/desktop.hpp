@@ -3,6 +3,8 @@
 // focus for a borderless window, staying above other programs' windows, and
 // a picture of the screen. One implementation per window system, chosen by
 // the build (x11_desktop.cpp, win32_desktop.cpp); callers do not know which.
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -30,11 +32,52 @@ Area primary_monitor(Interp& tk);
 // is not mapped.
 void focus_toplevel(Interp& tk, const std::string& path);
 
-// True when a window of another program covers the toplevel `path` although
-// the strip asked to stay on top, so that it has to be raised again. Our own
-// menus and dialogs never count. Always false where the window system keeps
-// -topmost windows above others by itself.
-bool covered_by_foreign_window(Interp& tk, const std::string& path);
+// What lies above the toplevel `path` among the screen's top-level windows.
+// Our own menus and dialogs never count.
+enum class Cover {
+  none,         // nothing foreign overlaps it from above, it is not mapped, or
+                // the window system keeps -topmost windows above others itself
+  foreign,      // a window of another program overlaps it from above
+  full_screen,  // a window of another program above it covers the whole
+                // screen, or a whole monitor it shows on: a screen locker, a
+                // full-screen video, over which the strip never raises itself
+};
+Cover cover_of(Interp& tk, const std::string& path);
+
+// Calls `changed` whenever a top-level window of the screen is mapped,
+// unmapped, moved, resized or restacked, for as long as it lives, where the
+// strip has to watch that to stay on top; never where the window system keeps
+// -topmost windows on top itself. `changed` runs on the UI thread from the
+// event loop and should only schedule work.
+class StackWatch {
+ public:
+  StackWatch(Interp& tk, std::function<void()> changed);
+  ~StackWatch();
+  StackWatch(const StackWatch&) = delete;
+  StackWatch& operator=(const StackWatch&) = delete;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// While one lives, the window system keeps the contents of the windows behind
+// the strip where the strip covers them, so that a capture can read what lies
+// behind it. Where the capture reads the screen itself there is nothing to
+// keep, and it is never active.
+class KeptWindowContents {
+ public:
+  explicit KeptWindowContents(Interp& tk);
+  ~KeptWindowContents();
+  KeptWindowContents(const KeptWindowContents&) = delete;
+  KeptWindowContents& operator=(const KeptWindowContents&) = delete;
+  // False when nothing is kept.
+  bool active() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // Whether the screen can be captured here (the capture functions exist and
 // the screen's pixel layout is one the capture understands). Probed once at
@@ -42,9 +85,10 @@ bool covered_by_foreign_window(Interp& tk, const std::string& path);
 bool capture_available();
 
 // One attempt at an RGB picture of the rectangle (x, y, width, height) in
-// screen coordinates, the strip being the toplevel `behind`. Nothing when the
-// attempt fails. Never throws.
+// screen coordinates, the strip being the toplevel `behind`; `contents_kept`
+// tells whether a KeptWindowContents is active. Nothing when the attempt
+// fails. Never throws.
 std::optional<orv::images::Rgb> capture_rect(Interp& tk, int x, int y, int width, int height,
-                                             const std::string& behind);
+                                             const std::string& behind, bool contents_kept);
 
 }  // namespace tk::desktop

@@ -29,7 +29,8 @@ struct Handles {
 
 }  // namespace
 
-std::optional<orv::images::Rgb> capture_rect(Interp&, int x, int y, int width, int height, const std::string&) {
+std::optional<orv::images::Rgb> capture_rect(Interp&, int x, int y, int width, int height, const std::string&,
+                                             bool) {
   if (width <= 0 || height <= 0) return std::nullopt;
   Handles h;
   h.desktop = GetDesktopWindow();

@@ -23,8 +23,20 @@ void focus_toplevel(Interp& tk, const std::string& path) {
   tk.try_call({"focus", "-force", path});
 }
 
-// Windows keeps a -topmost window above the others by itself.
-bool covered_by_foreign_window(Interp&, const std::string&) { return false; }
+// Windows keeps a -topmost window above the others by itself: the strip is
+// never covered in a way it has to answer, and there is nothing to watch.
+Cover cover_of(Interp&, const std::string&) { return Cover::none; }
+
+struct StackWatch::Impl {};
+StackWatch::StackWatch(Interp&, std::function<void()>) {}
+StackWatch::~StackWatch() = default;
+
+// GDI reads the screen itself, the strip included: there is nothing behind it
+// to keep.
+struct KeptWindowContents::Impl {};
+KeptWindowContents::KeptWindowContents(Interp&) {}
+KeptWindowContents::~KeptWindowContents() = default;
+bool KeptWindowContents::active() const { return false; }
 
 // The user and GDI functions the capture uses are present.
 bool capture_available() {

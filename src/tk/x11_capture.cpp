@@ -4,9 +4,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 #include <tk.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "tk/x11_detail.hpp"
@@ -41,12 +43,20 @@ bool screen_is_32bit_truecolor(Display* d) {
   return ok;
 }
 
-// Copies the part of `src` (a drawable of size dw x dh) that overlaps the
-// rectangle at (x, y) of `out`'s size, in the drawable's coordinates, into
+// A rectangle of a drawable: [x0, x1) x [y0, y1).
+struct Area {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  Area clipped(const Area& o) const {
+    return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+  }
+};
+
+// Copies the part of `readable` (an area of the drawable `src`, in its
+// coordinates) that overlaps the rectangle at (x, y) of `out`'s size into
 // `out`. False when the image cannot be read; `out` is then unchanged.
-bool copy_from(Display* d, Drawable src, int dw, int dh, int x, int y, orv::images::Rgb& out) {
-  int x0 = std::max(x, 0), y0 = std::max(y, 0);
-  int x1 = std::min(x + out.width, dw), y1 = std::min(y + out.height, dh);
+bool copy_from(Display* d, Drawable src, const Area& readable, int x, int y, orv::images::Rgb& out) {
+  const Area part = readable.clipped({x, y, x + out.width, y + out.height});
+  const int x0 = part.x0, y0 = part.y0, x1 = part.x1, y1 = part.y1;
   if (x0 >= x1 || y0 >= y1) return true;  // wholly outside: nothing to copy
   XImage* img = nullptr;
   {
@@ -82,10 +92,48 @@ bool copy_from(Display* d, Drawable src, int dw, int dh, int x, int y, orv::imag
   return ok;
 }
 
+Area screen_area(Display* d) {
+  const int screen = DefaultScreen(d);
+  return {0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)};
+}
+
+// Whether a compositing manager runs on the default screen: it keeps every
+// window's contents.
+bool compositing_manager_runs(Display* d) {
+  const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(d));
+  Atom selection = XInternAtom(d, name.c_str(), True);
+  return selection != None && XGetSelectionOwner(d, selection) != None;
+}
+
+// Paints the root window's own background (a colour or a tiled pixmap, as
+// `xsetroot` sets it) over the on-screen part of the rectangle at (x, y) of
+// `out`. The root shows it only where no window covers it, so it is read from
+// a window made for the purpose: one that takes its background from the root
+// (ParentRelative), mapped for a moment at the bottom of the stack, where it
+// shows exactly what the root would. Its contents are kept like every other
+// window's, also where the strip covers it.
+void paint_root_background(Display* d, int x, int y, orv::images::Rgb& out) {
+  const Area part = screen_area(d).clipped({x, y, x + out.width, y + out.height});
+  if (part.x0 >= part.x1 || part.y0 >= part.y1) return;
+  const unsigned w = static_cast<unsigned>(part.x1 - part.x0), h = static_cast<unsigned>(part.y1 - part.y0);
+  ErrorTrap trap(d, -1);
+  XSetWindowAttributes a{};
+  a.background_pixmap = ParentRelative;
+  a.override_redirect = True;
+  Window helper = XCreateWindow(d, DefaultRootWindow(d), part.x0, part.y0, w, h, 0, CopyFromParent, InputOutput,
+                                CopyFromParent, CWBackPixmap | CWOverrideRedirect, &a);
+  if (!helper) return;
+  XLowerWindow(d, helper);
+  XMapWindow(d, helper);
+  copy_from(d, helper, {0, 0, static_cast<int>(w), static_cast<int>(h)}, x - part.x0, y - part.y0, out);
+  XDestroyWindow(d, helper);
+}
+
 // Paints every viewable window stacked below `self` over `out`, bottom first,
-// each from its own contents.
+// each from its own contents where it lies on the screen.
 void paint_windows_below(Display* d, Window self, int x, int y, orv::images::Rgb& out) {
   ErrorTrap trap(d, -1);  // any window may go away while we read it
+  const Area screen = screen_area(d);
   std::vector<Window> stack = children_of(d, DefaultRootWindow(d));
   for (Window w : stack) {
     if (w == self) break;
@@ -94,7 +142,9 @@ void paint_windows_below(Display* d, Window self, int x, int y, orv::images::Rgb
     if (a.map_state != IsViewable || a.c_class == InputOnly) continue;
     // The window's inside starts inside its border.
     const int ox = a.x + a.border_width, oy = a.y + a.border_width;
-    copy_from(d, w, a.width, a.height, x - ox, y - oy, out);
+    const Area readable =
+        Area{0, 0, a.width, a.height}.clipped({screen.x0 - ox, screen.y0 - oy, screen.x1 - ox, screen.y1 - oy});
+    copy_from(d, w, readable, x - ox, y - oy, out);
   }
 }
 
@@ -124,8 +174,28 @@ unsigned long wallpaper_pixmap(Interp& tk) {
 
 }  // namespace
 
+KeptWindowContents::KeptWindowContents(Interp& tk) : tk_(tk) {
+  Display* d = display_of(tk);
+  int event_base = 0, error_base = 0, major = 0, minor = 2;
+  if (!d || !XCompositeQueryExtension(d, &event_base, &error_base) || !XCompositeQueryVersion(d, &major, &minor))
+    return;
+  ErrorTrap trap(d, -1);
+  XCompositeRedirectSubwindows(d, DefaultRootWindow(d), CompositeRedirectAutomatic);
+  active_ = !trap.failed();
+}
+
+KeptWindowContents::~KeptWindowContents() {
+  if (!active_) return;
+  // Without the main window the display may be gone; the server then undoes
+  // the redirection with the connection.
+  Display* d = display_of(tk_);
+  if (!d) return;
+  ErrorTrap trap(d, -1);
+  XCompositeUnredirectSubwindows(d, DefaultRootWindow(d), CompositeRedirectAutomatic);
+}
+
 std::optional<orv::images::Rgb> capture_rect(Interp& tk, int x, int y, int width, int height,
-                                             const std::string& behind) {
+                                             const std::string& behind, bool contents_kept) {
   Display* d = display_of(tk);
   if (!d || width <= 0 || height <= 0 || !screen_is_32bit_truecolor(d)) return std::nullopt;
   orv::images::Rgb out;
@@ -143,17 +213,20 @@ std::optional<orv::images::Rgb> capture_rect(Interp& tk, int x, int y, int width
       ErrorTrap trap(d, X_GetGeometry);
       known = XGetGeometry(d, pm, &root_ret, &px, &py, &pw, &ph, &border, &depth) && !trap.failed();
     }
-    if (known && copy_from(d, pm, static_cast<int>(pw), static_cast<int>(ph), x, y, out)) return out;
+    if (known && copy_from(d, pm, {0, 0, static_cast<int>(pw), static_cast<int>(ph)}, x, y, out)) return out;
     std::fill(out.pixels.begin(), out.pixels.end(), 0);
   }
   if (!behind.empty()) {
     if (Window self = stack_place_of(tk, d, behind)) {
+      // Without kept contents X has nothing of what the strip covers: every
+      // covered pixel would read black.
+      if (!contents_kept && !compositing_manager_runs(d)) return std::nullopt;
+      paint_root_background(d, x, y, out);
       paint_windows_below(d, self, x, y, out);
       return out;
     }
   }
-  int screen = DefaultScreen(d);
-  if (copy_from(d, DefaultRootWindow(d), DisplayWidth(d, screen), DisplayHeight(d, screen), x, y, out)) return out;
+  if (copy_from(d, DefaultRootWindow(d), screen_area(d), x, y, out)) return out;
   return std::nullopt;
 }
 

@@ -1,5 +1,5 @@
-// The desktop on X11: focus and re-raising through Xlib, the capture from the
-// wallpaper or the windows below the strip.
+// The desktop on X11: focus, stacking and re-raising through Xlib, the capture
+// from the wallpaper or the (kept) windows below the strip.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
@@ -76,9 +76,33 @@ Area primary_monitor(Interp& tk) {
 
 void focus_toplevel(Interp& tk, const std::string& path) { x11::focus_toplevel(tk, path); }
 
-bool covered_by_foreign_window(Interp& tk, const std::string& path) {
-  return x11::covered_by_foreign_window(tk, path);
+Cover cover_of(Interp& tk, const std::string& path) {
+  switch (x11::cover_of(tk, path)) {
+    case x11::Cover::foreign:
+      return Cover::foreign;
+    case x11::Cover::full_screen:
+      return Cover::full_screen;
+    case x11::Cover::none:
+      break;
+  }
+  return Cover::none;
 }
+
+struct StackWatch::Impl {
+  x11::StackWatch watch;
+};
+
+StackWatch::StackWatch(Interp& tk, std::function<void()> changed)
+    : impl_(new Impl{x11::StackWatch(tk, std::move(changed))}) {}
+StackWatch::~StackWatch() = default;
+
+struct KeptWindowContents::Impl {
+  x11::KeptWindowContents kept;
+};
+
+KeptWindowContents::KeptWindowContents(Interp& tk) : impl_(new Impl{x11::KeptWindowContents(tk)}) {}
+KeptWindowContents::~KeptWindowContents() = default;
+bool KeptWindowContents::active() const { return impl_->kept.active(); }
 
 // The desktop can be captured when an X display opens and its screen reads.
 bool capture_available() {
@@ -92,8 +116,8 @@ bool capture_available() {
 }
 
 std::optional<orv::images::Rgb> capture_rect(Interp& tk, int x, int y, int width, int height,
-                                             const std::string& behind) {
-  return x11::capture_rect(tk, x, y, width, height, behind);
+                                             const std::string& behind, bool contents_kept) {
+  return x11::capture_rect(tk, x, y, width, height, behind, contents_kept);
 }
 
 }  // namespace tk::desktop

@@ -53,28 +53,99 @@ TEST_F(Capture, TheRectangleBeyondTheScreenComesBackBlackThere) {
             200 * t.ticker_height + (screen_width() - 200) * (t.ticker_height - 30));
 }
 
-TEST_F(Capture, WithoutWallpaperTheWindowsBelowTheStripShowAndNeverTheStrip) {
-  capabilities().WINDOWS_API_AVAILABLE = true;
-  // One window whose contents X keeps (as under a compositing manager), one
-  // whose hidden part X does not keep.
-  SolidWindow kept(100, 0, 300, 200, Pixel{0, 160, 0}, true);
-  SolidWindow lost(600, 0, 200, 200, Pixel{0, 0, 160}, false);
-  TextTicker& t = start(R"({"bg_color": "#ff00ff"})");
+// ---- without a wallpaper: the root's own background and the windows ----------
+
+constexpr Pixel kCyan{0, 255, 255};  // the root's background, as xsetroot -solid sets it
+constexpr Pixel kRed{220, 30, 30}, kBlue{30, 30, 220};
+
+bool reddish(Pixel p) { return p.r > 150 && p.g < 100 && p.b < 100; }
+bool bluish(Pixel p) { return p.b > 150 && p.r < 100 && p.g < 100; }
+bool cyanish(Pixel p) { return p.g > 150 && p.b > 150 && p.r < 100; }
+
+class NoWallpaper : public EffectsTest {
+ protected:
+  void SetUp() override {
+    EffectsTest::SetUp();
+    ASSERT_EQ(xsetroot({"-solid", "#00ffff"}), 0);
+    capabilities().WINDOWS_API_AVAILABLE = true;
+  }
+};
+
+TEST_F(NoWallpaper, TheBlurShowsTheRootAndAWindowThatTheStripCoveredAndNeverTheStrip) {
+  // Red and blue halves, partly under the strip, which covers it from the
+  // start: X has nothing of the covered part until the blur is on, and then
+  // the window's owner takes a while to paint it again.
+  PaintedWindow two(200, 0, 400, 200, {kRed, kBlue}, 100);
+  TextTicker& t = start(R"({"gaussian_blur_enabled": true, "bg_color": "#ff00ff", "text_content": " "})");
+  ASSERT_TRUE(t.effects.blur_background_id);
+  const int id = *t.effects.blur_background_id;
+  const int mid = t.ticker_height / 2;
+  // The window's owner paints the covered part again; the picture follows.
+  ASSERT_TRUE(pump_until([&] { return reddish(photo_pixel(id, 300, mid)) && bluish(photo_pixel(id, 500, mid)); }))
+      << photo_pixel(id, 300, mid) << " " << photo_pixel(id, 500, mid);
+  EXPECT_TRUE(cyanish(photo_pixel(id, 100, mid))) << photo_pixel(id, 100, mid);
+  EXPECT_TRUE(cyanish(photo_pixel(id, 800, mid))) << photo_pixel(id, 800, mid);
+
   auto pic = t.effects.capture_background();
   ASSERT_TRUE(pic);
-  EXPECT_EQ(at(*pic, 99, 10), kBlack);
-  EXPECT_EQ(at(*pic, 100, 10), (Pixel{0, 160, 0}));
-  EXPECT_EQ(at(*pic, 399, t.ticker_height - 1), (Pixel{0, 160, 0}));
-  EXPECT_EQ(at(*pic, 400, 10), kBlack);
-  EXPECT_EQ(count(*pic, [](Pixel p) { return p == kMagenta; }), 0);
-  // The same place with the strip elsewhere shows the same.
-  tk->call({"wm", "geometry", ".", "+0+300"});
-  ASSERT_TRUE(pump_until([&] { return window_y() == 300; }));
-  tk->call({"wm", "geometry", ".", "+0+0"});
-  ASSERT_TRUE(pump_until([&] { return window_y() == 0; }));
-  auto again = t.effects.capture_background();
-  ASSERT_TRUE(again);
-  EXPECT_EQ(at(*again, 250, 30), (Pixel{0, 160, 0}));
+  EXPECT_EQ(at(*pic, 199, 10), kCyan);
+  EXPECT_EQ(at(*pic, 200, 10), kRed);
+  EXPECT_EQ(at(*pic, 399, t.ticker_height - 1), kRed);
+  EXPECT_EQ(at(*pic, 400, 0), kBlue);
+  EXPECT_EQ(at(*pic, 599, 10), kBlue);
+  EXPECT_EQ(at(*pic, 600, 10), kCyan);
+  EXPECT_EQ(at(*pic, pic->width - 1, t.ticker_height - 1), kCyan);
+  EXPECT_EQ(count(*pic, [](Pixel p) { return p == kMagenta || p == kBlack; }), 0);
+
+  // On the screen, the strip shows both colours blurred over the root's cyan,
+  // once Tk has drawn the new picture.
+  std::unique_ptr<Screenshot> screen;
+  EXPECT_TRUE(pump_until([&] {
+    tk->update();  // a screenshot takes long enough to starve Tk's idle redraw
+    screen = std::make_unique<Screenshot>();
+    return reddish(screen->at(300, mid)) && bluish(screen->at(500, mid));
+  })) << screen->at(300, mid) << " " << screen->at(500, mid);
+  EXPECT_TRUE(cyanish(screen->at(100, mid))) << screen->at(100, mid);
+  EXPECT_TRUE(cyanish(screen->at(1000, mid))) << screen->at(1000, mid);
+}
+
+TEST_F(NoWallpaper, TheRectangleBeyondTheScreenComesBackBlackThere) {
+  TextTicker& t = start(R"({"gaussian_blur_enabled": true})");
+  tk->call({"wm", "geometry", ".", "+-200+" + std::to_string(kScreenHeight - 30)});
+  ASSERT_TRUE(pump_until([&] { return window_x() == -200; }));
+  auto pic = t.effects.capture_background();
+  ASSERT_TRUE(pic);
+  EXPECT_EQ(at(*pic, 199, 0), kBlack);
+  EXPECT_EQ(at(*pic, 200, 0), kCyan);
+  EXPECT_EQ(at(*pic, 500, 29), kCyan);
+  EXPECT_EQ(at(*pic, 500, 30), kBlack);
+  EXPECT_EQ(count(*pic, [](Pixel p) { return p == kCyan; }), (screen_width() - 200) * 30);
+}
+
+TEST_F(NoWallpaper, WindowContentsAreKeptOnlyWhileTheBlurIsOn) {
+  PaintedWindow two(200, 0, 400, 200, {kRed, kBlue});
+  TextTicker& t = start();
+  EXPECT_FALSE(contents_kept(two.id()));
+  // With the blur off X keeps nothing of what the strip covers: no picture at
+  // all rather than a black one.
+  EXPECT_FALSE(t.effects.capture_background());
+  t.gaussian_blur_enabled = true;
+  t.effects.apply_visual_effects();
+  EXPECT_TRUE(contents_kept(two.id()));
+  EXPECT_TRUE(t.effects.capture_background());
+  // Rebuilding keeps them on; switching the blur off lets them go.
+  t.effects.apply_visual_effects();
+  EXPECT_TRUE(contents_kept(two.id()));
+  t.gaussian_blur_enabled = false;
+  t.effects.apply_visual_effects();
+  EXPECT_FALSE(contents_kept(two.id()));
+  EXPECT_FALSE(t.effects.capture_background());
+  t.gaussian_blur_enabled = true;
+  t.effects.apply_visual_effects();
+  EXPECT_TRUE(contents_kept(two.id()));
+  // And the ticker's end lets them go.
+  ticker.reset();
+  EXPECT_FALSE(contents_kept(two.id()));
 }
 
 TEST_F(Capture, WithoutTheFacilityThereIsNoPictureAndNoAttempt) {

@@ -1,7 +1,11 @@
 #include "desktop.hpp"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/Xcomposite.h>
+#include <poll.h>
 
+#include <chrono>
+#include <optional>
 #include <stdexcept>
 
 #include "support/process.hpp"
@@ -76,6 +80,82 @@ SolidWindow::SolidWindow(int x, int y, int width, int height, Pixel colour, bool
 SolidWindow::~SolidWindow() {
   XDestroyWindow(d_, w_);
   XCloseDisplay(d_);
+}
+
+PaintedWindow::PaintedWindow(int x, int y, int width, int height, std::vector<Pixel> bands, int delay_ms)
+    : d_(open_display()), width_(width), height_(height), bands_(std::move(bands)) {
+  XSetWindowAttributes a{};
+  a.background_pixmap = None;
+  a.override_redirect = True;
+  a.event_mask = ExposureMask;
+  w_ = XCreateWindow(d_, DefaultRootWindow(d_), x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                     CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap | CWOverrideRedirect | CWEventMask, &a);
+  XLowerWindow(d_, w_);
+  XMapWindow(d_, w_);
+  XSync(d_, False);
+  owner_ = std::thread([this, delay_ms] {
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> due;
+    pollfd p{ConnectionNumber(d_), POLLIN, 0};
+    while (!stop_) {
+      while (XPending(d_)) {
+        XEvent ev;
+        XNextEvent(d_, &ev);
+        if (ev.type == Expose && !due) due = Clock::now() + std::chrono::milliseconds(delay_ms);
+      }
+      if (due && Clock::now() >= *due) {
+        paint();
+        due.reset();
+      }
+      poll(&p, 1, 5);
+    }
+  });
+}
+
+void PaintedWindow::paint() {
+  GC gc = XCreateGC(d_, w_, 0, nullptr);
+  const int n = static_cast<int>(bands_.size());
+  for (int i = 0; i < n; ++i) {
+    XSetForeground(d_, gc, pixel_of(bands_[static_cast<size_t>(i)]));
+    const int x0 = width_ * i / n, x1 = width_ * (i + 1) / n;
+    XFillRectangle(d_, w_, gc, x0, 0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(height_));
+  }
+  XFreeGC(d_, gc);
+  XFlush(d_);
+}
+
+PaintedWindow::~PaintedWindow() {
+  stop_ = true;
+  owner_.join();
+  XDestroyWindow(d_, w_);
+  XCloseDisplay(d_);
+}
+
+namespace {
+bool failed = false;
+int note_error(Display*, XErrorEvent*) {
+  failed = true;
+  return 0;
+}
+}  // namespace
+
+bool contents_kept(Window w) {
+  // Naming a window's off-screen pixmap fails (BadMatch) unless it has one.
+  Display* d = open_display();
+  failed = false;
+  auto previous = XSetErrorHandler(note_error);
+  Pixmap pm = XCompositeNameWindowPixmap(d, w);
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  if (!failed) XFreePixmap(d, pm);
+  XCloseDisplay(d);
+  return !failed;
+}
+
+int xsetroot(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"xsetroot"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run(argv).status;
 }
 
 int hsetroot(const std::vector<std::string>& args) {

@@ -4,7 +4,9 @@
 // one colour. Each undoes itself when it goes.
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/display.hpp"
@@ -47,7 +49,34 @@ class SolidWindow {
   Window w_ = 0;
 };
 
-// "hsetroot" with these arguments, to its end; its exit status.
+// A window as an ordinary program makes it: no background of its own, and an
+// owner (a thread with its own connection) that paints it in equal vertical
+// bands of `bands` whenever X asks (Expose), `delay_ms` after being asked (a
+// busy program). Mapped at the bottom of the stack.
+class PaintedWindow {
+ public:
+  PaintedWindow(int x, int y, int width, int height, std::vector<Pixel> bands, int delay_ms = 0);
+  ~PaintedWindow();
+  PaintedWindow(const PaintedWindow&) = delete;
+  PaintedWindow& operator=(const PaintedWindow&) = delete;
+  Window id() const { return w_; }
+
+ private:
+  void paint();
+  Display* d_ = nullptr;
+  Window w_ = 0;
+  int width_, height_;
+  std::vector<Pixel> bands_;
+  std::atomic<bool> stop_{false};
+  std::thread owner_;
+};
+
+// Whether the X server keeps `w`'s contents apart from the screen (the window
+// is redirected), as another client sees it.
+bool contents_kept(Window w);
+
+// "hsetroot" / "xsetroot" with these arguments, to its end; its exit status.
 int hsetroot(const std::vector<std::string>& args);
+int xsetroot(const std::vector<std::string>& args);
 
 }  // namespace orv::test
