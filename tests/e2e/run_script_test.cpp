@@ -15,6 +15,8 @@
 #include <iterator>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
 
 #include "support/e2e.hpp"
 #include "support/wait.hpp"
@@ -192,7 +194,17 @@ TEST_P(MakeRun, StopsTheTickerThenTheDisplayAndEndsQuietly) {
         DisplayFor on(display);
         const auto strip = wait_for_window("Text Ticker");
         ASSERT_TRUE(strip);
-        click_strip_and_escape(strip->x + 400, strip->y + strip->height / 2);
+        // Escape acts on its press: the ticker ends, and the script stops the
+        // display at once, possibly before xdotool has sent the release or
+        // closed its connection. That broken connection is the expected end;
+        // what counts is checked below.
+        click(strip->x + 400, strip->y + strip->height / 2);
+        std::this_thread::sleep_for(150ms);  // the focus is taken once the click is handled
+        try {
+          xdo({"keydown", "Escape"});
+        } catch (const std::runtime_error& e) {
+          EXPECT_NE(std::string(e.what()).find("connection"), std::string::npos) << e.what();
+        }
         break;
       }
       case End::hand_over:
