@@ -125,6 +125,14 @@ void Timer::start(int ms, std::function<void()> fn) {
   source.pending[id_] = this;
 }
 
+void Timer::start_next(int ms, std::function<void()> fn) {
+  const int64_t period = static_cast<int64_t>(std::max(ms, 0)) * 1000;
+  const int64_t last_due = due_us_;
+  start(ms, std::move(fn));
+  const int64_t from_due = last_due + period;
+  if (last_due != 0 && from_due >= due_us_ - 2 * period && from_due < due_us_) due_us_ = from_due;
+}
+
 void Timer::cancel() noexcept {
   if (id_) {
     source.pending.erase(id_);

@@ -64,6 +64,40 @@ TEST_F(EventLoop, AStepNeverRunsMoreThanAMillisecondEarly) {
   for (auto g : gaps) EXPECT_GE(g, std::chrono::milliseconds(9));
 }
 
+// A loop re-armed with start_next keeps its period from each step's due time,
+// however late the step ran, unless it ran more than a period late. (The
+// period is long beside a busy machine's delays; what counts is how late the
+// step actually re-armed.)
+TEST_F(EventLoop, ARepeatingStepKeepsItsPeriodFromWhenItWasDue) {
+  constexpr int kPeriodMs = 100;
+  constexpr int64_t kPeriodUs = kPeriodMs * 1000;
+  const int late_ms[] = {0, 40, 150, 300};  // how long after its due time the step re-arms
+  auto now_us = [] {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+  };
+  for (int late : late_ms) {
+    SCOPED_TRACE(late);
+    tk::Timer t;
+    bool done = false;
+    t.start(kPeriodMs, [&] {
+      const int64_t due = t.due_us();
+      while (now_us() < due + late * 1000) {
+      }  // a step that takes this long
+      const int64_t before = now_us();
+      t.start_next(kPeriodMs, [] {});
+      const int64_t after = now_us();
+      if (due + kPeriodUs >= after - kPeriodUs) {
+        EXPECT_EQ(t.due_us(), due + kPeriodUs);  // made up from when it was due
+      } else if (due + kPeriodUs < before - kPeriodUs) {
+        EXPECT_GE(t.due_us(), before + kPeriodUs);  // a stall: counted from now
+        EXPECT_LE(t.due_us(), after + kPeriodUs);
+      }
+      done = true;
+    });
+    ASSERT_TRUE(pump_until([&] { return done; }));
+  }
+}
+
 TEST_F(EventLoop, WorkPostedFromAnotherThreadRunsOnTheUiThreadPromptly) {
   std::thread::id ran_on;
   bool done = false;
