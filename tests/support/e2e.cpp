@@ -103,32 +103,22 @@ std::map<std::string, WidgetRect> measure_window(const std::function<std::string
 
 }  // namespace orv::test
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+
+#include <memory>
+
+#include "support/e2e_lock.hpp"
 
 namespace orv::test {
 namespace {
 
-// Only one Orvanta runs per machine (the single-instance port is the
-// machine's), so end-to-end runs of different checkouts take turns.
 class OneAtATime : public ::testing::Environment {
  public:
-  void SetUp() override {
-    fd_ = ::open("/tmp/orvanta-e2e.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      std::fprintf(stderr, "waiting for another end-to-end run to finish...\n");
-      ::flock(fd_, LOCK_EX);
-    }
-  }
-  void TearDown() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  void SetUp() override { lock_ = std::make_unique<E2eLock>(); }
+  void TearDown() override { lock_.reset(); }
 
  private:
-  int fd_ = -1;
+  std::unique_ptr<E2eLock> lock_;
 };
 
 [[maybe_unused]] ::testing::Environment* const one_at_a_time =

@@ -24,6 +24,7 @@
 #include "gui/effects/desktop.hpp"
 #include "support/app_dir.hpp"
 #include "support/display.hpp"
+#include "support/e2e_lock.hpp"
 #include "support/fake_led.hpp"
 #include "support/pictures.hpp"
 #include "support/process.hpp"
@@ -124,6 +125,24 @@ class WineSmoke : public ::testing::Test {
     ensure_display();
   }
 };
+
+// Runs take turns with the other end-to-end runs of the machine, as the Linux
+// ones do, unless scripts/windows-test gave this one a network namespace of
+// its own (ORVANTA_OWN_NETWORK), where no other Orvanta can hold the guard's
+// port.
+class TurnsOutsideOwnNetwork : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (env("ORVANTA_OWN_NETWORK").empty() && !env("ORVANTA_WINDOWS_DIR").empty())
+      lock_ = std::make_unique<E2eLock>();
+  }
+  void TearDown() override { lock_.reset(); }
+
+ private:
+  std::unique_ptr<E2eLock> lock_;
+};
+
+[[maybe_unused]] ::testing::Environment* const turns = ::testing::AddGlobalTestEnvironment(new TurnsOutsideOwnNetwork);
 
 bool strip_region_differs(const Screenshot& a, const Screenshot& b, int y0, int y1) {
   for (int y = y0; y < y1; ++y)
