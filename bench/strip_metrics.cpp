@@ -106,6 +106,18 @@ int leftmost_white_column(Display* d, int width) {
   return found;
 }
 
+// Waits (up to a minute: Wine on a busy machine starts slowly) until the
+// strip shows its text, then a moment more for the start to settle.
+bool wait_for_text(Display* d, int width) {
+  const auto end = Clock::now() + std::chrono::seconds(60);
+  while (leftmost_white_column(d, width) < 0) {
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(under_wine ? 2000 : 500));
+  return true;
+}
+
 // A window over the strip that raises itself whenever it is obscured, for
 // `seconds`, handling its events in this thread. Returns how often it raised
 // itself: once per raise of the strip.
@@ -165,7 +177,14 @@ int main(int argc, char** argv) {
               starts[0], starts[6], under_wine ? "none under Wine" : "100 ms");
 
   pid_t pid = start(exe);
-  std::this_thread::sleep_for(std::chrono::seconds(under_wine ? 5 : 2));
+  {
+    Display* d = XOpenDisplay(nullptr);
+    const auto t0 = Clock::now();
+    if (!wait_for_text(d, DisplayWidth(d, DefaultScreen(d)))) std::printf("the strip did not show its text\n");
+    // The memory figure is taken as long after the start as before.
+    std::this_thread::sleep_until(t0 + std::chrono::seconds(under_wine ? 5 : 2));
+    XCloseDisplay(d);
+  }
   std::printf("memory after %d s: Private_Dirty %.1f MB (target <= 12 MB), Rss %.1f MB\n", under_wine ? 5 : 2,
               smaps_kb(pid, "Private_Dirty") / 1024.0, smaps_kb(pid, "Rss") / 1024.0);
   double c0 = cpu_seconds(pid);
@@ -182,7 +201,7 @@ int main(int argc, char** argv) {
   pid = start(exe, R"({"text_direction": "right", "text_content": "MMMMMMMM"})");
   Display* d = XOpenDisplay(nullptr);
   int width = DisplayWidth(d, DefaultScreen(d));
-  std::this_thread::sleep_for(std::chrono::milliseconds(under_wine ? 5000 : 1500));
+  if (!wait_for_text(d, width)) std::printf("the strip did not show its text\n");
   int x0 = leftmost_white_column(d, width);
   auto s0 = Clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(8));
