@@ -17,6 +17,8 @@ constexpr const char* kAboutText =
     "\n"
     "📱 Phone: +1 202-555-0142";
 
+constexpr int kBannerGap = 4;  // above the banner, in the band
+
 }  // namespace
 
 void TextTicker::show_about() {
@@ -36,16 +38,25 @@ void TextTicker::show_about() {
   style::BandedPaths d = style::open_banded(tk, spec);
 
   // The band holds the banner and, under it, the version.
-  tk.call({"pack", "configure", d.band + ".title", "-expand", 0, "-pady", tk::Obj::list({4, 0})});
+  tk.call({"pack", "configure", d.band + ".title", "-expand", 0, "-pady", tk::Obj::list({kBannerGap, 0})});
   tk.call({"label", d.band + ".version", "-text", "Version: " ORVANTA_VERSION, "-font", style::font(11, "bold"),
            "-background", spec.accent, "-foreground", spec.band_fg});
   tk.call({"pack", d.band + ".version"});
+  // The banner and the version need a little more than the band's 60 pixels
+  // with the fonts at hand: the band grows rather than clip the version.
+  auto req = [&](const std::string& w) { return tk.call({"winfo", "reqheight", w}).as_int(); };
+  const int band = kBannerGap + req(d.band + ".title") + req(d.band + ".version");
+  if (band > spec.band_height) tk.call({d.band, "configure", "-height", band});
 
   tk.call({"label", d.content + ".info", "-text", kAboutText, "-font", style::font(12, "bold"), "-foreground",
            "#4ecdc4", "-background", style::kDialogBg, "-justify", "center"});
   tk.call({"pack", d.content + ".info", "-pady", 15});
 
   style::add_accent_button(tk, d, spec, "close", "✓ CLOSE", tk::Obj::list({"destroy", d.window}), 40, 12);
+  // The contact block with its padding and the button row need more height
+  // than 350 pixels (about 420 with the fonts at hand): the window grows to
+  // show all of it rather than cut off its first and last lines.
+  style::fit_to_content(tk, d, spec);
   style::finish_banded(tk, d, root);
 }
 

@@ -9,6 +9,11 @@ namespace {
 
 constexpr const char* kMenuBg = "#0a0a0a";
 constexpr const char* kMenuFg = "#ffffff";
+// Check marks: Tk's default is black, which vanishes on the dark menus. The
+// main menu's teal; in the cascades the text colour, which also stands out on
+// their teal and orange highlights.
+constexpr const char* kMainCheckMark = "#4ecdc4";
+constexpr const char* kCascadeCheckMark = kMenuFg;
 
 enum class Kind { Command, Check, Cascade, Separator };
 
@@ -39,10 +44,11 @@ void TextTicker::build_menu() {
                           bool main_menu) {
     std::vector<tk::Obj> words{"menu",          path,      "-tearoff",         0,         "-background",
                                kMenuBg,         "-foreground", kMenuFg,        "-activebackground", active_bg,
-                               "-activeforeground", active_fg, "-font",       style::font(font_size, "bold")};
+                               "-activeforeground", active_fg, "-font",       style::font(font_size, "bold"),
+                               "-selectcolor", main_menu ? kMainCheckMark : kCascadeCheckMark};
     if (main_menu) {
-      for (tk::Obj w : {tk::Obj("-selectcolor"), tk::Obj("#4ecdc4"), tk::Obj("-borderwidth"), tk::Obj(3),
-                        tk::Obj("-relief"), tk::Obj("raised"), tk::Obj("-activeborderwidth"), tk::Obj(2)})
+      for (tk::Obj w : {tk::Obj("-borderwidth"), tk::Obj(3), tk::Obj("-relief"), tk::Obj("raised"),
+                        tk::Obj("-activeborderwidth"), tk::Obj(2)})
         words.push_back(w);
     }
     tk.call(words);

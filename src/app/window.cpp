@@ -155,8 +155,17 @@ void TextTicker::bind_events() {
   bind(canvas, "<B1-Motion>", [this](const tk::Args& a) { move_window(a.as_int(0), a.as_int(1)); }, {"%x", "%y"});
   bind(canvas, "<ButtonRelease-1>", [this](const tk::Args&) { stop_move(); }, {});
   stack_watch_ = std::make_unique<tk::desktop::StackWatch>(tk, [this] { keep_on_top(); });
-  // Keyboard focus from the start, once the strip is mapped.
+  // Keyboard focus from the start, once the strip is mapped (at the latest
+  // when it is: a slow start maps it after the first timer); and back to the
+  // strip whenever a dialog that held it closes.
   focus_timer_.start(50, [this] { tk::desktop::focus_toplevel(tk, root); });
+  bind(
+      root, "<Map>",
+      [this](const tk::Args& a) {
+        if (a.str(0) == root) focus_timer_.start(0, [this] { tk::desktop::focus_toplevel(tk, root); });
+      },
+      {"%W"});
+  focus_keeper_ = std::make_unique<tk::desktop::FocusKeeper>(tk, root);
 }
 
 }  // namespace orv

@@ -1,5 +1,7 @@
 #include "dialogs/dialog_style.hpp"
 
+#include <algorithm>
+
 #include "tk/desktop.hpp"
 
 namespace orv::style {
@@ -80,8 +82,25 @@ void add_dismiss_button(tk::Interp& tk, const BandedPaths& d, const std::string&
   tk.call({"pack", b, "-side", "left", "-padx", 10});
 }
 
+void fit_to_content(tk::Interp& tk, const BandedPaths& d, const Banded& spec) {
+  const std::string& w = d.window;
+  tk.call({"wm", "withdraw", w});
+  tk.update_idletasks();
+  const int width = std::max(spec.width, tk.call({"winfo", "reqwidth", w}).as_int());
+  const int height = std::max(spec.height, tk.call({"winfo", "reqheight", w}).as_int());
+  if (width != spec.width || height != spec.height) {
+    tk.call({"wm", "geometry", w, std::to_string(width) + "x" + std::to_string(height)});
+    place_centered(tk, w, width, height);
+  }
+  tk.call({"wm", "deiconify", w});
+}
+
 void finish_banded(tk::Interp& tk, const BandedPaths& d, const std::string& ticker_window,
                    const std::string& focus) {
+  // Made transient for the ticker window last, once the dialog stands with
+  // everything else in force (Tk would otherwise write the hint among the
+  // first properties of the window when it maps it).
+  tk.update_idletasks();
   tk.try_call({"wm", "transient", d.window, ticker_window});
   take_focus(tk, d.window, focus);
 }
@@ -95,7 +114,9 @@ void take_focus(tk::Interp& tk, const std::string& w, const std::string& focus) 
   // Tk defers a focus change to a window that is not mapped yet, and the
   // deferred one can lose to the dialog's own focus-in; so map it first.
   tk.update_idletasks();
-  tk.try_call({"focus", focus.empty() ? w : focus});
+  // Forced: Tk may believe that it has no focus to move (after a grab of a
+  // posted menu it ignored the focus coming to it), and then moves none.
+  tk.try_call({"focus", "-force", focus.empty() ? w : focus});
   // The X focus, which no window manager may be there to give.
   tk::desktop::focus_toplevel(tk, w);
 }

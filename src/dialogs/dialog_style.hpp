@@ -58,6 +58,11 @@ void add_accent_button(tk::Interp& tk, const BandedPaths& d, const Banded& spec,
                        const std::string& text, const tk::Obj& command, int padx = 30, int pady = 10);
 void add_dismiss_button(tk::Interp& tk, const BandedPaths& d, const std::string& name, const std::string& text,
                         const tk::Obj& command);
+// Grows the dialog to the size its content asks for, where that is more than
+// the size it was opened with, and centres it at that size; it stays not
+// resizable. Laid out while withdrawn, so that it never shows at the smaller
+// size first. Call once the content and the buttons are in.
+void fit_to_content(tk::Interp& tk, const BandedPaths& d, const Banded& spec);
 // The last step: transient for the ticker window. The new dialog also takes
 // the keyboard focus, so that Escape reaches it even without a window manager;
 // `focus` names the widget that holds it (the toplevel when empty).

@@ -181,17 +181,8 @@ void Effects::show_transparency_menu() {
 
   // With the fonts at hand the content needs more than 550 x 450 pixels
   // (about 620 x 690 here); the dialog grows to hold it, so the colour row
-  // and the buttons are never cut off. Measured while withdrawn, so the
-  // window never shows at the smaller size first.
-  tk.call({"wm", "withdraw", w});
-  tk.update_idletasks();
-  const int width = std::max(kWidth, tk.call({"winfo", "reqwidth", w}).as_int());
-  const int height = std::max(kHeight, tk.call({"winfo", "reqheight", w}).as_int());
-  if (width != kWidth || height != kHeight) {
-    tk.call({"wm", "geometry", w, std::to_string(width) + "x" + std::to_string(height)});
-    style::place_centered(tk, w, width, height);
-  }
-  tk.call({"wm", "deiconify", w});
+  // and the buttons are never cut off.
+  style::fit_to_content(tk, d, spec);
 
   tk.call({"bind", w, "<Destroy>", cmd.closed.with({w, "%W"})});
   dialogs_.push_back(c);

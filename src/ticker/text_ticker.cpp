@@ -2,6 +2,7 @@
 
 #include "dialogs/tk_questions.hpp"
 #include "ticker/layout_rules.hpp"
+#include "tk/x11.hpp"
 
 namespace orv {
 

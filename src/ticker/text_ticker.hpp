@@ -126,6 +126,7 @@ class TextTicker : public Settings {
   tk::Timer scroll_timer_;
   tk::Timer apply_effects_timer_;
   tk::Timer focus_timer_;
+  std::unique_ptr<tk::desktop::FocusKeeper> focus_keeper_;  // the strip's and the dialogs' X focus
   tk::TimerSet refresh_timers_;
   tk::Timer raise_timer_;  // the pending check or paced raise of keep_on_top
   RaisePacer raise_pacer_;

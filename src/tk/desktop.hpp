@@ -32,6 +32,29 @@ Area primary_monitor(Interp& tk);
 // is not mapped.
 void focus_toplevel(Interp& tk, const std::string& path);
 
+// Window-system protocol errors that none of the toolkit's handlers takes (a
+// foreign window that vanishes in the middle of a call) are reported once per
+// kind on the console and survived, where the window system has such errors
+// (X11); nothing to do on Windows. Must run before Tk opens its display;
+// calling it again does nothing.
+void report_unhandled_errors();
+
+// Hands the keyboard focus back to our windows when it falls to nowhere out
+// of one of them (a closed dialog), as a window manager would: to the window
+// of ours that had it last while that is shown, else to `home` (the strip).
+// Where the window system does that itself (Windows), it does nothing.
+class FocusKeeper {
+ public:
+  FocusKeeper(Interp& tk, std::string home);
+  ~FocusKeeper();
+  FocusKeeper(const FocusKeeper&) = delete;
+  FocusKeeper& operator=(const FocusKeeper&) = delete;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // What lies above the toplevel `path` among the screen's top-level windows.
 // Our own menus and dialogs never count.
 enum class Cover {

@@ -25,6 +25,8 @@ int live_interps = 0;
 
 void init_process(const char* argv0) {
   if (!process_initialised.exchange(true)) {
+    // Before Tk installs its own error handler, which passes on to this one.
+    desktop::report_unhandled_errors();
     install_notifier();
     Tcl_FindExecutable(argv0);
   }
@@ -133,6 +135,11 @@ Interp::Interp() {
     throw TclError(msg);
   }
   Tcl_DeleteCommand(interp_, "exit");
+  // Tk registers every application on the display for `send`, through which
+  // any other client of the display could run Tcl here. Deleting the command
+  // also takes the application out of the display's registry: a foreign send
+  // finds no one to talk to, and nothing received is ever evaluated.
+  Tcl_DeleteCommand(interp_, "send");
   if (live_interps++ == 0) {
     ui_thread.store(Tcl_GetCurrentThread());
     detail::open_posting();
@@ -149,11 +156,17 @@ Interp::~Interp() {
   const bool last = --live_interps == 0;
   if (last) detail::close_posting();
   bgerror_.reset();
+  Display* display = nullptr;
   if (interp_) {
+    if (Tk_Window main = Tk_MainWindow(interp_)) display = Tk_Display(main);
     Tcl_Preserve(interp_);
     Tcl_DeleteInterp(interp_);
     Tcl_Release(interp_);
   }
+  // Tk keeps its connection to the display after the interpreter has gone:
+  // send the destruction of the interpreter's windows now, not with whatever
+  // request comes next on that connection (another interpreter's, much later).
+  if (display) XFlush(display);
   if (last) ui_thread.store(nullptr);
 }
 

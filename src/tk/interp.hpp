@@ -71,7 +71,9 @@ class Command {
 class Interp {
  public:
   // Creates an interpreter with Tk, as _tkinter does, and removes its exit
-  // command. Throws TclError when Tk cannot start (no display, for one).
+  // command, and its send command with the registration that lets other
+  // clients of the display send it scripts. Throws TclError when Tk cannot
+  // start (no display, for one).
   Interp();
   ~Interp();
   Interp(const Interp&) = delete;

@@ -23,6 +23,14 @@ void focus_toplevel(Interp& tk, const std::string& path) {
   tk.try_call({"focus", "-force", path});
 }
 
+// Windows has no protocol errors to survive, and hands the focus back to the
+// program's windows itself.
+void report_unhandled_errors() {}
+
+struct FocusKeeper::Impl {};
+FocusKeeper::FocusKeeper(Interp&, std::string) {}
+FocusKeeper::~FocusKeeper() = default;
+
 // Windows keeps a -topmost window above the others by itself: the strip is
 // never covered in a way it has to answer, and there is nothing to watch.
 Cover cover_of(Interp&, const std::string&) { return Cover::none; }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "tk/timer.hpp"
 #include "tk/x11_detail.hpp"
 
 namespace tk::x11 {
@@ -85,6 +86,91 @@ void focus_toplevel(Interp& tk, const std::string& path) {
   ErrorTrap trap(d, X_SetInputFocus);
   XSetInputFocus(d, wrapper, RevertToParent, CurrentTime);
 }
+
+struct FocusKeeper::State {
+  State(Interp& t, std::string h) : tk(t), home(std::move(h)) {}
+  Interp& tk;
+  std::string home;
+  Display* display = nullptr;
+  unsigned long since = 0;  // the first request of our time: older events are of windows before us
+  Window focused = 0;       // our window that got the focus last
+  Timer check;
+
+  // Only our windows' events reach us. Grabs (a posted menu's) and focus
+  // passing through or below a window say nothing about where it is.
+  static int on_event(ClientData data, XEvent* e) {
+    auto* self = static_cast<State*>(data);
+    if ((e->type != FocusIn && e->type != FocusOut) || e->xfocus.display != self->display ||
+        e->xfocus.mode != NotifyNormal || e->xfocus.serial < self->since)
+      return 0;
+    if (e->xfocus.detail != NotifyAncestor && e->xfocus.detail != NotifyNonlinear) return 0;
+    if (e->type == FocusIn) {
+      self->focused = e->xfocus.window;
+    } else {
+      // Look where it went once the events of the moment are handled (Tk
+      // may be about to place it itself).
+      self->check.start(0, [self] { self->hand_back(); });
+    }
+    return 0;
+  }
+
+  void hand_back() {
+    Tk_Window main = Tk_MainWindow(tk.raw());
+    if (!main || Tk_Display(main) != display) return;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus != None && focus != PointerRoot && focus != RootWindow(display, Tk_ScreenNumber(main))) return;
+    std::string target = shown_toplevel(focused);
+    if (target.empty()) target = home;
+    // Tk's own idea of the focus too: it ignores the FocusIn of a window
+    // outside a grab (a posted menu's), and then moves the X focus for no
+    // window of its own dialogs, believing it has none. Within the toplevel,
+    // to the widget that had it last (a prompt's entry), not the toplevel.
+    std::string widget = target;
+    try {
+      widget = tk.call({"focus", "-lastfor", target}).str();
+    } catch (const TclError&) {
+    }
+    tk.try_call({"focus", "-force", widget});
+    focus_toplevel(tk, target);
+  }
+
+  // The path of the toplevel that holds `w` (a widget's window, or a
+  // toplevel's wrapper), while it is shown; "" when there is none.
+  std::string shown_toplevel(Window w) {
+    Tk_Window tkwin = w ? Tk_IdToWindow(display, w) : nullptr;
+    if (!tkwin) return "";
+    std::vector<Obj> tops{Obj(".")};
+    try {
+      // A widget (Tk moves the X focus to the widget that takes it): its toplevel.
+      if (const char* name = Tk_PathName(tkwin); name && *name) {
+        const Obj top = tk.call({"winfo", "toplevel", name});
+        return tk.call({"winfo", "viewable", top}).as_bool() ? top.str() : "";
+      }
+      // A wrapper has no name: the toplevel it wraps.
+      for (const Obj& child : tk.call({"winfo", "children", "."}).elements()) tops.push_back(child);
+      for (const Obj& top : tops) {
+        if (tk.call({"winfo", "toplevel", top}).str() != top.str()) continue;
+        if (!tk.call({"winfo", "viewable", top}).as_bool()) continue;
+        const std::string path = top.str();
+        Tk_Window win = detail::tk_window(tk, path);
+        if (win && (Tk_WindowId(win) == w || wrapper_of(win) == w)) return path;
+      }
+    } catch (const TclError&) {
+    }
+    return "";
+  }
+};
+
+FocusKeeper::FocusKeeper(Interp& tk, std::string home) : state_(std::make_unique<State>(tk, std::move(home))) {
+  Tk_Window main = Tk_MainWindow(tk.raw());
+  state_->display = main ? Tk_Display(main) : nullptr;
+  if (state_->display) state_->since = NextRequest(state_->display);
+  Tk_CreateGenericHandler(State::on_event, state_.get());
+}
+
+FocusKeeper::~FocusKeeper() { Tk_DeleteGenericHandler(State::on_event, state_.get()); }
 
 Cover cover_of(Interp& tk, const std::string& path) {
   Tk_Window win = tk_window(tk, path);

@@ -10,6 +10,7 @@
 #include "tk/desktop.hpp"
 #include "tk/x11.hpp"
 #include "tk/x11_capture.hpp"
+#include "tk/x11_errors.hpp"
 
 namespace tk::desktop {
 namespace {
@@ -75,6 +76,16 @@ Area primary_monitor(Interp& tk) {
 }
 
 void focus_toplevel(Interp& tk, const std::string& path) { x11::focus_toplevel(tk, path); }
+
+void report_unhandled_errors() { x11::report_unhandled_errors(); }
+
+struct FocusKeeper::Impl {
+  Impl(Interp& tk, std::string home) : keeper(tk, std::move(home)) {}
+  x11::FocusKeeper keeper;
+};
+
+FocusKeeper::FocusKeeper(Interp& tk, std::string home) : impl_(std::make_unique<Impl>(tk, std::move(home))) {}
+FocusKeeper::~FocusKeeper() = default;
 
 Cover cover_of(Interp& tk, const std::string& path) {
   switch (x11::cover_of(tk, path)) {

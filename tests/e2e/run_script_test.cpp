@@ -16,7 +16,6 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "support/e2e.hpp"
 #include "support/wait.hpp"
@@ -199,7 +198,7 @@ TEST_P(MakeRun, StopsTheTickerThenTheDisplayAndEndsQuietly) {
         // closed its connection. That broken connection is the expected end;
         // what counts is checked below.
         click(strip->x + 400, strip->y + strip->height / 2);
-        std::this_thread::sleep_for(150ms);  // the focus is taken once the click is handled
+        EXPECT_TRUE(wait_for_strip_focus()) << "the strip did not take the keyboard focus";
         try {
           xdo({"keydown", "Escape"});
         } catch (const std::runtime_error& e) {

@@ -91,16 +91,17 @@ TEST(About, OpensTwiceAndClosesWithItsButtonAndWithEscape) {
   auto abouts = find_windows("ℹ️  About - Orvanta");
   ASSERT_EQ(abouts.size(), 2u);
   for (const auto& a : abouts) {
-    EXPECT_EQ(a.width, 550);
-    EXPECT_EQ(a.height, 350);
-    EXPECT_EQ(a.x, kScreenWidth / 2 - 275);
-    EXPECT_EQ(a.y, kScreenHeight / 2 - 175);
+    // Grown from 550 x 350 to hold all of its text, and centred.
+    EXPECT_GE(a.width, 550);
+    EXPECT_GT(a.height, 350);
+    EXPECT_EQ(a.x, kScreenWidth / 2 - a.width / 2);
+    EXPECT_EQ(a.y, kScreenHeight / 2 - a.height / 2);
   }
   // Both stand at the same place: the one on top is the second. Its band is green.
   Screenshot shot;
   EXPECT_EQ(shot.at(abouts[0].x + 10, abouts[0].y + 5), (Pixel{0x10, 0xb9, 0x81}));
   // "✓ CLOSE" sits centred near the bottom of the window.
-  click(abouts[0].x + 275, abouts[0].y + 350 - 40);
+  click(abouts[0].x + abouts[0].width / 2, abouts[0].y + abouts[0].height - 40);
   std::this_thread::sleep_for(300ms);
   auto left = find_windows("ℹ️  About - Orvanta");
   int mapped = 0;

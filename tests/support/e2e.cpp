@@ -1,9 +1,13 @@
 #include "support/e2e.hpp"
 
-#include <map>
-#include <stdexcept>
-#include <thread>
+#include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include "support/e2e_lock.hpp"
+#include "support/wait.hpp"
 #include "ticker/text_ticker.hpp"
 
 namespace orv::test {
@@ -41,10 +45,19 @@ std::optional<int> RunningTicker::wait_exit(int timeout_ms) {
 
 void RunningTicker::escape() { click_strip_and_escape(window.x + 400, window.y + window.height / 2); }
 
+bool wait_for_strip_focus(std::chrono::milliseconds timeout) {
+  return wait_until(
+      [] {
+        const auto strip = find_windows("Text Ticker");
+        return !strip.empty() && focused_toplevel() == strip.front().id;
+      },
+      timeout);
+}
+
 void click_strip_and_escape(int x, int y) {
   click(x, y);
   // The focus is taken after the click has been handled.
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  if (!wait_for_strip_focus()) ADD_FAILURE() << "the strip did not take the keyboard focus";
   press_key("Escape");
 }
 
@@ -101,15 +114,6 @@ std::map<std::string, WidgetRect> measure_window(const std::function<std::string
   return out;
 }
 
-}  // namespace orv::test
-
-#include <gtest/gtest.h>
-
-#include <memory>
-
-#include "support/e2e_lock.hpp"
-
-namespace orv::test {
 namespace {
 
 class OneAtATime : public ::testing::Environment {

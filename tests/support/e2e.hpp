@@ -1,6 +1,7 @@
 #pragma once
 // End-to-end helpers: the built program running from a temporary app
 // directory on the virtual display, and the menu's layout for clicking it.
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,8 +39,13 @@ class RunningTicker {
   void start();
 };
 
+// Waits until the X keyboard focus is on the strip (the window "Text
+// Ticker" of the display in DISPLAY); false when it does not come in time.
+bool wait_for_strip_focus(std::chrono::milliseconds timeout = std::chrono::seconds(3));
+
 // Clicks the strip at (x, y) on the screen, which takes the keyboard focus,
-// and presses Escape: the ticker saves its settings and ends.
+// and presses Escape once the strip holds it: the ticker saves its settings
+// and ends.
 void click_strip_and_escape(int x = 400, int y = 30);
 
 // Where the entries of a menu of the ticker lie, relative to the menu's top

@@ -12,6 +12,26 @@
 
 namespace orv::test {
 
+namespace {
+// A connection of the test's own to the display. The windows it looks at come
+// and go meanwhile: an error about one that has gone is no fault of the test
+// (Xlib's default handler would end the test process).
+struct Connection {
+  Display* display = XOpenDisplay(nullptr);
+  XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  Connection() = default;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection() {
+    if (display) {
+      XSync(display, False);
+      XCloseDisplay(display);
+    }
+    XSetErrorHandler(old);
+  }
+};
+}  // namespace
+
 void xdo(const std::vector<std::string>& args) {
   ensure_display();
   std::vector<std::string> argv{"xdotool"};
@@ -51,7 +71,8 @@ int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 std::vector<WindowInfo> list_windows(const std::string* name) {
   ensure_display();
   std::vector<WindowInfo> out;
-  Display* d = XOpenDisplay(nullptr);
+  Connection c;
+  Display* d = c.display;
   if (!d) return out;
   XSetErrorHandler(ignore_x_error);
   Window root_ret, parent;
@@ -69,7 +90,6 @@ std::vector<WindowInfo> list_windows(const std::string* name) {
     out.push_back({kids[i], a.x, a.y, a.width, a.height, a.map_state == IsViewable, s});
   }
   if (kids) XFree(kids);
-  XCloseDisplay(d);
   return out;
 }
 }  // namespace
@@ -99,8 +119,46 @@ std::optional<WindowInfo> wait_for_window(const std::string& name, int timeout_m
   return std::nullopt;
 }
 
+namespace {
+// Climbs from w to the child of the root that holds it.
+Window child_of_root(Display* d, Window w) {
+  const Window root = DefaultRootWindow(d);
+  while (w != None && w != PointerRoot && w != root) {
+    Window root_ret = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, w, &root_ret, &parent, &kids, &n)) return 0;
+    if (kids) XFree(kids);
+    if (parent == root) return w;
+    w = parent;
+  }
+  return 0;
+}
+}  // namespace
+
+unsigned long focused_toplevel() {
+  ensure_display();
+  Connection c;
+  Display* d = c.display;
+  if (!d) return 0;
+  Window w = 0;
+  int revert = 0;
+  XGetInputFocus(d, &w, &revert);
+  w = child_of_root(d, w);
+  return w;
+}
+
+unsigned long toplevel_of(unsigned long window) {
+  ensure_display();
+  Connection c;
+  Display* d = c.display;
+  if (!d) return 0;
+  Window w = child_of_root(d, window);
+  return w;
+}
+
 std::optional<double> window_opacity(unsigned long id) {
-  Display* d = XOpenDisplay(nullptr);
+  Connection c;
+  Display* d = c.display;
   if (!d) return std::nullopt;
   Atom prop = XInternAtom(d, "_NET_WM_WINDOW_OPACITY", False);
   Atom type;
@@ -114,7 +172,6 @@ std::optional<double> window_opacity(unsigned long id) {
     out = static_cast<double>(*reinterpret_cast<unsigned long*>(data) & 0xffffffffUL) / 0xffffffffUL;
   }
   if (data) XFree(data);
-  XCloseDisplay(d);
   return out;
 }
 

@@ -28,6 +28,11 @@ bool window_mapped(const std::string& name);
 std::vector<WindowInfo> find_windows_mapped();
 // Waits for a mapped top-level window with this name.
 std::optional<WindowInfo> wait_for_window(const std::string& name, int timeout_ms = 5000);
+// The top-level window (a child of the root) that holds the X keyboard focus;
+// 0 when the focus is None, PointerRoot or the root itself.
+unsigned long focused_toplevel();
+// The child of the root that holds `window` (0 when there is none).
+unsigned long toplevel_of(unsigned long window);
 // The X property _NET_WM_WINDOW_OPACITY of a window, as a fraction.
 std::optional<double> window_opacity(unsigned long id);
 

@@ -1,6 +1,7 @@
 // The ticker window's handling, the context menu and About, in-process.
 #include <gtest/gtest.h>
 
+#include "dialogs/appearance.hpp"
 #include "support/ticker_fixture.hpp"
 
 namespace orv::test {
@@ -141,9 +142,6 @@ TEST_F(Window, AboutOpensAnIndependentBandedWindowEachTime) {
   ASSERT_EQ(abouts.size(), 2u);
   const std::string& w = abouts[0];
   tk->update();
-  EXPECT_EQ(tk->call({"winfo", "width", w}).as_int(), 550);
-  EXPECT_EQ(tk->call({"winfo", "height", w}).as_int(), 350);
-  EXPECT_EQ(tk->call({"winfo", "x", w}).as_int(), screen_width() / 2 - 275);
   EXPECT_EQ(tk->call({"wm", "transient", w}).str(), ".");
   EXPECT_EQ(cget(w + ".band", "-background"), "#10b981");
   EXPECT_EQ(cget(w + ".band.title", "-text"), "ℹ️  ORVANTA");
@@ -214,6 +212,192 @@ TEST_F(Window, MessagesFromTheListenerThreadReachTheTickerOnlyOnceItExists) {
   std::thread([] { on_ipc_message("ACTIVATE_WINDOW"); }).join();
   EXPECT_TRUE(pump_until([&] { return tk->call({"wm", "state", "."}).str() == "normal"; }, 1000));
   set_ipc_target(nullptr);
+}
+
+}  // namespace
+}  // namespace orv::test
+
+#include <X11/Xlib.h>
+
+#include "support/xdo.hpp"
+
+namespace orv::test {
+namespace {
+
+// Where a widget stands on the screen: x, y, width, height.
+struct Box {
+  int x, y, w, h;
+};
+Box box_of(tk::Interp& tk, const std::string& path) {
+  auto get = [&](const char* what) { return tk.call({"winfo", what, path}).as_int(); };
+  return {get("rootx"), get("rooty"), get("width"), get("height")};
+}
+
+TEST_F(Window, AboutShowsAllItsTextCentredAndCannotBeResized) {
+  TextTicker& t = make_ticker();
+  t.show_about();
+  const std::string w = toplevels_titled("ℹ️  About - Orvanta").at(0);
+  tk->update();
+  const Box win = box_of(*tk, w);
+  // At least its designed size, grown to what the text needs, centred.
+  EXPECT_GE(win.w, 550);
+  EXPECT_GE(win.h, 350);
+  EXPECT_EQ(win.x, screen_width() / 2 - win.w / 2);
+  EXPECT_EQ(win.y, tk->screen_height() / 2 - win.h / 2);
+  EXPECT_EQ(tk->call({"wm", "resizable", w}).str(), "0 0");
+  // Every label and the button is drawn whole, inside the window: none is
+  // given less room than it asks for, none reaches past the window's edges.
+  for (const std::string part : {".band.title", ".band.version", ".content.info", ".buttons.close"}) {
+    SCOPED_TRACE(part);
+    const std::string p = w + part;
+    const Box b = box_of(*tk, p);
+    EXPECT_GE(b.w, tk->call({"winfo", "reqwidth", p}).as_int());
+    EXPECT_GE(b.h, tk->call({"winfo", "reqheight", p}).as_int());
+    EXPECT_GE(b.x, win.x);
+    EXPECT_GE(b.y, win.y);
+    EXPECT_LE(b.x + b.w, win.x + win.w);
+    EXPECT_LE(b.y + b.h, win.y + win.h);
+  }
+  // And the contact block's first and last lines are on the screen: the
+  // label's teal text reaches into its top and bottom rows of text.
+  const Box info = box_of(*tk, w + ".content.info");
+  const int line = info.h / 10;
+  Screenshot shot;
+  auto teal = [](Pixel p) { return near(p, Pixel{0x4e, 0xcd, 0xc4}, 40); };
+  EXPECT_GT(shot.count(info.x, info.y, info.x + info.w, info.y + line, teal), 20) << "Developed By";
+  EXPECT_GT(shot.count(info.x, info.y + info.h - line, info.x + info.w, info.y + info.h, teal), 20) << "Phone";
+}
+
+// The check entries of the menu and its cascades, posted on the screen: a
+// ticked entry shows a mark in its indicator's place that stands out from
+// the entry's background, plain or highlighted; an unticked one shows none.
+struct CheckEntry {
+  const char* menu;  // below the main menu's path
+  int index;
+  const char* variable;
+  const char* active_bg;
+};
+
+TEST_F(Window, EveryCheckEntryShowsItsMarkOnTheDarkMenuAndWhenHighlighted) {
+  TextTicker& t = make_ticker();
+  const CheckEntry entries[] = {
+      {"", 15, "::orvanta::canvas_border_var", "#6366f1"},
+      {".logo", 0, "::orvanta::logo_anim_var", "#00d4aa"},
+      {".led", 0, "::orvanta::led_enabled_var", "#ff9500"},
+  };
+  auto rgb = [&](const char* colour) {
+    auto c = tk->call({"winfo", "rgb", ".", colour}).elements();
+    return Pixel{c[0].as_int() >> 8, c[1].as_int() >> 8, c[2].as_int() >> 8};
+  };
+  for (const CheckEntry& e : entries) {
+    const std::string m = t.menu + e.menu;
+    for (bool ticked : {true, false}) {
+      for (bool highlighted : {false, true}) {
+        SCOPED_TRACE(m + (ticked ? " ticked" : " unticked") + (highlighted ? ", highlighted" : ""));
+        tk->call({"set", e.variable, tk::Obj::boolean(ticked)});
+        tk->call({m, "post", 100, 100});
+        tk->call({m, "activate", highlighted ? tk::Obj(e.index) : tk::Obj("none")});
+        tk->update();
+        const int border = tk->call({m, "cget", "-borderwidth"}).as_int();
+        const int top = 100 + tk->call({m, "yposition", e.index}).as_int();
+        const int bottom = 100 + tk->call({m, "yposition", e.index + 1}).as_int();
+        const int height = bottom - top;
+        // The indicator's square at the entry's left, inside the entry's
+        // own raised edge when highlighted.
+        const int x0 = 100 + border + 3, x1 = 100 + border + height - 3;
+        const Pixel bg = rgb(highlighted ? e.active_bg : "#0a0a0a");
+        Screenshot shot;
+        const int mark = shot.count(x0, top + 3, x1, bottom - 3, [&](Pixel p) { return !near(p, bg, 60); });
+        if (ticked) EXPECT_GT(mark, 10);
+        else EXPECT_EQ(mark, 0);
+        tk->call({m, "unpost"});
+        tk->update();
+      }
+    }
+  }
+}
+
+// The X focus as seen by another client of the display.
+class OtherClient {
+ public:
+  OtherClient() : d_(XOpenDisplay(nullptr)) {}
+  ~OtherClient() {
+    if (window_) XDestroyWindow(d_, window_);
+    XCloseDisplay(d_);
+  }
+  void focus_pointer_root() {
+    XSetInputFocus(d_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(d_, False);
+  }
+  // A window of its own, shown and given the focus.
+  void focus_own_window() {
+    window_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 600, 400, 100, 100, 0, 0, 0);
+    XSetWindowAttributes a;
+    a.override_redirect = True;
+    XChangeWindowAttributes(d_, window_, CWOverrideRedirect, &a);
+    XMapWindow(d_, window_);
+    XSync(d_, False);
+    XSetInputFocus(d_, window_, RevertToParent, CurrentTime);
+    XSync(d_, False);
+  }
+  unsigned long own_window() const { return window_; }
+
+ private:
+  Display* d_;
+  ::Window window_ = 0;
+};
+
+unsigned long frame_of(tk::Interp& tk, const std::string& w) {
+  tk.update_idletasks();
+  return toplevel_of(std::stoul(tk.call({"winfo", "id", w}).str(), nullptr, 16));
+}
+
+TEST_F(Window, TheFocusFallingToNowhereGoesBackToTheDialogThatHadItOrToTheStrip) {
+  TextTicker& t = make_ticker();
+  const unsigned long strip = frame_of(*tk, t.root);
+  ASSERT_TRUE(pump_until([&] { return focused_toplevel() == strip; })) << "the strip takes the focus at the start";
+  t.show_about();
+  const std::string about = toplevels_titled("ℹ️  About - Orvanta").at(0);
+  const unsigned long dialog = frame_of(*tk, about);
+  ASSERT_TRUE(pump_until([&] { return focused_toplevel() == dialog; }));
+
+  // Thrown to PointerRoot (as Tk's own focus handling does without a window
+  // manager): back to the dialog, which is still shown.
+  OtherClient other;
+  other.focus_pointer_root();
+  EXPECT_TRUE(pump_until([&] { return focused_toplevel() == dialog; }));
+
+  // Given to a real window, it stays there.
+  other.focus_own_window();
+  EXPECT_TRUE(pump_until([&] { return focused_toplevel() == other.own_window(); }));
+  pump(200);
+  EXPECT_EQ(focused_toplevel(), other.own_window());
+
+  // The dialog that has it closes: the strip takes it.
+  tk->call({"focus", "-force", about});
+  ASSERT_TRUE(pump_until([&] { return focused_toplevel() == dialog; }));
+  tk->call({"destroy", about});
+  EXPECT_TRUE(pump_until([&] { return focused_toplevel() == strip; }));
+}
+
+// Handed back to a dialog, the focus returns to the widget inside it that had
+// it (the font list, which the keys work), not to the dialog's own window.
+TEST_F(Window, TheFocusHandedBackToADialogReachesTheWidgetThatHadIt) {
+  TextTicker& t = make_ticker();
+  ASSERT_TRUE(pump_until([&] { return focused_toplevel() == frame_of(*tk, t.root); }));
+  t.select_font();
+  const std::string w = toplevels_titled(appearance::kFamilyDialogTitle).at(0);
+  const unsigned long dialog = frame_of(*tk, w);
+  ASSERT_TRUE(pump_until([&] { return focused_toplevel() == dialog; }));
+  const std::string inside = tk->call({"focus"}).str();
+  ASSERT_NE(inside.rfind(w + ".", 0), std::string::npos) << inside;
+
+  OtherClient other;
+  other.focus_pointer_root();
+  ASSERT_TRUE(pump_until([&] { return focused_toplevel() == dialog; }));
+  EXPECT_TRUE(pump_until([&] { return tk->call({"focus"}).str() == inside; })) << tk->call({"focus"}).str();
+  pump(100);
+  EXPECT_EQ(tk->call({"focus"}).str(), inside);
 }
 
 }  // namespace
