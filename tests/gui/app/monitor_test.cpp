@@ -54,12 +54,15 @@ TEST_P(Monitors, StripSpansThePrimaryMonitorAndDialogsCentreOnIt) {
   t.set_text_direction("left");
   EXPECT_EQ(coords(t.text_id)[0], layout.expect_width);
 
-  // About (550 x 350) in the middle of the monitor.
+  // About (550 pixels wide, as high as its text needs) in the middle of the
+  // monitor.
   const std::string about = open_toplevel("ℹ️  About - Orvanta", [&] { t.show_about(); });
   ASSERT_FALSE(about.empty());
   tk->update_idletasks();
-  EXPECT_EQ(tk->call({"winfo", "x", about}).as_int(), layout.expect_x + layout.expect_width / 2 - 275);
-  EXPECT_EQ(tk->call({"winfo", "y", about}).as_int(), kScreenHeight / 2 - 175);
+  const int width = tk->call({"winfo", "width", about}).as_int();
+  const int height = tk->call({"winfo", "height", about}).as_int();
+  EXPECT_EQ(tk->call({"winfo", "x", about}).as_int(), layout.expect_x + layout.expect_width / 2 - width / 2);
+  EXPECT_EQ(tk->call({"winfo", "y", about}).as_int(), kScreenHeight / 2 - height / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
