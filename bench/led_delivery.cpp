@@ -202,13 +202,13 @@ int main() {
     const int fds_growth = settled_fd_count(fds_before) - fds_before;
     ok &= report("  open descriptors, growth", fds_growth, "", fds_growth <= 0, "0");
     // The HTTP exchange alone, back to back: connect, request, reply, close.
-    orv::led::HttpPoster poster;
+    auto poster = orv::led::make_http_poster();
     const std::string url = "http://127.0.0.1:" + std::to_string(display.display.port()) + "/display";
     const std::string body = orv::led::http_body("one exchange", "white");
     std::vector<double> exchange_us;
     for (int i = 0; i < 300; ++i) {
       auto s0 = Clock::now();
-      poster.post(url, body, orv::led::Interrupt{});
+      poster->post(url, body, orv::led::Interrupt{});
       exchange_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - s0).count());
     }
     auto exchange = percentiles(exchange_us);

@@ -35,6 +35,9 @@ add_library(orvanta_curl INTERFACE)
 target_include_directories(orvanta_curl SYSTEM INTERFACE ${ORVANTA_WIN_CURL}/include)
 target_compile_definitions(orvanta_curl INTERFACE CURL_STATICLIB)
 target_link_libraries(orvanta_curl INTERFACE ${ORVANTA_WIN_CURL}/lib/libcurl.a ws2_32 bcrypt advapi32 crypt32)
+add_library(PkgConfig::CURL ALIAS orvanta_curl)
+# The HTTP module's own copy of the stack trace its errors carry.
+set(ORVANTA_HTTP_EXTRA_SOURCES src/util/stack_trace_win32.cpp)
 
 # libvips as sharp ships it: the DLL (linked directly), its headers, and the
 # C++ API, which the DLL does not carry, compiled into the module.
@@ -53,7 +56,7 @@ list(FILTER VIPS_CPLUSPLUS EXCLUDE REGEX "vips-operators\\.cpp$")
 set(ORVANTA_IMAGES_EXTRA_SOURCES ${VIPS_CPLUSPLUS} src/util/error.cpp src/util/stack_trace_win32.cpp)
 set_source_files_properties(${VIPS_CPLUSPLUS} PROPERTIES COMPILE_OPTIONS "-w")
 
-set(ORVANTA_PLATFORM_LIBS ${TK_LIB} ${TCL_LIB} nlohmann_json orvanta_curl Threads::Threads
+set(ORVANTA_PLATFORM_LIBS ${TK_LIB} ${TCL_LIB} nlohmann_json Threads::Threads
     ws2_32 winmm setupapi advapi32 gdi32 user32)
 
 # The runtime of the C++ compiler, shared by the program and the module (an
@@ -96,14 +99,14 @@ function(orvanta_windows_package)
   add_custom_target(windows_package ALL
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${pkg} ${pkg}.zip
     COMMAND ${CMAKE_COMMAND} -E make_directory ${pkg}/lib
-    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:orvanta> $<TARGET_FILE:orvanta_images> ${ORVANTA_WIN_DLLS} ${pkg}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:orvanta> $<TARGET_FILE:orvanta_images> $<TARGET_FILE:orvanta_http> ${ORVANTA_WIN_DLLS} ${pkg}
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/settings.txt ${pkg}
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${ORVANTA_WIN_TCLTK}/lib/tcl8 ${pkg}/lib/tcl8
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${ORVANTA_WIN_TCLTK}/lib/tcl8.6 ${pkg}/lib/tcl8.6
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${ORVANTA_WIN_TCLTK}/lib/tk8.6 ${pkg}/lib/tk8.6
-    COMMAND ${MINGW_HOST}-strip ${pkg}/orvanta.exe ${pkg}/$<TARGET_FILE_NAME:orvanta_images>
+    COMMAND ${MINGW_HOST}-strip ${pkg}/orvanta.exe ${pkg}/$<TARGET_FILE_NAME:orvanta_images> ${pkg}/$<TARGET_FILE_NAME:orvanta_http>
     COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR} zip -qr9 orvanta-windows-x64.zip orvanta-windows-x64
-    DEPENDS orvanta orvanta_images
+    DEPENDS orvanta orvanta_images orvanta_http
     COMMENT "Packaging orvanta-windows-x64 and its zip"
     VERBATIM)
 endfunction()

@@ -1,14 +1,15 @@
 #include "app/startup.hpp"
 
-#include <curl/curl.h>
 #include <tk.h>
 
 #include <atomic>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 #include "app/process.hpp"
 #include "app/single_instance.hpp"
+#include "led/http_poster.hpp"
 #include "led/serial_port.hpp"
 #include "ticker/text_ticker.hpp"
 #include "tk/desktop.hpp"
@@ -24,15 +25,25 @@ namespace {
 // The ticker, once its constructor has returned; read by the listener thread.
 std::atomic<TextTicker*> the_ticker{nullptr};
 
-bool probe_http() { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }
+// The client itself is opened with the first HTTP delivery.
+bool probe_http() { return led::http_client_present(); }
 
 }  // namespace
 
 Capabilities probe_capabilities() {
+  // The serial probe walks every tty the system has (hundreds of links in
+  // /sys/class/tty) while the capture probe mostly waits for the X server:
+  // the two run side by side. Neither touches anything the other uses.
   Capabilities c;
-  c.SERIAL_AVAILABLE = led::serial_ports_available();
+  std::thread serial;
+  try {
+    serial = std::thread([&c] { c.SERIAL_AVAILABLE = led::serial_ports_available(); });
+  } catch (const std::system_error&) {
+    c.SERIAL_AVAILABLE = led::serial_ports_available();
+  }
   c.REQUESTS_AVAILABLE = probe_http();
   c.WINDOWS_API_AVAILABLE = tk::desktop::capture_available();
+  if (serial.joinable()) serial.join();
   return c;
 }
 

@@ -12,7 +12,7 @@ namespace orv {
 // failure, which is reported on the console).
 int run_application(int argc, char** argv);
 
-// Probes the three facilities.
+// Probes the three facilities; returns when all three have answered.
 Capabilities probe_capabilities();
 // The console notes for the facilities that are missing, in probe order.
 std::vector<std::string> capability_notes(const Capabilities& caps);

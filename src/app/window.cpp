@@ -157,8 +157,12 @@ void TextTicker::bind_events() {
   stack_watch_ = std::make_unique<tk::desktop::StackWatch>(tk, [this] { keep_on_top(); });
   // Keyboard focus from the start, once the strip is mapped (at the latest
   // when it is: a slow start maps it after the first timer); and back to the
-  // strip whenever a dialog that held it closes.
-  focus_timer_.start(50, [this] { tk::desktop::focus_toplevel(tk, root); });
+  // strip whenever a dialog that held it closes. The constructor shows the
+  // strip before it binds anything, so its first <Map> has gone by: the focus
+  // is then taken at the event loop's first turn, before anyone can open a
+  // menu or a dialog that a later one would rob.
+  const bool mapped = tk.call({"winfo", "ismapped", root}).as_int() != 0;
+  focus_timer_.start(mapped ? 0 : 50, [this] { tk::desktop::focus_toplevel(tk, root); });
   bind(
       root, "<Map>",
       [this](const tk::Args& a) {

@@ -142,7 +142,7 @@ void DeliveryWorker::deliver(const Job& job, SerialPort* port, const Interrupt& 
         if (auto url = display_url(job.config.ip, job.config.port)) {
           HttpPoster::Outcome outcome = HttpPoster::Outcome::failed;
           try {
-            if (!http_) http_ = std::make_unique<HttpPoster>();
+            if (!http_) http_ = make_http_poster();
             outcome = http_->post(*url, http_body(job.text, job.config.color), interrupt);
           } catch (const std::exception&) {
             // No usable HTTP client: counts as a failed exchange.

@@ -94,7 +94,7 @@ class DeliveryWorker {
   Wakeup wake_;
   std::atomic<uint64_t> epoch_{0};
   std::atomic<bool> stopping_{false};
-  std::unique_ptr<HttpPoster> http_;  // worker thread only; made on first use
+  std::unique_ptr<HttpPoster> http_;  // worker thread only; made (and its module opened) on first use
   std::thread thread_;
 };
 

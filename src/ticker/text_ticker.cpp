@@ -66,6 +66,12 @@ TextTicker::TextTicker(tk::Interp& tk_, TickerOptions options)
   scroll_text();
   apply_effects_timer_.start(kApplyEffectsDelayMs, [this] { apply_loaded_effects(); });
 
+  // The first picture is complete: show it now. Tk maps a new toplevel only
+  // after every idle task pending at that moment, and the menu's (its fonts,
+  // the measuring of every entry, emoji fallback fonts and all) would hold
+  // the strip back for a menu nobody has opened yet.
+  tk.show_now();
+
   // 13. Menu and bindings.
   build_menu();
   bind_events();

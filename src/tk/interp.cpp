@@ -153,6 +153,7 @@ Interp::Interp() {
 }
 
 Interp::~Interp() {
+  check_ui_thread();
   const bool last = --live_interps == 0;
   if (last) detail::close_posting();
   bgerror_.reset();
@@ -175,6 +176,7 @@ Obj Interp::call(std::initializer_list<Obj> words) { return call(words.begin(), 
 Obj Interp::call(const std::vector<Obj>& words) { return call(words.data(), words.size()); }
 
 Obj Interp::call(const Obj* words, size_t n) {
+  check_ui_thread();
   // Small calls are the common case: keep the raw vector on the stack.
   Tcl_Obj* stack[16];
   std::vector<Tcl_Obj*> heap;
@@ -204,6 +206,7 @@ bool Interp::try_call(std::initializer_list<Obj> words) noexcept {
 }
 
 Command Interp::command(Callback fn) {
+  check_ui_thread();
   Command c;
   c.interp_ = interp_;
   c.name_ = Obj("::orvanta::cmd" + std::to_string(++command_counter));
@@ -215,19 +218,46 @@ Command Interp::command(Callback fn) {
 }
 
 void Interp::update_idletasks() {
+  check_ui_thread();
   while (Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT)) {
   }
 }
 
+void Interp::show_now() {
+  update_idletasks();
+  Tk_Window main = Tk_MainWindow(interp_);
+  if (!main) return;
+  // Every event of the map (its exposures come after the MapNotify that Tk
+  // waited for) has arrived after one round trip.
+  XSync(Tk_Display(main), False);
+  while (Tcl_DoOneEvent(TCL_WINDOW_EVENTS | TCL_DONT_WAIT)) {
+  }
+  update_idletasks();
+  XFlush(Tk_Display(main));
+}
+
 void Interp::update() {
+  check_ui_thread();
   while (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT)) {
   }
 }
 
 // The scroll tick asks for the width every time: the monitor is cached.
-int Interp::screen_width() { return desktop::primary_monitor(*this).width; }
-int Interp::screen_height() { return desktop::primary_monitor(*this).height; }
-int Interp::screen_x() { return desktop::primary_monitor(*this).x; }
-int Interp::screen_y() { return desktop::primary_monitor(*this).y; }
+int Interp::screen_width() {
+  check_ui_thread();
+  return desktop::primary_monitor(*this).width;
+}
+int Interp::screen_height() {
+  check_ui_thread();
+  return desktop::primary_monitor(*this).height;
+}
+int Interp::screen_x() {
+  check_ui_thread();
+  return desktop::primary_monitor(*this).x;
+}
+int Interp::screen_y() {
+  check_ui_thread();
+  return desktop::primary_monitor(*this).y;
+}
 
 }  // namespace tk

@@ -37,6 +37,22 @@ class Args {
 
 using Callback = std::function<void(const Args&)>;
 
+// The UI thread is the one that created the live interpreter.
+bool on_ui_thread();
+// Ends the process with a stack trace when called on another thread.
+void assert_ui_thread();
+
+// Every entry into the toolkit (calls, commands, event processing, timer
+// starts, raw()) checks its thread in debug and sanitizer builds
+// (ORVANTA_THREAD_CHECKS): a worker that touches Tk by mistake ends the
+// process with a stack trace at the call, instead of corrupting Tcl's
+// per-thread state far from it. Other builds pay nothing.
+inline void check_ui_thread() {
+#ifdef ORVANTA_THREAD_CHECKS
+  assert_ui_thread();
+#endif
+}
+
 class Interp;
 
 // A C++ command registered with Tcl. The handle owns it: destroying the
@@ -79,7 +95,11 @@ class Interp {
   Interp(const Interp&) = delete;
   Interp& operator=(const Interp&) = delete;
 
-  Tcl_Interp* raw() const { return interp_; }
+  // For the toolkit layer's own C API calls (photos, X11 helpers).
+  Tcl_Interp* raw() const {
+    check_ui_thread();
+    return interp_;
+  }
 
   // One Tcl command, one word per element. Throws TclError on failure.
   Obj call(std::initializer_list<Obj> words);
@@ -91,6 +111,11 @@ class Interp {
 
   // Runs pending idle work (geometry, redraws) without taking new events.
   void update_idletasks();
+  // Shows new windows now, drawn: runs the idle work (geometry, then the map
+  // of a new toplevel), handles the exposures the map brings (window events
+  // only: no timers, no files), draws them and hands it all to the display
+  // server at once rather than when the event loop next waits.
+  void show_now();
   // Processes every pending event without waiting.
   void update();
 
@@ -111,9 +136,5 @@ class Interp {
 
 // Must be called once, early in main, before the first Interp.
 void init_process(const char* argv0);
-
-// The UI thread is the one that created the live interpreter.
-bool on_ui_thread();
-void assert_ui_thread();
 
 }  // namespace tk

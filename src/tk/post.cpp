@@ -32,10 +32,13 @@ int run_posted(Tcl_Event* ev, int /*flags*/) {
     current = open && e->generation == generation;
   }
   if (current && fn) {
+    // Nothing may unwind through Tcl's C frames.
     try {
       (*fn)();
     } catch (const std::exception& ex) {
       orv::report_with_trace("Unexpected error in posted work", ex);
+    } catch (...) {
+      orv::console_line("Unexpected error in posted work: unknown failure");
     }
   }
   delete fn;

@@ -1,7 +1,8 @@
 #pragma once
 // Work handed to the UI thread from another thread. Fire and forget: the
 // poster never waits, and the work runs on the UI thread at the event loop's
-// next turn. Work posted while no interpreter lives is dropped.
+// next turn. Work posted while no interpreter lives is dropped. Whatever the
+// work throws is reported on the console and goes no further.
 #include <functional>
 
 namespace tk {

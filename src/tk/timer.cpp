@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "tk/interp.hpp"
 #include "tk/notifier.hpp"
 #include "util/console.hpp"
 
@@ -117,6 +118,9 @@ void ensure_registered() {
 Timer::~Timer() { cancel(); }
 
 void Timer::start(int ms, std::function<void()> fn) {
+  // The pending steps are the starting thread's: a timer started on a worker
+  // would never run.
+  check_ui_thread();
   cancel();
   ensure_registered();
   fn_ = std::move(fn);
@@ -148,10 +152,13 @@ void Timer::fire() {
   // object that owns it.
   std::function<void()> fn = std::move(fn_);
   fn_ = nullptr;
+  // Nothing may unwind through Tcl's C frames.
   try {
     if (fn) fn();
   } catch (const std::exception& e) {
     orv::report_with_trace("Unexpected error in timer", e);
+  } catch (...) {
+    orv::console_line("Unexpected error in timer: unknown failure");
   }
 }
 

@@ -24,6 +24,8 @@ class Timer {
   Timer& operator=(const Timer&) = delete;
 
   // Runs fn once, ms milliseconds from now (a negative delay counts as 0).
+  // UI thread only. Whatever fn throws is reported on the console and goes no
+  // further.
   void start(int ms, std::function<void()> fn);
   // Runs fn once, ms milliseconds after the step that ran last was due rather
   // than after now, so that a loop whose steps re-arm it keeps its period

@@ -19,8 +19,9 @@ using namespace std::chrono_literals;
 
 TEST(Faults, AFullDiskReportsKeepsTheOldFileAndStillCloses) {
   ensure_display();
-  // Room for the program and its module (large in sanitizer builds), and a little more.
-  const auto needed = std::filesystem::file_size(ORVANTA_EXE) + std::filesystem::file_size(ORVANTA_IMAGES_LIB);
+  // Room for the program and its modules (large in sanitizer builds), and a little more.
+  const auto needed = std::filesystem::file_size(ORVANTA_EXE) + std::filesystem::file_size(ORVANTA_IMAGES_LIB) +
+                      std::filesystem::file_size(ORVANTA_HTTP_LIB);
   TinyTmpfs disk(static_cast<int>(needed / 1024) + 2048);
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
   const auto dir = disk.path();

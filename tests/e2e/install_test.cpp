@@ -16,8 +16,8 @@ TEST(Install, AnInstalledOrvantaRunsFromItsPrefix) {
   RunResult r = run({"cmake", "--install", ORVANTA_BUILD_LIBDIR, "--prefix", prefix.path().string()}, 60s);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const auto app = prefix.path() / "lib" / "orvanta";
-  for (const auto& p : {prefix / "bin/orvanta", app / "orvanta", app / "liborvanta-images.so", app / "settings.txt",
-                        prefix / "share/applications/orvanta.desktop",
+  for (const auto& p : {prefix / "bin/orvanta", app / "orvanta", app / "liborvanta-images.so",
+                        app / "liborvanta-http.so", app / "settings.txt", prefix / "share/applications/orvanta.desktop",
                         prefix / "share/icons/hicolor/scalable/apps/orvanta.svg"})
     EXPECT_TRUE(std::filesystem::exists(p)) << p;
   EXPECT_EQ(read_file(app / "settings.txt"), settings::encode(Settings{}));

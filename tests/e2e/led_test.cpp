@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
+#include <string>
 #include <thread>
 
 #include "support/e2e.hpp"
@@ -84,6 +86,29 @@ TEST(LedEndToEnd, ANetworkDisplaySetUpInItsDialogGetsTheText) {
                        R"("led_port_num": )" + std::to_string(display.port())),
             std::string::npos)
       << saved;
+}
+
+// Whether a shared library whose file name contains `name` is mapped into the process.
+bool maps_library(pid_t pid, const std::string& name) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find(name) != std::string::npos) return true;
+  return false;
+}
+
+TEST(LedEndToEnd, TheHttpClientIsLoadedByTheFirstHttpDeliveryOnly) {
+  FakeHttpDisplay display;
+  {
+    // The strip at its defaults: LED output off.
+    RunningTicker t;
+    for (const char* lib : {"liborvanta-http", "libcurl", "liborvanta-images", "libvips"})
+      EXPECT_FALSE(maps_library(t.proc->pid(), lib)) << lib << " is loaded at start";
+  }
+  RunningTicker t(network_settings(display.port()));
+  ASSERT_TRUE(display.wait_for(1, 5s)) << "no text reached the display";
+  EXPECT_TRUE(maps_library(t.proc->pid(), "liborvanta-http"));
+  EXPECT_TRUE(maps_library(t.proc->pid(), "libcurl"));
+  EXPECT_EQ(display.requests().front().body, R"({"text":"WELCOME TO KV-9","color":"white"})");
 }
 
 TEST(LedEndToEnd, EscapeClosesPromptlyWhileTheDisplayNeverAnswers) {

@@ -22,7 +22,8 @@ TempDir::~TempDir() {
 
 void copy_program_into(const std::filesystem::path& dir) {
   std::filesystem::copy_file(ORVANTA_EXE, dir / "orvanta");
-  std::filesystem::copy_file(ORVANTA_IMAGES_LIB, dir / std::filesystem::path(ORVANTA_IMAGES_LIB).filename());
+  for (const char* module : {ORVANTA_IMAGES_LIB, ORVANTA_HTTP_LIB})
+    std::filesystem::copy_file(module, dir / std::filesystem::path(module).filename());
 }
 
 TempAppDir::TempAppDir() : dir_("orvanta-app") { copy_program_into(dir_.path()); }

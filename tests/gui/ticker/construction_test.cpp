@@ -34,6 +34,14 @@ TEST_F(Construction, DefaultStripStandsAtTheTopWithTheFirstTickDone) {
   EXPECT_EQ(order[1].as_int(), t.text_id);
 }
 
+TEST_F(Construction, TheStripIsOnTheScreenWhenTheConstructorReturns) {
+  // No event processed after construction: the strip does not wait for the
+  // event loop (nor for the menu's idle work) to be mapped.
+  ticker = std::make_unique<TextTicker>(*tk, TickerOptions{settings_file(), &questions});
+  EXPECT_EQ(tk->call({"winfo", "viewable", "."}).as_int(), 1);
+  EXPECT_EQ(tk->call({"winfo", "exists", ".menu"}).as_int(), 1);
+}
+
 TEST_F(Construction, LoadedSettingsShapeTheStrip) {
   TextTicker& t = make_ticker(
       R"({"font_size": 31, "bg_color": "#102030", "text_direction": "up", "canvas_border_enabled": false,

@@ -153,5 +153,71 @@ TEST_F(EventLoop, ACommandThatThrowsIsContainedAndACommandMayDeleteItself) {
   EXPECT_THROW(tk->call({name}), tk::TclError);
 }
 
+// Each way of scheduling a step on the UI thread, with what a failure of the
+// step is reported as.
+struct Scheduling {
+  const char* name;
+  std::function<void(tk::Timer&, std::function<void()>)> schedule;
+  std::string report;
+};
+
+TEST_F(EventLoop, WhatAStepThrowsIsReportedAndNeverReachesTcl) {
+  const std::vector<Scheduling> ways = {
+      {"timer", [](tk::Timer& t, std::function<void()> fn) { t.start(0, std::move(fn)); },
+       "Unexpected error in timer: "},
+      {"posted from a worker",
+       [](tk::Timer&, std::function<void()> fn) { std::thread([&] { tk::post_to_ui(std::move(fn)); }).join(); },
+       "Unexpected error in posted work: "},
+  };
+  struct Failure {
+    std::function<void()> step;
+    std::string description;
+  };
+  const std::vector<Failure> failures = {
+      {[] { throw std::runtime_error("no such file"); }, "no such file"},
+      {[] { throw 42; }, "unknown failure"},  // not even a std::exception
+  };
+  for (const auto& way : ways) {
+    for (const auto& failure : failures) {
+      SCOPED_TRACE(std::string(way.name) + ", " + failure.description);
+      tk::Timer timer, next;
+      bool after = false;
+      testing::internal::CaptureStdout();
+      way.schedule(timer, failure.step);
+      // The loop goes on: a later step still runs.
+      next.start(5, [&] { after = true; });
+      const bool ran = pump_until([&] { return after; });
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_TRUE(ran);
+      EXPECT_NE(out.find(way.report + failure.description), std::string::npos) << out;
+    }
+  }
+}
+
+#ifdef ORVANTA_THREAD_CHECKS
+constexpr bool kThreadChecks = true;
+#else
+constexpr bool kThreadChecks = false;
+#endif
+
+TEST_F(EventLoop, TheToolkitEnteredFromAWorkerThreadEndsTheProcessInCheckingBuilds) {
+  if (!kThreadChecks) GTEST_SKIP() << "the thread checks are compiled into debug and sanitizer builds";
+  const std::vector<std::pair<const char*, std::function<void()>>> entries = {
+      {"call", [&] { tk->call({"set", "::x", 1}); }},
+      {"try_call", [&] { tk->try_call({"set", "::x", 1}); }},
+      {"command", [&] { tk->command([](const tk::Args&) {}); }},
+      {"update", [&] { tk->update(); }},
+      {"screen_width", [&] { tk->screen_width(); }},
+      {"raw", [&] { (void)tk->raw(); }},
+      {"timer start", [] { tk::Timer t; t.start(0, [] {}); }},
+  };
+  for (const auto& [name, enter] : entries) {
+    SCOPED_TRACE(name);
+    EXPECT_DEATH(std::thread(enter).join(), "toolkit used from a worker thread");
+    // The same on the UI thread is fine.
+    enter();
+  }
+}
+
 }  // namespace
 }  // namespace orv::test

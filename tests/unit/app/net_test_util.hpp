@@ -19,32 +19,11 @@
 #include <vector>
 
 #include "app/single_instance.hpp"
+#include "util/unique_fd.hpp"
 
 namespace orv::test {
 
 using namespace std::chrono_literals;
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Fd& operator=(Fd&& o) noexcept {
-    if (this != &o) {
-      reset();
-      fd_ = std::exchange(o.fd_, -1);
-    }
-    return *this;
-  }
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 inline sockaddr_in loopback_addr(int port) {
   sockaddr_in a{};
@@ -64,8 +43,8 @@ inline int local_port(int fd) {
 // A socket bound to 127.0.0.1:port (0: a free one), without SO_REUSEADDR; it
 // listens when backlog >= 0. Such a socket is what a foreign program holding
 // the port looks like.
-inline Fd bound_socket(int port, int backlog) {
-  Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+inline UniqueFd bound_socket(int port, int backlog) {
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in a = loopback_addr(port);
   if (fd.get() < 0 || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
       (backlog >= 0 && ::listen(fd.get(), backlog) != 0)) {
@@ -75,8 +54,8 @@ inline Fd bound_socket(int port, int backlog) {
 }
 
 // A blocking client connected to 127.0.0.1:port.
-inline Fd connect_to(int port) {
-  Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+inline UniqueFd connect_to(int port) {
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in a = loopback_addr(port);
   if (fd.get() < 0 || ::connect(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     throw std::runtime_error("cannot connect to port " + std::to_string(port));
@@ -93,7 +72,7 @@ inline void send_all(int fd, std::string_view bytes) {
 }
 
 // Closes with SO_LINGER 0, so the peer gets a reset instead of an end of stream.
-inline void reset_close(Fd& fd) {
+inline void reset_close(UniqueFd& fd) {
   const linger hard{1, 0};
   ::setsockopt(fd.get(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
   fd.reset();

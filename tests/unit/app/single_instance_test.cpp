@@ -84,7 +84,7 @@ TEST_F(GuardTest, FirstStartTakesThePortLaterStartsDoNot) {
 TEST_F(GuardTest, ReuseAddressDoesNotShareAHeldPort) {
   const int port = start_primary().port();
 
-  Fd raw(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  UniqueFd raw(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const int on = 1;
   ASSERT_EQ(::setsockopt(raw.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on), 0);
   sockaddr_in a = loopback_addr(port);
@@ -100,7 +100,7 @@ TEST_F(GuardTest, ReuseAddressDoesNotShareAHeldPort) {
 TEST_F(GuardTest, RestartTakesThePortDespiteTimeWait) {
   const int port = start_primary().port();
   {
-    Fd client = connect_to(port);
+    UniqueFd client = connect_to(port);
     send_all(client.get(), "hello");
     // The listener closes first, so its side of the connection goes to TIME_WAIT.
     EXPECT_EQ(read_to_eof(client.get()), "");
@@ -108,7 +108,7 @@ TEST_F(GuardTest, RestartTakesThePortDespiteTimeWait) {
   ASSERT_TRUE(sink.wait_for(1));
   primary.reset();
 
-  Fd plain(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  UniqueFd plain(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in a = loopback_addr(port);
   ASSERT_NE(::bind(plain.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0)
       << "no TIME_WAIT left on the port; the test shows nothing";
@@ -135,14 +135,14 @@ TEST_F(GuardTest, SecondStartActivatesThePrimaryAndExitsZero) {
 // A foreign program that holds the port and accepts gets exactly the 15 bytes,
 // with no terminator, and the start still ends with status 0.
 TEST_F(GuardTest, ForeignListenerGetsExactlyTheActivationBytes) {
-  Fd holder = bound_socket(0, 5);
+  UniqueFd holder = bound_socket(0, 5);
   const int port = local_port(holder.get());
   testing::internal::CaptureStdout();
   second_start(port);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(exit_status, 0);
 
-  Fd conn(::accept(holder.get(), nullptr, nullptr));
+  UniqueFd conn(::accept(holder.get(), nullptr, nullptr));
   ASSERT_GE(conn.get(), 0);
   const std::string got = read_to_eof(conn.get());
   EXPECT_EQ(got.size(), 15u);
@@ -152,7 +152,7 @@ TEST_F(GuardTest, ForeignListenerGetsExactlyTheActivationBytes) {
 struct HolderCase {
   const char* name;
   // Holds the port so that the guard cannot bind it and forwarding fails.
-  std::function<std::vector<Fd>()> hold;
+  std::function<std::vector<UniqueFd>()> hold;
   const char* reason;  // what the console line says went wrong
 };
 
@@ -161,7 +161,7 @@ void PrintTo(const HolderCase& c, std::ostream* os) { *os << c.name; }
 class ForwardFailure : public GuardTest, public testing::WithParamInterface<HolderCase> {};
 
 TEST_P(ForwardFailure, PrintsTheConsoleLineAndExitsZero) {
-  std::vector<Fd> held = GetParam().hold();
+  std::vector<UniqueFd> held = GetParam().hold();
   Options o = start_options(local_port(held.front().get()));
   o.forward_timeout = 300ms;
   SingleInstanceManager second(nullptr, std::move(o));
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Bound but not listening: the bind fails, connections are refused.
         {"BoundNotListening",
          [] {
-           std::vector<Fd> v;
+           std::vector<UniqueFd> v;
            v.push_back(bound_socket(0, -1));
            return v;
          },
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         // only the time-out ends the connect.
         {"AcceptQueueFull",
          [] {
-           std::vector<Fd> v;
+           std::vector<UniqueFd> v;
            v.push_back(bound_socket(0, 0));
            const int port = local_port(v.front().get());
            v.push_back(connect_to(port));  // fills a backlog of 0
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The primary ends between our failed bind and our connect.
 TEST_F(GuardTest, PrimaryGoneBeforeForwardingIsReported) {
-  Fd holder = bound_socket(0, 5);
+  UniqueFd holder = bound_socket(0, 5);
   SingleInstanceManager second(nullptr, start_options(local_port(holder.get())));
   ASSERT_EQ(second.take_port(), Role::Secondary);
   holder.reset();
@@ -227,7 +227,7 @@ TEST(GuardProcess, SecondStartEndsTheProcessWithStatusZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        Fd holder = bound_socket(0, 5);
+        UniqueFd holder = bound_socket(0, 5);
         Options o;
         o.port = local_port(holder.get());
         SingleInstanceManager(nullptr, o).initialize();
@@ -236,7 +236,7 @@ TEST(GuardProcess, SecondStartEndsTheProcessWithStatusZero) {
       testing::ExitedWithCode(0), "");
   EXPECT_EXIT(
       {
-        Fd holder = bound_socket(0, -1);
+        UniqueFd holder = bound_socket(0, -1);
         Options o;
         o.port = local_port(holder.get());
         SingleInstanceManager(nullptr, o).initialize();
@@ -256,7 +256,7 @@ TEST(GuardProcess, ProcessExitsWhileTheListenerWaits) {
         o.read_timeout = 60s;
         auto* guard = new SingleInstanceManager([](const std::string&) {}, o);
         if (guard->take_port() != Role::Primary) std::abort();
-        Fd silent = connect_to(guard->port());
+        UniqueFd silent = connect_to(guard->port());
         std::this_thread::sleep_for(50ms);
         std::exit(0);
       },
@@ -267,7 +267,7 @@ TEST(GuardProcess, ProcessExitsWhileTheListenerWaits) {
 
 TEST_F(GuardTest, DeliversTheStrippedMessageAndClosesTheConnection) {
   const int port = start_primary().port();
-  Fd client = connect_to(port);
+  UniqueFd client = connect_to(port);
   send_all(client.get(), "\t hello \xff world\r\n");
   EXPECT_EQ(read_to_eof(client.get()), "") << "no reply, and the listener closes";
   ASSERT_TRUE(sink.wait_for(1));
@@ -282,7 +282,7 @@ TEST_F(GuardTest, TakesOnlyTheFirst4096Bytes) {
   message += "TAIL" + std::string(6000, 'x');
   ASSERT_GT(message.size(), 10000u);
 
-  Fd client = connect_to(port);
+  UniqueFd client = connect_to(port);
   send_all(client.get(), message);
   ASSERT_TRUE(sink.wait_for(1));
   EXPECT_EQ(sink.messages(), std::vector<std::string>{kWord});
@@ -292,7 +292,7 @@ struct Disturbance {
   const char* name;
   // Misbehaves towards the listener on `port`; returns the client sockets it
   // leaves open.
-  std::function<std::vector<Fd>(MessageSink&, int port)> act;
+  std::function<std::vector<UniqueFd>(MessageSink&, int port)> act;
   std::vector<std::string> delivered;  // what the callback gets from it
 };
 
@@ -304,7 +304,7 @@ class ListenerSurvives : public GuardTest, public testing::WithParamInterface<Di
 // and every connection the bad peer left open has been closed by the listener.
 TEST_P(ListenerSurvives, AndStillDeliversTheNextActivation) {
   const int port = start_primary().port();
-  std::vector<Fd> left_open = GetParam().act(sink, port);
+  std::vector<UniqueFd> left_open = GetParam().act(sink, port);
 
   second_start(port);
   std::vector<std::string> expected = GetParam().delivered;
@@ -312,12 +312,12 @@ TEST_P(ListenerSurvives, AndStillDeliversTheNextActivation) {
   ASSERT_TRUE(sink.wait_for(expected.size(), 8s)) << sink.messages().size() << " messages";
   EXPECT_EQ(sink.messages(), expected);
   // The default 2 s bound on a silent client's connection, plus margin.
-  for (Fd& fd : left_open) EXPECT_NO_THROW(read_to_eof(fd.get(), 5s));
+  for (UniqueFd& fd : left_open) EXPECT_NO_THROW(read_to_eof(fd.get(), 5s));
   EXPECT_TRUE(primary->listening());
 }
 
-std::vector<Fd> one(Fd fd) {
-  std::vector<Fd> v;
+std::vector<UniqueFd> one(UniqueFd fd) {
+  std::vector<UniqueFd> v;
   v.push_back(std::move(fd));
   return v;
 }
@@ -327,7 +327,7 @@ std::vector<Fd> one(Fd fd) {
 // the backlog of 5 and are dropped by the kernel, which is the point.
 void connection_burst(int port, int count) {
   for (int i = 0; i < count; ++i) {
-    Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     sockaddr_in a = loopback_addr(port);
     ::connect(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a);
     pollfd p{fd.get(), POLLOUT, 0};
@@ -343,54 +343,54 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ValuesIn(std::vector<Disturbance>{
         {"UndecodableBytes",
          [](MessageSink&, int port) {
-           Fd c = connect_to(port);
+           UniqueFd c = connect_to(port);
            send_all(c.get(), "\xff\xfe\x80\xc0\xaf");
-           return std::vector<Fd>{};
+           return std::vector<UniqueFd>{};
          },
          {}},
         {"OtherText",
          [](MessageSink&, int port) {
-           Fd c = connect_to(port);
+           UniqueFd c = connect_to(port);
            send_all(c.get(), "activate_window\n");
-           return std::vector<Fd>{};
+           return std::vector<UniqueFd>{};
          },
          {"activate_window"}},
         {"EndsWithoutSending",
          [](MessageSink&, int port) {
-           Fd c = connect_to(port);
+           UniqueFd c = connect_to(port);
            ::shutdown(c.get(), SHUT_WR);
-           return std::vector<Fd>{};
+           return std::vector<UniqueFd>{};
          },
          {}},
         // Connects and never sends: closed once its read bound has passed.
         {"SilentClient", [](MessageSink&, int port) { return one(connect_to(port)); }, {}},
         {"ResetWithoutSending",
          [](MessageSink&, int port) {
-           Fd c = connect_to(port);
+           UniqueFd c = connect_to(port);
            reset_close(c);
-           return std::vector<Fd>{};
+           return std::vector<UniqueFd>{};
          },
          {}},
         {"ResetAfterSending",
          [](MessageSink&, int port) {
-           Fd c = connect_to(port);
+           UniqueFd c = connect_to(port);
            send_all(c.get(), "\xff\xff");
            reset_close(c);
-           return std::vector<Fd>{};
+           return std::vector<UniqueFd>{};
          },
          {}},
         {"CallbackThrowsOnce",
          [](MessageSink& sink, int port) {
            sink.throw_on_next();
-           Fd c = connect_to(port);
+           UniqueFd c = connect_to(port);
            send_all(c.get(), kWord);
-           return std::vector<Fd>{};
+           return std::vector<UniqueFd>{};
          },
          {kWord}},
         {"ThousandConnectionBurst",
          [](MessageSink&, int port) {
            connection_burst(port, 1000);
-           return std::vector<Fd>{};
+           return std::vector<UniqueFd>{};
          },
          {}},
     }),
@@ -403,9 +403,9 @@ int held_by_listener(int baseline, std::size_t clients) {
 }
 
 // How many of `clients` the listener has closed.
-std::size_t closed_by_peer(const std::vector<Fd>& clients) {
+std::size_t closed_by_peer(const std::vector<UniqueFd>& clients) {
   std::vector<pollfd> fds;
-  for (const Fd& c : clients) fds.push_back({c.get(), POLLIN, 0});
+  for (const UniqueFd& c : clients) fds.push_back({c.get(), POLLIN, 0});
   ::poll(fds.data(), fds.size(), 0);
   return static_cast<std::size_t>(
       std::count_if(fds.begin(), fds.end(), [](const pollfd& p) { return p.revents != 0; }));
@@ -417,12 +417,12 @@ std::size_t closed_by_peer(const std::vector<Fd>& clients) {
 // it then holds every client up to `cap` and has closed the rest. Stops early
 // when it does not, so that a listener that serves one connection at a time,
 // or holds too many, fails the test instead of hanging it.
-std::vector<Fd> silent_clients(int port, std::size_t count, std::size_t cap) {
+std::vector<UniqueFd> silent_clients(int port, std::size_t count, std::size_t cap) {
   const int baseline = open_fd_count();
-  std::vector<Fd> clients;
+  std::vector<UniqueFd> clients;
   while (clients.size() < count) {
     for (int i = 0; i < 4 && clients.size() < count; ++i) {
-      Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+      UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
       const sockaddr_in a = loopback_addr(port);
       if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
         return clients;
@@ -457,7 +457,7 @@ TEST_F(GuardTest, SilentClientsDoNotHoldUpAnActivation) {
   Options o;
   o.read_timeout = 60s;
   const int port = start_primary(o).port();
-  std::vector<Fd> silent = silent_clients(port, 25, o.max_waiting_clients);
+  std::vector<UniqueFd> silent = silent_clients(port, 25, o.max_waiting_clients);
   ASSERT_EQ(silent.size(), 25u) << "the listener stopped taking connections";
 
   testing::internal::CaptureStdout();
@@ -494,7 +494,7 @@ TEST_F(GuardTest, AFloodOfSilentClientsKeepsDescriptorsBounded) {
   o.read_timeout = 60s;
   const std::size_t cap = o.max_waiting_clients;
   const int port = start_primary(o).port();
-  std::vector<Fd> flood = silent_clients(port, kFlood, cap);
+  std::vector<UniqueFd> flood = silent_clients(port, kFlood, cap);
   ASSERT_EQ(flood.size(), kFlood);
   EXPECT_EQ(closed_by_peer(flood), kFlood - cap) << "the oldest go, the newest wait";
 
@@ -507,7 +507,7 @@ TEST_F(GuardTest, AFloodOfSilentClientsKeepsDescriptorsBounded) {
 // queued; the listener backs off and takes it once descriptors are free again.
 TEST_F(GuardTest, AcceptRetriesAfterRunningOutOfDescriptors) {
   const int port = start_primary().port();
-  Fd client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));  // before the table fills
+  UniqueFd client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));  // before the table fills
 
   struct LowDescriptorLimit {
     rlimit saved{};
@@ -519,7 +519,7 @@ TEST_F(GuardTest, AcceptRetriesAfterRunningOutOfDescriptors) {
     }
     ~LowDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved); }
   };
-  std::vector<Fd> filler;
+  std::vector<UniqueFd> filler;
   {
     LowDescriptorLimit limit;
     for (int fd; (fd = ::dup(client.get())) >= 0;) filler.emplace_back(fd);
@@ -542,7 +542,7 @@ TEST_F(GuardTest, DestroyingTheGuardStopsTheListenerAndFreesThePort) {
   Options o;
   o.read_timeout = 60s;
   const int port = start_primary(o).port();
-  Fd silent = connect_to(port);
+  UniqueFd silent = connect_to(port);
   std::this_thread::sleep_for(50ms);  // let the listener take the connection
 
   auto stopped = std::async(std::launch::async, [&] { primary.reset(); });

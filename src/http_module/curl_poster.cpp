@@ -1,9 +1,15 @@
-#include "led/http_poster.hpp"
-
+// The HTTP client on libcurl (module liborvanta-http.so): one reused easy
+// handle (its DNS cache), each exchange on a connection of its own. The
+// transfer runs through curl's multi interface so that our own poll loop also
+// watches the Interrupt: a stop or disconnect ends a hung exchange at once
+// instead of at curl's next progress tick, which comes only about once a
+// second when idle.
 #include <curl/curl.h>
 
+#include <memory>
 #include <mutex>
 
+#include "led/http_poster.hpp"
 #include "led/net.hpp"
 #include "util/error.hpp"
 
@@ -17,11 +23,28 @@ void set(CURL* easy, CURLoption opt, auto value) {
   if (rc != CURLE_OK) throw Error(std::string("curl_easy_setopt: ") + curl_easy_strerror(rc));
 }
 
-}  // namespace
+class CurlPoster final : public HttpPoster {
+ public:
+  CurlPoster();  // throws orv::Error when libcurl cannot be initialised
+  CurlPoster(const CurlPoster&) = delete;
+  CurlPoster& operator=(const CurlPoster&) = delete;
 
-HttpPoster::HttpPoster()
+  Outcome post(const std::string& url, const std::string& body, const Interrupt& interrupt) override;
+
+ private:
+  static int on_ready(void* self, char*, char*, int, int);
+
+  // Destroyed in reverse order: the easy handle, then the multi handle that
+  // holds its open connections.
+  std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers_;
+  std::unique_ptr<CURLM, void (*)(CURLM*)> multi_;
+  std::unique_ptr<CURL, void (*)(CURL*)> easy_;
+  Deadline reply_deadline_ = kNoDeadline;  // set once the connection is ready
+};
+
+CurlPoster::CurlPoster()
     : headers_(nullptr, curl_slist_free_all),
-      multi_(nullptr, [](CURLM* m) { return static_cast<int>(curl_multi_cleanup(m)); }),
+      multi_(nullptr, [](CURLM* m) { curl_multi_cleanup(m); }),
       easy_(nullptr, curl_easy_cleanup) {
   static std::once_flag global_init;
   std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -55,16 +78,16 @@ HttpPoster::HttpPoster()
   // Without it a lookup that never answers holds the transfer ~10 s, and
   // removing a transfer would wait for its lookup thread.
   set(easy, CURLOPT_QUICK_EXIT, 1L);
-  set(easy, CURLOPT_PREREQFUNCTION, &HttpPoster::on_ready);
+  set(easy, CURLOPT_PREREQFUNCTION, &CurlPoster::on_ready);
   set(easy, CURLOPT_PREREQDATA, this);
 }
 
-int HttpPoster::on_ready(void* self, char*, char*, int, int) {
-  static_cast<HttpPoster*>(self)->reply_deadline_ = Clock::now() + kReplyTimeout;
+int CurlPoster::on_ready(void* self, char*, char*, int, int) {
+  static_cast<CurlPoster*>(self)->reply_deadline_ = Clock::now() + kReplyTimeout;
   return CURL_PREREQFUNC_OK;
 }
 
-HttpPoster::Outcome HttpPoster::post(const std::string& url, const std::string& body,
+HttpPoster::Outcome CurlPoster::post(const std::string& url, const std::string& body,
                                      const Interrupt& interrupt) {
   CURL* easy = easy_.get();
   CURLM* multi = multi_.get();
@@ -110,4 +133,13 @@ HttpPoster::Outcome HttpPoster::post(const std::string& url, const std::string& 
   return outcome;
 }
 
+}  // namespace
 }  // namespace orv::led
+
+extern "C" orv::led::HttpPoster* orvanta_http_poster() {
+  try {
+    return new orv::led::CurlPoster();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
