@@ -110,9 +110,18 @@ class Running {
   // exit status.
   std::optional<int> escape() {
     click(strip.x + 700, strip.y + strip.height / 2);
-    std::this_thread::sleep_for(300ms);
-    press_key("Escape");
-    return proc->wait(15s);
+    // The focus comes once the click has been handled, late when the program
+    // is still busy with its start (the blur's first picture): Escape again
+    // until it ends.
+    std::optional<int> status;
+    wait_until(
+        [&] {
+          press_key("Escape");
+          status = proc->wait(1s);
+          return status.has_value();
+        },
+        15s);
+    return status;
   }
   std::unique_ptr<Process> proc;
   WindowInfo strip;
