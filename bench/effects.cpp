@@ -30,7 +30,7 @@ namespace {
 struct Strip : bench::InProcessStrip {
   Strip() {
     tk().update();
-    ticker().effects.apply_visual_effects();  // loads the picture module outside the timings
+    ticker().effects().apply_visual_effects();  // loads the picture module outside the timings
   }
 };
 
@@ -41,10 +41,10 @@ Strip& strip() {
 
 void configure(bool blur, bool blend) {
   orv::TextTicker& t = strip().ticker();
-  t.gaussian_blur_enabled = blur;
-  t.gaussian_blur_radius = 5;
-  t.color_blend_enabled = blend;
-  t.color_blend_mode = "gradient";
+  t.settings().effects.gaussian_blur_enabled = blur;
+  t.settings().effects.gaussian_blur_radius = 5;
+  t.settings().effects.color_blend_enabled = blend;
+  t.settings().effects.color_blend_mode = orv::BlendMode::gradient;
 }
 
 void BM_ApplyBlurAndGradient(benchmark::State& state) {
@@ -52,10 +52,10 @@ void BM_ApplyBlurAndGradient(benchmark::State& state) {
   const bool redraw = state.range(0) != 0;
   orv::TextTicker& t = strip().ticker();
   for (auto _ : state) {
-    t.effects.apply_visual_effects();
+    t.effects().apply_visual_effects();
     if (redraw) strip().tk().update_idletasks();
   }
-  state.SetLabel(std::string(t.effects.blur_background_id ? "captured" : "FAILED") +
+  state.SetLabel(std::string(t.effects().blur_background_id() ? "captured" : "FAILED") +
                  (redraw ? ", with the redraw" : ""));
 }
 BENCHMARK(BM_ApplyBlurAndGradient)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -63,16 +63,16 @@ BENCHMARK(BM_ApplyBlurAndGradient)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 void BM_ApplyGradientOnly(benchmark::State& state) {
   configure(false, true);
   orv::TextTicker& t = strip().ticker();
-  for (auto _ : state) t.effects.apply_visual_effects();
+  for (auto _ : state) t.effects().apply_visual_effects();
 }
 BENCHMARK(BM_ApplyGradientOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CaptureBackground(benchmark::State& state) {
   configure(true, false);
   orv::TextTicker& t = strip().ticker();
-  t.effects.apply_visual_effects();  // the blur keeps the window contents
+  t.effects().apply_visual_effects();  // the blur keeps the window contents
   for (auto _ : state) {
-    auto picture = t.effects.capture_background();
+    auto picture = t.effects().capture_background();
     if (!picture) {
       state.SkipWithError("no picture");
       break;
@@ -87,25 +87,25 @@ BENCHMARK(BM_CaptureBackground)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_PhotoHandOver(benchmark::State& state) {
   tk::Interp& tk = strip().tk();
   const orv::TextTicker& t = strip().ticker();
-  const int W = tk.screen_width(), H = t.ticker_height;
+  const int W = tk.screen_width(), H = t.strip().height();
   std::vector<uint8_t> rgba(static_cast<size_t>(W) * H * 4, 200);
   std::unique_ptr<tk::Photo> photo;
   int item = 0;
   for (auto _ : state) {
-    if (item) tk.call({t.canvas, "delete", item});
+    if (item) tk.call({t.strip().canvas, "delete", item});
     photo = std::make_unique<tk::Photo>(tk);
     photo->put(rgba.data(), W, H, W * 4);
-    item = tk.call({t.canvas, "create", "image", 0, 0, "-image", photo->name(), "-anchor", "nw"}).as_int();
+    item = tk.call({t.strip().canvas, "create", "image", 0, 0, "-image", photo->name(), "-anchor", "nw"}).as_int();
   }
-  tk.call({t.canvas, "delete", item});
+  tk.call({t.strip().canvas, "delete", item});
 }
 BENCHMARK(BM_PhotoHandOver)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LiveRefresh(benchmark::State& state) {
   configure(true, true);
   orv::TextTicker& t = strip().ticker();
-  t.effects.apply_visual_effects();
-  for (auto _ : state) t.effects.update_live_background();
+  t.effects().apply_visual_effects();
+  for (auto _ : state) t.effects().update_live_background();
 }
 BENCHMARK(BM_LiveRefresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -113,7 +113,7 @@ BENCHMARK(BM_LiveRefresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 // starts and stops keeping every top-level window's contents.
 void BM_KeepWindowContentsOnAndOff(benchmark::State& state) {
   configure(false, false);
-  strip().ticker().effects.apply_visual_effects();
+  strip().ticker().effects().apply_visual_effects();
   tk::Interp& tk = strip().tk();
   for (auto _ : state) {
     tk::x11::KeptWindowContents kept(tk);

@@ -42,16 +42,16 @@ void BM_FontSizeChange(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    t.font_size = 24;
+    t.settings().strip.font_size = 24;
     t.update_text();
-    t.place_text(10, t.ticker_height / 2);  // the text's left part on the screen
+    t.place_text(10, t.strip().height() / 2);  // the text's left part on the screen
     draw(tk);
     state.ResumeTiming();
-    t.font_size = size;
+    t.settings().strip.font_size = size;
     t.update_text();
     draw(tk);
   }
-  state.counters["height"] = t.ticker_height;
+  state.counters["height"] = t.strip().height();
 }
 BENCHMARK(BM_FontSizeChange)
     ->ArgName("size")
@@ -67,10 +67,10 @@ void BM_ScrollTickAtFontSize(benchmark::State& state) {
   InProcessStrip strip;
   tk::Interp& tk = strip.tk();
   orv::TextTicker& t = strip.ticker();
-  t.font_size = static_cast<int>(state.range(0));
+  t.settings().strip.font_size = static_cast<int>(state.range(0));
   t.update_text();
   // The text's left part on the screen, where every step redraws glyphs.
-  t.place_text(10, t.ticker_height / 2);
+  t.place_text(10, t.strip().height() / 2);
   draw(tk);
   for (auto _ : state) {
     t.scroll_text();

@@ -49,7 +49,7 @@ using orv::led::LedLink;
 
 LedConfig network_config(int port) {
   LedConfig config;
-  config.type = "network";
+  config.kind = orv::led::Kind::network;
   config.ip = "127.0.0.1";
   config.port = port;
   return config;
@@ -219,7 +219,7 @@ int main() {
   {
     DrainedPty pty;
     LedConfig config;
-    config.type = "serial";
+    config.kind = orv::led::Kind::serial;
     config.serial_port = pty.device();
     LedLink link;
     link.connect(config, [](const std::string&) {});
@@ -280,7 +280,7 @@ int main() {
       ::openpty(&master, &slave, name, nullptr, nullptr);  // master never read
       pty_fds.insert(pty_fds.end(), {master, slave});
       LedConfig config;
-      config.type = "serial";
+      config.kind = orv::led::Kind::serial;
       config.serial_port = name;
       link.connect(config, [](const std::string&) {});
       link.send(std::string(256 * 1024, 'x'), config);

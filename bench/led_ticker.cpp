@@ -100,7 +100,7 @@ class InProcessTicker : public bench::InProcessStrip {
   }
 
  private:
-  double x() { return tk().call({ticker().canvas, "coords", ticker().text_id}).elements()[0].as_double(); }
+  double x() { return tk().call({ticker().strip().canvas, "coords", ticker().strip().text_id()}).elements()[0].as_double(); }
 };
 
 bool measure_scroll_with_hung_display() {
@@ -114,13 +114,13 @@ bool measure_scroll_with_hung_display() {
     orv::TextTicker& t = ticker.t();
     ticker.run(500);  // settle
     for (int i = 0; i < rounds; ++i) {
-      t.led.disconnect_led_display();
+      t.led().disconnect_led_display();
       off += ticker.run(round_ms);
-      t.led_enabled = true;
-      t.led.connect_led_display();
+      t.settings().led.led_enabled = true;
+      t.led().connect_led_display();
       on += ticker.run(round_ms);
     }
-    t.led.disconnect_led_display();
+    t.led().disconnect_led_display();
   }
   double secs = rounds * round_ms / 1000.0;
   std::printf("Scroll rate, display accepts and never answers (%d x %d ms each way)\n", rounds, round_ms);
@@ -138,10 +138,10 @@ bool measure_delivery_rate() {
     QuietConsole quiet;
     InProcessTicker ticker(network_settings(display.display.port(), false));
     orv::TextTicker& t = ticker.t();
-    t.scroll_speed = 10;
+    t.settings().strip.scroll_speed = 10;
     ticker.run(300);
-    t.led_enabled = true;
-    t.led.connect_led_display();
+    t.settings().led.led_enabled = true;
+    t.led().connect_led_display();
     ticker.run(300);  // the first connection is made
     long before = display.requests;
     auto t0 = Clock::now();

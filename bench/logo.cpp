@@ -23,6 +23,7 @@
 #include "settings/settings_codec.hpp"
 #include "ticker/text_ticker.hpp"
 #include "tk/interp.hpp"
+#include "tk/photo.hpp"
 #include "measure.hpp"
 #include "util/error.hpp"
 
@@ -52,7 +53,7 @@ struct Strip : bench::InProcessStrip {
 
   Strip() : InProcessStrip(write_logo) {
     tk().update_idletasks();
-    if (!ticker().logo_ctl.logo_id) throw std::runtime_error("the logo was not placed");
+    if (!ticker().logo().logo_id()) throw std::runtime_error("the logo was not placed");
   }
 };
 
@@ -63,16 +64,17 @@ Strip& strip() {
 
 using bench::measure;
 
-// A spin frame as run_spin_step makes it: turn and cut, then into the
-// logo's photo image.
+// A spin frame as run_spin_step makes it: turn and cut, then into a photo
+// image of the logo's size.
 void BM_SpinFrameToPhoto(benchmark::State& state) {
-  orv::Logo& l = strip().ticker().logo_ctl;
-  const orv::images::Rgba& src = *l.logo_original_image;
+  orv::Logo& l = strip().ticker().logo();
+  const orv::images::Rgba& src = *l.logo_original_image();
+  tk::Photo photo(strip().tk());
   int step = 1;
   measure(state, [&] {
     orv::images::Rgba frame =
         orv::images::engine().spin_frame(src, (step++ % 60) * 6.0, src.width, src.height);
-    l.logo->put(frame.pixels.data(), frame.width, frame.height, frame.width * 4);
+    photo.put(frame.pixels.data(), frame.width, frame.height, frame.width * 4);
   });
   state.SetLabel(std::to_string(src.width) + "x" + std::to_string(src.height));
 }
@@ -81,22 +83,22 @@ BENCHMARK(BM_SpinFrameToPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
 // One roll frame, the transition restarted whenever it ends (the frame that
 // creates the incoming copy counts in proportion, 1 in 180).
 void BM_RollFrame(benchmark::State& state) {
-  orv::Logo& l = strip().ticker().logo_ctl;
+  orv::Logo& l = strip().ticker().logo();
   l.schedule_logo_upward_scroll();  // a run, unless one exists
   for (auto _ : state) {
-    if (l.logo_scroll_state != "transitioning") {
+    if (l.logo_scroll_state() != orv::RollState::transitioning) {
       l.start_transition();
     } else {
       l.animate_transition();
     }
   }
-  if (!l.logo_scroll_active) state.SkipWithError("the roll ended");
+  if (!l.logo_scroll_active()) state.SkipWithError("the roll ended");
 }
 BENCHMARK(BM_RollFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_PlaceLogo(benchmark::State& state) {
   Strip& s = strip();
-  for (auto _ : state) s.ticker().logo_ctl.load_logo_image(s.logo_path);
+  for (auto _ : state) s.ticker().logo().load_logo_image(s.logo_path);
 }
 BENCHMARK(BM_PlaceLogo)->Unit(benchmark::kMillisecond)->UseRealTime();
 

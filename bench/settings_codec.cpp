@@ -10,9 +10,9 @@ namespace {
 
 orv::Settings sample() {
   orv::Settings s;
-  s.text_content = "Breaking: caf\xc3\xa9 prices \xe2\x9c\xa8 up again \xf0\x9f\x98\x80";
-  s.loaded_text_file_path = "/home/user/news.txt";
-  s.led_ip = "192.168.1.20";
+  s.strip.text_content = "Breaking: caf\xc3\xa9 prices \xe2\x9c\xa8 up again \xf0\x9f\x98\x80";
+  s.text_file.loaded_text_file_path = "/home/user/news.txt";
+  s.led.led_ip = "192.168.1.20";
   return s;
 }
 

@@ -5,6 +5,7 @@
 //     re-layout of the strip included, in a ticker built in this process.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,10 +66,9 @@ void BM_CheckUnchangedFileInTheTicker(benchmark::State& state) {
   const fs::path file = strip.dir() / "news.txt";
   write_text(file, 1000);
   orv::TextTicker& t = strip.ticker();
-  t.loaded_text_file_path = file.string();
-  t.text_source.auto_reload_active = true;
-  t.text_source.last_file_mtime = fs::last_write_time(file);
-  for (auto _ : state) t.text_source.check_and_reload_file();
+  t.settings().text_file.loaded_text_file_path = file.string();
+  t.text_source().resume_at_start();  // the watch, with the file's time recorded
+  for (auto _ : state) t.text_source().check_and_reload_file();
 }
 BENCHMARK(BM_CheckUnchangedFileInTheTicker)->Unit(benchmark::kMicrosecond);
 
@@ -84,14 +84,19 @@ void BM_ReloadChangedFileIntoTheStrip(benchmark::State& state) {
   write_text(file, static_cast<size_t>(state.range(0)) << 20);
   tk::Interp& tk = strip.tk();
   orv::TextTicker& t = strip.ticker();
-  t.loaded_text_file_path = file.string();
-  t.text_source.auto_reload_active = true;
+  t.settings().text_file.loaded_text_file_path = file.string();
+  t.text_source().resume_at_start();
+  const fs::file_time_type written = fs::last_write_time(file);
+  int round = 0;
   for (auto _ : state) {
-    t.text_source.last_file_mtime.reset();  // the next check reads the file
-    t.text_source.check_and_reload_file();
+    // A new time, so that the check reads the file again.
+    state.PauseTiming();
+    fs::last_write_time(file, written + std::chrono::seconds(++round));
+    state.ResumeTiming();
+    t.text_source().check_and_reload_file();
     tk.update_idletasks();  // the redraw
   }
-  if (t.text_content.empty()) state.SkipWithError("nothing was loaded");
+  if (t.settings().strip.text_content.empty()) state.SkipWithError("nothing was loaded");
 }
 BENCHMARK(BM_ReloadChangedFileIntoTheStrip)->ArgName("MB")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,6 +1,7 @@
 // The About window: a banded dialog in the About colours.
+#include "app/about.hpp"
+
 #include "dialogs/dialog_style.hpp"
-#include "ticker/text_ticker.hpp"
 
 namespace orv {
 namespace {
@@ -21,7 +22,7 @@ constexpr int kBannerGap = 4;  // above the banner, in the band
 
 }  // namespace
 
-void TextTicker::show_about() {
+void show_about(tk::Interp& tk, const std::string& parent) {
   style::Banded spec;
   spec.title = "ℹ️  About - Orvanta";
   spec.width = 550;
@@ -57,7 +58,7 @@ void TextTicker::show_about() {
   // than 350 pixels (about 420 with the fonts at hand): the window grows to
   // show all of it rather than cut off its first and last lines.
   style::fit_to_content(tk, d, spec);
-  style::finish_banded(tk, d, root);
+  style::finish_banded(tk, d, parent);
 }
 
 }  // namespace orv

@@ -1,8 +1,9 @@
 // The dark context menu and its three cascades.
+#include "app/menu.hpp"
+
 #include <functional>
 
 #include "dialogs/dialog_style.hpp"
-#include "ticker/text_ticker.hpp"
 
 namespace orv {
 namespace {
@@ -39,9 +40,10 @@ Entry separator() { return Entry{Kind::Separator, "", "", nullptr, "", ""}; }
 
 }  // namespace
 
-void TextTicker::build_menu() {
-  auto make_menu = [this](const std::string& path, const char* active_bg, const char* active_fg, int font_size,
-                          bool main_menu) {
+void build_menu(tk::Interp& tk, const std::string& menu, MenuCommands& run, const MenuVars& vars,
+                std::vector<tk::Command>& commands) {
+  auto make_menu = [&tk](const std::string& path, const char* active_bg, const char* active_fg, int font_size,
+                         bool main_menu) {
     std::vector<tk::Obj> words{"menu",          path,      "-tearoff",         0,         "-background",
                                kMenuBg,         "-foreground", kMenuFg,        "-activebackground", active_bg,
                                "-activeforeground", active_fg, "-font",       style::font(font_size, "bold"),
@@ -53,7 +55,7 @@ void TextTicker::build_menu() {
     }
     tk.call(words);
   };
-  auto add_entries = [this](const std::string& path, const std::vector<Entry>& entries) {
+  auto add_entries = [&tk, &commands](const std::string& path, const std::vector<Entry>& entries) {
     for (const auto& e : entries) {
       if (e.kind == Kind::Separator) {
         tk.call({path, "add", "separator"});
@@ -63,9 +65,9 @@ void TextTicker::build_menu() {
       if (e.kind == Kind::Cascade) {
         words.insert(words.end(), {"cascade", "-label", e.label, "-menu", e.cascade});
       } else {
-        commands_.push_back(tk.command([fn = e.action](const tk::Args&) { fn(); }));
+        commands.push_back(tk.command([fn = e.action](const tk::Args&) { fn(); }));
         words.insert(words.end(), {e.kind == Kind::Check ? "checkbutton" : "command", "-label", e.label,
-                                   "-command", commands_.back().name()});
+                                   "-command", commands.back().name()});
         if (e.kind == Kind::Check) words.insert(words.end(), {"-variable", e.variable});
       }
       words.insert(words.end(), {"-activebackground", e.active_bg});
@@ -81,59 +83,56 @@ void TextTicker::build_menu() {
   make_menu(logo_menu, "#00d4aa", "#000000", 10, false);
   make_menu(led_menu, "#ff9500", "#000000", 10, false);
 
-  set_check_var(logo_anim_var, logo_animation_enabled);
-  set_check_var(canvas_border_var, canvas_border_enabled);
-  set_check_var(led_enabled_var, led_enabled);
-
-  auto direction = [this](const char* d) { return [this, d] { set_text_direction(d); }; };
+  auto direction = [&run](Direction d) { return [&run, d] { run.set_text_direction(d); }; };
   add_entries(direction_menu, {
-      command("⬅️  Left", "#ffd700", direction("left")),
-      command("➡️  Right", "#ffd700", direction("right")),
-      command("⬆️  Up", "#ffd700", direction("up")),
-      command("⬇️  Down", "#ffd700", direction("down")),
+      command("⬅️  Left", "#ffd700", direction(Direction::left)),
+      command("➡️  Right", "#ffd700", direction(Direction::right)),
+      command("⬆️  Up", "#ffd700", direction(Direction::up)),
+      command("⬇️  Down", "#ffd700", direction(Direction::down)),
   });
 
+  auto mode = [&run](LogoMode m) { return [&run, m] { run.set_logo_animation_mode(m); }; };
   add_entries(logo_menu, {
-      check("✨ Enable Animations", "#00d4aa", logo_anim_var, [this] { logo_ctl.toggle_logo_animation(); }),
+      check("✨ Enable Animations", "#00d4aa", vars.logo_anim.name(), [&run] { run.toggle_logo_animation(); }),
       separator(),
-      command("🔄 Rotation", "#00d4aa", [this] { logo_ctl.set_logo_animation_mode("rotation"); }),
-      command("⬆️  Upward Scroll", "#00d4aa", [this] { logo_ctl.set_logo_animation_mode("upward_scroll"); }),
-      command("⏸️  None", "#00d4aa", [this] { logo_ctl.set_logo_animation_mode("none"); }),
+      command("🔄 Rotation", "#00d4aa", mode(LogoMode::rotation)),
+      command("⬆️  Upward Scroll", "#00d4aa", mode(LogoMode::upward_scroll)),
+      command("⏸️  None", "#00d4aa", mode(LogoMode::none)),
       separator(),
-      command("⏱️  Set Animation Interval", "#00d4aa", [this] { logo_ctl.set_logo_animation_interval(); }),
+      command("⏱️  Set Animation Interval", "#00d4aa", [&run] { run.set_logo_animation_interval(); }),
   });
 
   add_entries(led_menu, {
-      check("✨ Enable LED Display", "#ff9500", led_enabled_var, [this] { led.toggle_led_display(); }),
+      check("✨ Enable LED Display", "#ff9500", vars.led_enabled.name(), [&run] { run.toggle_led_display(); }),
       separator(),
-      command("🔌 Serial/USB LED", "#ff9500", [this] { led.setup_serial_led(); }),
-      command("🌐 Network LED", "#ff9500", [this] { led.setup_network_led(); }),
-      command("📱 Android LED", "#ff9500", [this] { led.setup_android_led(); }),
+      command("🔌 Serial/USB LED", "#ff9500", [&run] { run.setup_serial_led(); }),
+      command("🌐 Network LED", "#ff9500", [&run] { run.setup_network_led(); }),
+      command("📱 Android LED", "#ff9500", [&run] { run.setup_android_led(); }),
       separator(),
-      command("⚙️  LED Settings", "#ff9500", [this] { led.show_led_settings(); }),
+      command("⚙️  LED Settings", "#ff9500", [&run] { run.show_led_settings(); }),
   });
 
   add_entries(menu, {
-      command("📄 Select Text File", "#ff6b6b", [this] { text_source.load_text_file(); }),
-      command("🖼️  Load Logo", "#ff6b6b", [this] { logo_ctl.load_logo(); }),
+      command("📄 Select Text File", "#ff6b6b", [&run] { run.load_text_file(); }),
+      command("🖼️  Load Logo", "#ff6b6b", [&run] { run.load_logo(); }),
       separator(),
-      command("🔤 Font Family", "#4ecdc4", [this] { select_font(); }),
-      command("📏 Font Size", "#4ecdc4", [this] { set_font_size(); }),
-      command("✨ Font Style", "#4ecdc4", [this] { select_font_style(); }),
-      command("🎨 Text Color", "#a855f7", [this] { select_text_color(); }),
-      command("🎭 Background Color", "#a855f7", [this] { select_bg_color(); }),
-      command("⚡ Set Scroll Speed", "#ff9500", [this] { set_scroll_speed(); }),
+      command("🔤 Font Family", "#4ecdc4", [&run] { run.select_font(); }),
+      command("📏 Font Size", "#4ecdc4", [&run] { run.set_font_size(); }),
+      command("✨ Font Style", "#4ecdc4", [&run] { run.select_font_style(); }),
+      command("🎨 Text Color", "#a855f7", [&run] { run.select_text_color(); }),
+      command("🎭 Background Color", "#a855f7", [&run] { run.select_bg_color(); }),
+      command("⚡ Set Scroll Speed", "#ff9500", [&run] { run.set_scroll_speed(); }),
       separator(),
       cascade("📐 Text Direction", "#ffd700", direction_menu),
       cascade("🎬 Logo Animation", "#00d4aa", logo_menu),
       separator(),
-      command("✨ Transparency Effects", "#00d4aa", [this] { effects.show_transparency_menu(); }),
+      command("✨ Transparency Effects", "#00d4aa", [&run] { run.show_transparency_menu(); }),
       separator(),
-      check("🔲 Canvas Border", "#6366f1", canvas_border_var, [this] { toggle_canvas_border(); }),
+      check("🔲 Canvas Border", "#6366f1", vars.canvas_border.name(), [&run] { run.toggle_canvas_border(); }),
       separator(),
       cascade("💡 Smart LED Display", "#ff9500", led_menu),
       separator(),
-      command("ℹ️  About", "#10b981", [this] { show_about(); }),
+      command("ℹ️  About", "#10b981", [&run] { run.show_about(); }),
   });
 }
 

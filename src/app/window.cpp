@@ -35,15 +35,14 @@ void TextTicker::show_menu(int x_root, int y_root) {
 void TextTicker::toggle_expand() {
   int W = tk.screen_width();
   int y = tk.call({"winfo", "y", root}).as_int();
-  int h = is_expanded ? ticker_height : static_cast<int>(ticker_height * 1.5);
+  int h = is_expanded_ ? ticker_height_ : layout::expanded_height(ticker_height_);
   tk.call({"wm", "geometry", root,
            std::to_string(W) + "x" + std::to_string(h) + "+" + std::to_string(tk.screen_x()) + "+" + std::to_string(y)});
-  is_expanded = !is_expanded;
+  is_expanded_ = !is_expanded_;
 }
 
 void TextTicker::start_move(int x, int y) {
-  _x = x;
-  _y = y;
+  drag_origin_ = DragOrigin{x, y};
   // An override-redirect window gets no keyboard focus of its own: take it on
   // a click, so that Escape reaches the strip. Deferred, because a menu being
   // torn down resets the focus.
@@ -51,26 +50,26 @@ void TextTicker::start_move(int x, int y) {
 }
 
 void TextTicker::move_window(int x, int y) {
-  if (!_x || !_y) return;
-  int dx = x - *_x;
-  int dy = y - *_y;
+  if (!drag_origin_) return;
+  int dx = x - drag_origin_->x;
+  int dy = y - drag_origin_->y;
   int nx = tk.call({"winfo", "x", root}).as_int() + dx;
   int ny = tk.call({"winfo", "y", root}).as_int() + dy;
   tk.call({"wm", "geometry", root, "+" + std::to_string(nx) + "+" + std::to_string(ny)});
 }
 
 void TextTicker::stop_move() {
-  _x.reset();
-  _y.reset();
-  if (gaussian_blur_enabled) {
+  drag_origin_.reset();
+  if (settings_.effects.gaussian_blur_enabled) {
     // Each release schedules its own refresh; a later drag does not cancel it.
-    refresh_timers_.start(kLiveBackgroundDelayMs, [this] { effects.update_live_background(); });
+    refresh_timers_.start(kLiveBackgroundDelayMs, [this] { effects_.update_live_background(); });
   }
 }
 
 void TextTicker::toggle_canvas_border() {
-  canvas_border_enabled = get_check_var(canvas_border_var);
-  if (canvas_border_enabled) {
+  bool& border = settings_.strip.canvas_border_enabled;
+  border = canvas_border_var.get();
+  if (border) {
     tk.call({canvas, "configure", "-highlightthickness", 2, "-highlightbackground", "#4a4a4a", "-highlightcolor",
              "#6a6a6a", "-relief", "raised"});
   } else {
@@ -81,7 +80,7 @@ void TextTicker::toggle_canvas_border() {
 void TextTicker::close_ticker() {
   try {
     save_settings();
-    led.disconnect_led_display();
+    led_.disconnect_led_display();
   } catch (const std::exception& e) {
     console_line(std::string("Error saving settings: ") + e.what());
   }
@@ -132,12 +131,6 @@ void TextTicker::raise_on_top() {
   tk.try_call({"raise", root});
   raise_pacer_.raised(now_ms());
 }
-
-void TextTicker::set_check_var(const std::string& var, bool value) {
-  tk.call({"set", var, tk::Obj::boolean(value)});
-}
-
-bool TextTicker::get_check_var(const std::string& var) { return tk.call({"set", var}).as_bool(); }
 
 void TextTicker::bind_events() {
   // Each command is bound as soon as it is made: commands_ may grow (and move

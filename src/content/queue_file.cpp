@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "settings/atomic_file.hpp"
+#include "settings/json_reader.hpp"
 #include "settings/settings_codec.hpp"
 #include "ticker/text_file.hpp"
 #include "util/console.hpp"
@@ -114,20 +115,6 @@ void make_parsable(std::string& text) {
 // depth then costs the parser's stack of levels, never a tree of values.
 bool keep_shallow(int depth, json::parse_event_t, json&) { return depth < 3; }
 
-const char* kind_of(const json& j) {
-  switch (j.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::object: return "an object";
-    case json::value_t::array: return "an array";
-    case json::value_t::string: return "a string";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "an integer";
-    case json::value_t::number_float: return "a number";
-    default: return "an unknown value";
-  }
-}
-
 // A bad item: the reason travels to the problem list.
 struct BadItem {
   std::string reason;
@@ -185,7 +172,7 @@ class ItemReader {
       if (std::fabs(d) > 1e18) throw BadItem{std::string(name) + ": integer out of range"};
       v = static_cast<long long>(d);
     } else {
-      throw BadItem{std::string(name) + ": expected an integer, got " + kind_of(*j)};
+      throw BadItem{std::string(name) + ": expected an integer, got " + settings::kind_of(*j)};
     }
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
       throw BadItem{std::string(name) + ": integer out of range"};
@@ -195,7 +182,7 @@ class ItemReader {
 
  private:
   static std::string string_of(const char* name, const json& j) {
-    if (!j.is_string()) throw BadItem{std::string(name) + ": expected a string, got " + kind_of(j)};
+    if (!j.is_string()) throw BadItem{std::string(name) + ": expected a string, got " + settings::kind_of(j)};
     return j.get<std::string>();
   }
 
@@ -229,7 +216,7 @@ void read_picture_sizes(const ItemReader& r, ContentItem& item, const QueueReadC
 }
 
 ContentItem read_item(const json& j, const QueueReadContext& context) {
-  if (!j.is_object()) throw BadItem{std::string("expected an object, got ") + kind_of(j)};
+  if (!j.is_object()) throw BadItem{std::string("expected an object, got ") + settings::kind_of(j)};
   ItemReader r(j);
   std::string type = r.required_string("type");
   auto kind = kind_from_name(type);
@@ -332,7 +319,7 @@ DecodedQueue decode_queue(std::string_view text, const QueueReadContext& context
   } catch (const json::exception& e) {
     throw Error(e.what());
   }
-  if (!doc.is_array()) throw Error(std::string("expected an array of items, got ") + kind_of(doc));
+  if (!doc.is_array()) throw Error(std::string("expected an array of items, got ") + settings::kind_of(doc));
   DecodedQueue out;
   for (size_t i = 0; i < doc.size(); ++i) {
     try {

@@ -6,7 +6,6 @@
 
 #include "dialogs/dialog_style.hpp"
 #include "ticker/layout_rules.hpp"
-#include "ticker/text_ticker.hpp"
 
 namespace orv {
 namespace appearance {
@@ -97,13 +96,12 @@ void style_drop_downs(tk::Interp& tk, const style::Banded& frame) {
            "-bordercolor", tk::Obj::list({"readonly", frame.accent})});
 }
 
-using ApplyFn = void (TextTicker::*)(const std::string&, const std::string&);
+using ApplyFn = void (AppearanceDialogs::*)(const std::string&, const std::string&);
 
 // The banded dialog with a label, a read-only drop-down of `kind.choices`
 // holding `current` (shown even when it is not one of them), APPLY and CANCEL.
-void open_list_dialog(TextTicker& t, DialogCommands& commands, const ListDialog& kind,
-                      const std::string& current, ApplyFn apply) {
-  tk::Interp& tk = t.tk;
+void open_list_dialog(AppearanceDialogs& dialogs, tk::Interp& tk, const std::string& parent,
+                      DialogCommands& commands, const ListDialog& kind, const std::string& current, ApplyFn apply) {
   style::BandedPaths d = style::open_banded(tk, kind.frame);
 
   const std::string label = d.content + ".label";
@@ -118,8 +116,8 @@ void open_list_dialog(TextTicker& t, DialogCommands& commands, const ListDialog&
   tk.call({list, "set", current});
 
   const std::string window = d.window;
-  tk::Obj run_apply = commands.add(window, [&t, apply, list, window](const tk::Args&) {
-    (t.*apply)(t.tk.call({list, "get"}).str(), window);
+  tk::Obj run_apply = commands.add(window, [&dialogs, &tk, apply, list, window](const tk::Args&) {
+    (dialogs.*apply)(tk.call({list, "get"}).str(), window);
   });
   style::add_accent_button(tk, d, kind.frame, "apply", "✓ APPLY", run_apply);
   style::add_dismiss_button(tk, d, "cancel", "✗ CANCEL", tk::Obj::list({"destroy", window}));
@@ -135,7 +133,7 @@ void open_list_dialog(TextTicker& t, DialogCommands& commands, const ListDialog&
   tk.call({"pack", list, "-fill", "x", "-pady", gap.list_pad, "-ipady", gap.list_ipad});
 
   // The drop-down holds the keyboard focus.
-  style::finish_banded(tk, d, t.root, list);
+  style::finish_banded(tk, d, parent, list);
 }
 
 // A whole number from the number prompt, when it fits an int.
@@ -153,63 +151,63 @@ struct CloseOnExit {
 
 }  // namespace
 
-void TextTicker::select_font() {
-  open_list_dialog(*this, dialog_commands_, family_dialog(), font_family, &TextTicker::apply_font);
+void AppearanceDialogs::select_font() {
+  open_list_dialog(*this, strip_.tk, strip_.root, commands_, family_dialog(), s_.font_family,
+                   &AppearanceDialogs::apply_font);
 }
 
-void TextTicker::select_font_style() {
-  open_list_dialog(*this, dialog_commands_, style_dialog(), font_style, &TextTicker::apply_font_style);
+void AppearanceDialogs::select_font_style() {
+  open_list_dialog(*this, strip_.tk, strip_.root, commands_, style_dialog(), s_.font_style,
+                   &AppearanceDialogs::apply_font_style);
 }
 
-void TextTicker::apply_font(const std::string& family, const std::string& window) {
-  CloseOnExit close{tk, window};
+void AppearanceDialogs::apply_font(const std::string& family, const std::string& window) {
+  CloseOnExit close{strip_.tk, window};
   if (family.empty()) return;
-  font_family = family;
-  update_text();
+  s_.font_family = family;
+  strip_.update_text();
 }
 
-void TextTicker::apply_font_style(const std::string& style, const std::string& window) {
-  CloseOnExit close{tk, window};
+void AppearanceDialogs::apply_font_style(const std::string& style, const std::string& window) {
+  CloseOnExit close{strip_.tk, window};
   if (style.empty()) return;
-  font_style = style;
-  update_text();
+  s_.font_style = style;
+  strip_.update_text();
 }
 
-void TextTicker::set_font_size() {
-  NumberQuestion q{"Font Size", "Enter font size:", static_cast<double>(font_size), true,
+void AppearanceDialogs::set_font_size() {
+  NumberQuestion q{"Font Size", "Enter font size:", static_cast<double>(s_.font_size), true,
                    static_cast<double>(-layout::kMaxFontSize), static_cast<double>(layout::kMaxFontSize)};
   // Negative sizes are pixel sizes, as the toolkit reads them; 0 means nothing.
   // Sizes beyond the limit are refused by the prompt with its warning.
-  std::optional<int> size = whole(questions().ask_number(q));
+  std::optional<int> size = whole(questions_.ask_number(q));
   if (!size || *size == 0) return;
-  font_size = *size;
-  update_text();
+  s_.font_size = *size;
+  strip_.update_text();
 }
 
-void TextTicker::set_scroll_speed() {
-  NumberQuestion q{"Scroll Speed", "Enter scroll speed (1-100):", static_cast<double>(scroll_speed), true, 1.0, 100.0};
-  std::optional<int> speed = whole(questions().ask_number(q));
+void AppearanceDialogs::set_scroll_speed() {
+  NumberQuestion q{"Scroll Speed", "Enter scroll speed (1-100):", static_cast<double>(s_.scroll_speed), true,
+                   1.0, 100.0};
+  std::optional<int> speed = whole(questions_.ask_number(q));
   if (!speed) return;
   // The tick already armed keeps its delay; the ones after it take this one.
-  scroll_speed = *speed;
+  s_.scroll_speed = *speed;
 }
 
-void TextTicker::select_text_color() {
-  std::optional<std::string> color = questions().choose_color("Choose Text Color");
+void AppearanceDialogs::select_text_color() {
+  std::optional<std::string> color = questions_.choose_color("Choose Text Color");
   if (!color) return;
-  text_color = *color;
-  update_text();
+  s_.text_color = *color;
+  strip_.update_text();
 }
 
-void TextTicker::select_bg_color() {
-  std::optional<std::string> color = questions().choose_color("Choose Background Color");
+void AppearanceDialogs::select_bg_color() {
+  std::optional<std::string> color = questions_.choose_color("Choose Background Color");
   if (!color) return;
-  bg_color = *color;
-  tk.call({canvas, "configure", "-background", bg_color});
-  if (logo_ctl.logo_clip_rect)
-    tk.call({canvas, "itemconfigure", *logo_ctl.logo_clip_rect, "-fill", bg_color, "-outline", bg_color});
+  s_.bg_color = *color;
   // No update_text: the shadow keeps its colour until the next one.
-  effects.apply_visual_effects();
+  strip_.repaint_background();
 }
 
 }  // namespace orv

@@ -1,8 +1,43 @@
 #pragma once
-// The choices the font family and font style dialogs offer, and the themed
-// drop-down look both dialogs set when they open.
+// The appearance dialogs: font family, size and style, text and background
+// colour, scroll speed. Each writes the strip's settings it asks for and then
+// has the strip show them. Also the choices the font family and font style
+// dialogs offer, and the themed drop-down look both dialogs set when they
+// open. UI thread only.
 #include <string>
 #include <vector>
+
+#include "dialogs/dialog_commands.hpp"
+#include "dialogs/questions.hpp"
+#include "settings/settings_table.hpp"
+#include "ticker/strip.hpp"
+
+namespace orv {
+
+class AppearanceDialogs {
+ public:
+  AppearanceDialogs(Strip& strip, Questions& questions, StripSettings& settings)
+      : strip_(strip), questions_(questions), s_(settings), commands_(strip.tk) {}
+
+  void select_font();
+  void set_font_size();
+  void select_font_style();
+  void select_text_color();
+  void select_bg_color();
+  void set_scroll_speed();
+  // The APPLY buttons of the two list dialogs: an empty choice changes
+  // nothing; either way `window` closes.
+  void apply_font(const std::string& family, const std::string& window);
+  void apply_font_style(const std::string& style, const std::string& window);
+
+ private:
+  Strip& strip_;
+  Questions& questions_;
+  StripSettings& s_;
+  DialogCommands commands_;  // the list dialogs' buttons
+};
+
+}  // namespace orv
 
 namespace orv::appearance {
 

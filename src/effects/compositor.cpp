@@ -4,7 +4,6 @@
 #include "effects/backgrounds.hpp"
 #include "effects/effects.hpp"
 #include "effects/pictures.hpp"
-#include "ticker/text_ticker.hpp"
 #include "tk/desktop.hpp"
 #include "util/console.hpp"
 
@@ -17,9 +16,10 @@ constexpr double kBlurAlpha = 0.75;
 constexpr const char* kSystemTransparent = "systemTransparent";
 }  // namespace
 
-Effects::Effects(TextTicker& t) : t_(t), seeds_(std::random_device{}()) {
+Effects::Effects(Strip& strip, Questions& questions, EffectsSettings& settings, const StripSettings& look)
+    : strip_(strip), questions_(questions), s_(settings), look_(look), seeds_(std::random_device{}()) {
   capture_attempt = [this](int x, int y, int w, int h) {
-    return tk::desktop::capture_rect(t_.tk, x, y, w, h, t_.root, window_contents_kept());
+    return tk::desktop::capture_rect(strip_.tk, x, y, w, h, strip_.root, window_contents_kept());
   };
 }
 
@@ -27,21 +27,21 @@ Effects::~Effects() {
   // Open dialogs go with the effects: their controls call into this object.
   std::vector<DialogControls> open;
   open.swap(dialogs_);
-  for (const auto& d : open) t_.tk.try_call({"destroy", d.window});
+  for (const auto& d : open) strip_.tk.try_call({"destroy", d.window});
 }
 
-double Effects::current_alpha() { return t_.tk.call({"wm", "attributes", t_.root, "-alpha"}).as_double(); }
+double Effects::current_alpha() { return strip_.tk.call({"wm", "attributes", strip_.root, "-alpha"}).as_double(); }
 
 void Effects::set_canvas_background(const std::string& colour) {
   // A colour that Tk does not know (a hand-edited file) leaves the canvas as it is.
-  t_.tk.try_call({t_.canvas, "configure", "-background", colour});
+  strip_.tk.try_call({strip_.canvas, "configure", "-background", colour});
 }
 
 bool Effects::item_exists(const ItemId& id) {
   if (!id) return false;
   tk::Obj type;
   try {
-    type = t_.tk.call({t_.canvas, "type", *id});
+    type = strip_.tk.call({strip_.canvas, "type", *id});
   } catch (const tk::TclError&) {
     return false;
   }
@@ -51,7 +51,7 @@ bool Effects::item_exists(const ItemId& id) {
 images::Rgb8 Effects::hex_to_rgb(const std::string& color) {
   if (auto own = effects::parse_colour_table_or_hex(color)) return *own;
   try {
-    auto channels = t_.tk.call({"winfo", "rgb", t_.root, color}).elements();
+    auto channels = strip_.tk.call({"winfo", "rgb", strip_.root, color}).elements();
     if (channels.size() == 3) {
       // 16-bit channels; division by 256 rounds down for these non-negative values.
       return {channels[0].as_int() / 256, channels[1].as_int() / 256, channels[2].as_int() / 256};
@@ -62,23 +62,23 @@ images::Rgb8 Effects::hex_to_rgb(const std::string& color) {
 }
 
 void Effects::apply_visual_effects() {
-  tk::Interp& tk = t_.tk;
+  tk::Interp& tk = strip_.tk;
   // 1. The previous effect items go. Their photos are kept only for the new
   // items to reuse: Tk then keeps the photo's drawing state for the canvas,
   // where a new photo would cost it a new server-side copy (milliseconds).
-  if (effect_overlay_id) {
-    tk.try_call({t_.canvas, "delete", *effect_overlay_id});
-    effect_overlay_id.reset();
+  if (effect_overlay_id_) {
+    tk.try_call({strip_.canvas, "delete", *effect_overlay_id_});
+    effect_overlay_id_.reset();
   }
-  if (!t_.color_blend_enabled) overlay_image.reset();
-  if (blur_background_id) {
-    tk.try_call({t_.canvas, "delete", *blur_background_id});
-    blur_background_id.reset();
+  if (!s_.color_blend_enabled) overlay_image_.reset();
+  if (blur_background_id_) {
+    tk.try_call({strip_.canvas, "delete", *blur_background_id_});
+    blur_background_id_.reset();
   }
-  if (!t_.gaussian_blur_enabled) blur_background_image.reset();
+  if (!s_.gaussian_blur_enabled) blur_background_image_.reset();
 
   int W = 0;
-  const int H = t_.ticker_height;
+  const int H = strip_.height();
   try {
     W = tk.screen_width();
   } catch (const tk::TclError&) {
@@ -86,28 +86,28 @@ void Effects::apply_visual_effects() {
   }
 
   // 2. Without the blur, the plain background colour.
-  if (!t_.gaussian_blur_enabled) set_canvas_background(t_.bg_color);
+  if (!s_.gaussian_blur_enabled) set_canvas_background(look_.bg_color);
 
   // 3. The blurred background. While the blur is on, the window system keeps
   // what the windows behind the strip show, so that the capture can read it.
-  keep_window_contents(t_.gaussian_blur_enabled);
-  if (t_.gaussian_blur_enabled) {
+  keep_window_contents(s_.gaussian_blur_enabled);
+  if (s_.gaussian_blur_enabled) {
     try {
       build_blurred_background(W, H);
     } catch (const std::exception& e) {
       report_with_trace("Error applying blur effect", e);
-      blur_background_image.reset();
-      set_canvas_background(t_.bg_color);
+      blur_background_image_.reset();
+      set_canvas_background(look_.bg_color);
     }
   }
 
   // 4. The colour-blend overlay.
-  if (t_.color_blend_enabled) {
+  if (s_.color_blend_enabled) {
     try {
       build_overlay(W, H);
     } catch (const std::exception& e) {
       report_with_trace("Error applying color blend effect", e);
-      overlay_image.reset();
+      overlay_image_.reset();
     }
   }
 
@@ -116,63 +116,63 @@ void Effects::apply_visual_effects() {
 }
 
 void Effects::build_blurred_background(int W, int H) {
-  tk::Interp& tk = t_.tk;
-  const images::Rgb8 bg = hex_to_rgb(t_.bg_color);
+  tk::Interp& tk = strip_.tk;
+  const images::Rgb8 bg = hex_to_rgb(look_.bg_color);
   // 3a-3c. The picture: the desktop behind the strip, or noise in the
   // background colour when there is none.
   images::Rgba picture;
   if (auto capture = capture_background()) {
-    picture = effects::blurred_background(*capture, t_.gaussian_blur_radius, bg);
+    picture = effects::blurred_background(*capture, s_.gaussian_blur_radius, bg);
   } else {
-    picture = effects::noise_background(W, H, t_.gaussian_blur_radius, bg, seeds_());
+    picture = effects::noise_background(W, H, s_.gaussian_blur_radius, bg, seeds_());
   }
   // 3d. Hand it to Tk and lay it at the bottom.
-  std::unique_ptr<tk::Photo> photo = std::move(blur_background_image);
+  std::unique_ptr<tk::Photo> photo = std::move(blur_background_image_);
   if (!photo) photo = std::make_unique<tk::Photo>(tk);
   photo->put(picture);
-  const int id = tk.call({t_.canvas, "create", "image", 0, 0, "-image", photo->name(), "-anchor", "nw"}).as_int();
+  const int id = tk.call({strip_.canvas, "create", "image", 0, 0, "-image", photo->name(), "-anchor", "nw"}).as_int();
   try {
-    tk.call({t_.canvas, "lower", id});
+    tk.call({strip_.canvas, "lower", id});
     // 3e. The canvas itself see-through where the toolkit can do that.
-    if (!tk.try_call({t_.canvas, "configure", "-background", kSystemTransparent})) set_canvas_background(t_.bg_color);
+    if (!tk.try_call({strip_.canvas, "configure", "-background", kSystemTransparent})) set_canvas_background(look_.bg_color);
     // 3f-3g. Remember the alpha once, then the blur's own.
-    if (!remembered_alpha) {
+    if (!remembered_alpha_) {
       const double now = current_alpha();
-      remembered_alpha = now == 0 ? 1.0 : now;
+      remembered_alpha_ = now == 0 ? 1.0 : now;
     }
     set_alpha(kBlurAlpha);
   } catch (...) {
-    tk.try_call({t_.canvas, "delete", id});
+    tk.try_call({strip_.canvas, "delete", id});
     throw;
   }
-  blur_background_id = id;
-  blur_background_image = std::move(photo);
+  blur_background_id_ = id;
+  blur_background_image_ = std::move(photo);
 }
 
 void Effects::build_overlay(int W, int H) {
-  tk::Interp& tk = t_.tk;
-  images::Rgba picture = effects::colour_blend_overlay(W, H, t_.color_blend_mode, hex_to_rgb(t_.blend_color1),
-                                                       hex_to_rgb(t_.blend_color2));
-  std::unique_ptr<tk::Photo> photo = std::move(overlay_image);
+  tk::Interp& tk = strip_.tk;
+  images::Rgba picture = effects::colour_blend_overlay(W, H, s_.color_blend_mode.known(),
+                                                       hex_to_rgb(s_.blend_color1), hex_to_rgb(s_.blend_color2));
+  std::unique_ptr<tk::Photo> photo = std::move(overlay_image_);
   if (!photo) photo = std::make_unique<tk::Photo>(tk);
   photo->put(picture);
-  effect_overlay_id =
-      tk.call({t_.canvas, "create", "image", 0, 0, "-image", photo->name(), "-anchor", "nw"}).as_int();
-  overlay_image = std::move(photo);
+  effect_overlay_id_ =
+      tk.call({strip_.canvas, "create", "image", 0, 0, "-image", photo->name(), "-anchor", "nw"}).as_int();
+  overlay_image_ = std::move(photo);
 }
 
 void Effects::update_effect_layering() {
-  tk::Interp& tk = t_.tk;
-  const std::string& c = t_.canvas;
+  tk::Interp& tk = strip_.tk;
+  const std::string& c = strip_.canvas;
   // Canvas ids start at 1: 0 stands for an item that does not exist.
   auto existing = [this](const ItemId& id) { return item_exists(id) ? *id : 0; };
   try {
-    const int background = existing(blur_background_id);
-    const int shadow = existing(t_.text_shadow_id);
-    const int text = existing(t_.text_id);
-    const int clip = existing(t_.logo_ctl.logo_clip_rect);
-    const int overlay = existing(effect_overlay_id);
-    const int logo = existing(t_.logo_ctl.logo_id);
+    const int background = existing(blur_background_id_);
+    const int shadow = existing(strip_.text_shadow_id());
+    const int text = existing(strip_.text_id());
+    const int clip = existing(strip_.logo_clip_rect());
+    const int overlay = existing(effect_overlay_id_);
+    const int logo = existing(strip_.logo_id());
 
     // Places `item` just above the first reference that exists; at the
     // bottom when `bottom` says so and none does; else leaves it.

@@ -4,7 +4,9 @@
 // desktop behind the strip and its refresh after a drag (live_background.cpp),
 // and the effects dialog with its handlers (effects_dialog.cpp).
 //
-// UI thread only. No operation lets a failure out: the compositor reports on
+// It draws on the strip and sets the window's alpha, writes the effects'
+// settings, reads the background colour, and asks for colours through
+// `questions`. UI thread only. No operation lets a failure out: the compositor reports on
 // the console, the capture and the refresh stay silent.
 #include <cstdint>
 #include <functional>
@@ -14,8 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/questions.hpp"
 #include "images/picture.hpp"
+#include "settings/settings_table.hpp"
 #include "ticker/item_id.hpp"
+#include "ticker/strip.hpp"
 #include "tk/interp.hpp"
 #include "tk/photo.hpp"
 #include "tk/timer.hpp"
@@ -23,26 +28,19 @@
 
 namespace orv {
 
-class TextTicker;
-
 class Effects {
  public:
-  explicit Effects(TextTicker& t);
+  Effects(Strip& strip, Questions& questions, EffectsSettings& settings, const StripSettings& look);
   ~Effects();
   Effects(const Effects&) = delete;
   Effects& operator=(const Effects&) = delete;
 
   // --- compositor ---
-  ItemId blur_background_id;
-  ItemId effect_overlay_id;
-  // The photos the two items show. A rebuild puts its new picture into the
-  // same photo (Tk keeps its drawing state, a new photo costs milliseconds);
-  // a photo goes when its effect is switched off or fails to build.
-  std::unique_ptr<tk::Photo> blur_background_image;  // what blur_background_id shows
-  std::unique_ptr<tk::Photo> overlay_image;          // what effect_overlay_id shows
+  const ItemId& blur_background_id() const { return blur_background_id_; }
+  const ItemId& effect_overlay_id() const { return effect_overlay_id_; }
   // The window alpha in force when the blur was first built in this process;
   // taken once, never updated. Read when the blur is switched off.
-  std::optional<double> remembered_alpha;
+  const std::optional<double>& remembered_alpha() const { return remembered_alpha_; }
 
   // Rebuilds both effect items from the ticker's fields, sets the alpha 0.75
   // while the blur is on, then restores the stacking order.
@@ -55,7 +53,8 @@ class Effects {
   images::Rgb8 hex_to_rgb(const std::string& color);
 
   // --- desktop capture ---
-  bool live_refresh_pending = false;
+  // A refresh is running (it guards against one started from inside it).
+  bool live_refresh_pending() const { return live_refresh_pending_; }
   // RGB picture of the screen rectangle (strip x, strip y, screen width,
   // ticker_height) as it lies behind the strip; two attempts; nothing when the
   // capture facility is missing or both attempts fail. Silent.
@@ -113,7 +112,21 @@ class Effects {
   void dialog_closed(const std::string& window);
   void make_commands();
 
-  TextTicker& t_;
+  Strip& strip_;
+  Questions& questions_;
+  EffectsSettings& s_;
+  const StripSettings& look_;  // bg_color
+
+  ItemId blur_background_id_;
+  ItemId effect_overlay_id_;
+  // The photos the two items show. A rebuild puts its new picture into the
+  // same photo (Tk keeps its drawing state, a new photo costs milliseconds);
+  // a photo goes when its effect is switched off or fails to build.
+  std::unique_ptr<tk::Photo> blur_background_image_;  // what blur_background_id_ shows
+  std::unique_ptr<tk::Photo> overlay_image_;          // what effect_overlay_id_ shows
+  std::optional<double> remembered_alpha_;
+  bool live_refresh_pending_ = false;
+
   std::mt19937_64 seeds_;
   std::vector<DialogControls> dialogs_;  // open dialogs, oldest first
   unsigned dialog_serial_ = 0;

@@ -6,7 +6,6 @@
 
 #include "dialogs/dialog_style.hpp"
 #include "effects/effects.hpp"
-#include "ticker/text_ticker.hpp"
 
 namespace orv {
 
@@ -21,9 +20,11 @@ constexpr const char* kScaleBg = style::kFieldBg;
 constexpr int kWidth = 550;
 constexpr int kHeight = 450;
 
-const std::vector<tk::Obj>& blend_modes() {
-  static const std::vector<tk::Obj> modes{"gradient", "overlay", "multiply", "screen", "soft_light"};
-  return modes;
+// The mode list offers every mode by its name.
+tk::Obj blend_mode_names() {
+  std::vector<tk::Obj> names;
+  for (const Named<BlendMode>& m : kBlendModeNames) names.emplace_back(std::string(m.name));
+  return tk::Obj::list(names);
 }
 
 // A number from a scale's value text; nothing when it is none.
@@ -40,15 +41,15 @@ std::optional<double> number(const std::string& text) {
 
 const Effects::DialogControls* Effects::controls() const { return dialogs_.empty() ? nullptr : &dialogs_.back(); }
 
-bool Effects::read_check(const std::string& var) { return t_.tk.call({"set", var}).as_bool(); }
+bool Effects::read_check(const std::string& var) { return strip_.tk.call({"set", var}).as_bool(); }
 
-double Effects::user_alpha() const { return t_.transparency_enabled ? t_.transparency_level : 1.0; }
+double Effects::user_alpha() const { return s_.transparency_enabled ? s_.transparency_level : 1.0; }
 
-void Effects::set_alpha(double alpha) { t_.tk.try_call({"wm", "attributes", t_.root, "-alpha", alpha}); }
+void Effects::set_alpha(double alpha) { strip_.tk.try_call({"wm", "attributes", strip_.root, "-alpha", alpha}); }
 
 void Effects::make_commands() {
   if (commands_) return;
-  tk::Interp& tk = t_.tk;
+  tk::Interp& tk = strip_.tk;
   // Each handler keeps its failures to itself: a control whose dialog went
   // away meanwhile simply does nothing.
   auto guarded = [](auto fn) {
@@ -75,7 +76,7 @@ void Effects::make_commands() {
 }
 
 void Effects::show_transparency_menu() {
-  tk::Interp& tk = t_.tk;
+  tk::Interp& tk = strip_.tk;
   make_commands();
   const Commands& cmd = *commands_;
 
@@ -101,10 +102,10 @@ void Effects::show_transparency_menu() {
   c.blur_var = vars + "blur";
   c.blend_var = vars + "blend";
   c.blend_mode_var = vars + "mode";
-  tk.call({"set", c.transparency_var, tk::Obj::boolean(t_.transparency_enabled)});
-  tk.call({"set", c.blur_var, tk::Obj::boolean(t_.gaussian_blur_enabled)});
-  tk.call({"set", c.blend_var, tk::Obj::boolean(t_.color_blend_enabled)});
-  tk.call({"set", c.blend_mode_var, t_.color_blend_mode});
+  tk.call({"set", c.transparency_var, tk::Obj::boolean(s_.transparency_enabled)});
+  tk.call({"set", c.blur_var, tk::Obj::boolean(s_.gaussian_blur_enabled)});
+  tk.call({"set", c.blend_var, tk::Obj::boolean(s_.color_blend_enabled)});
+  tk.call({"set", c.blend_mode_var, std::string(s_.color_blend_mode.text())});
 
   const tk::Obj label_font = style::font(10);
   auto section = [&](const std::string& name, const char* heading) {
@@ -142,18 +143,18 @@ void Effects::show_transparency_menu() {
   std::string s1 = section("transparency", "Window Transparency:");
   check(s1, "Enable Window Transparency", c.transparency_var, cmd.toggle_transparency);
   small_label(s1 + ".label", "Transparency Level (0.0 - 1.0):");
-  scale(s1, 0.1, 1.0, 0.05, cmd.update_transparency, t_.transparency_level);
+  scale(s1, 0.1, 1.0, 0.05, cmd.update_transparency, s_.transparency_level);
 
   std::string s2 = section("blur", "Gaussian Blur Effect:");
   check(s2, "Enable Gaussian Blur Background", c.blur_var, cmd.toggle_blur);
   small_label(s2 + ".label", "Blur Radius (1-20):");
-  scale(s2, 1, 20, 1, cmd.update_radius, t_.gaussian_blur_radius);
+  scale(s2, 1, 20, 1, cmd.update_radius, s_.gaussian_blur_radius);
 
   std::string s3 = section("blend", "Color Blend Effects:");
   check(s3, "Enable Color Blend", c.blend_var, cmd.toggle_blend);
   small_label(s3 + ".label", "Blend Mode:");
   std::string mode = s3 + ".mode";
-  tk.call({"ttk::combobox", mode, "-textvariable", c.blend_mode_var, "-values", tk::Obj::list(blend_modes()),
+  tk.call({"ttk::combobox", mode, "-textvariable", c.blend_mode_var, "-values", blend_mode_names(),
            "-state", "readonly", "-width", 30, "-font", label_font});
   tk.call({"pack", mode, "-anchor", "w", "-pady", 5});
   tk.call({"bind", mode, "<<ComboboxSelected>>", cmd.update_mode.name()});
@@ -167,7 +168,7 @@ void Effects::show_transparency_menu() {
     tk.call({"label", row + ".label" + k, "-text", "Blend Color " + k + ":", "-font", label_font, "-foreground",
              kLabelFg, "-background", style::kDialogBg});
     tk.call({"entry", entry, "-width", 10, "-font", label_font});
-    tk.call({entry, "insert", 0, n == 1 ? t_.blend_color1 : t_.blend_color2});
+    tk.call({entry, "insert", 0, n == 1 ? s_.blend_color1 : s_.blend_color2});
     tk.call({"button", row + ".pick" + k, "-text", "Pick", "-command", cmd.pick_colour.with({n}), "-background",
              kAccent, "-foreground", kDark, "-activebackground", kAccentPressed, "-activeforeground", kDark, "-font",
              style::font(9)});
@@ -186,14 +187,14 @@ void Effects::show_transparency_menu() {
 
   tk.call({"bind", w, "<Destroy>", cmd.closed.with({w, "%W"})});
   dialogs_.push_back(c);
-  style::finish_banded(tk, d, t_.root);
+  style::finish_banded(tk, d, strip_.root);
 }
 
 void Effects::dialog_closed(const std::string& window) {
   for (auto it = dialogs_.begin(); it != dialogs_.end(); ++it) {
     if (it->window != window) continue;
     for (const std::string& var : {it->transparency_var, it->blur_var, it->blend_var, it->blend_mode_var})
-      t_.tk.try_call({"unset", "-nocomplain", var});
+      strip_.tk.try_call({"unset", "-nocomplain", var});
     dialogs_.erase(it);
     return;
   }
@@ -202,24 +203,24 @@ void Effects::dialog_closed(const std::string& window) {
 void Effects::toggle_transparency() {
   const DialogControls* c = controls();
   if (!c) return;
-  t_.transparency_enabled = read_check(c->transparency_var);
+  s_.transparency_enabled = read_check(c->transparency_var);
   set_alpha(user_alpha());
 }
 
 void Effects::update_transparency(const std::string& value) {
   auto v = number(value);
   if (!v) return;
-  t_.transparency_level = *v;
-  if (t_.transparency_enabled) set_alpha(*v);
+  s_.transparency_level = *v;
+  if (s_.transparency_enabled) set_alpha(*v);
 }
 
 void Effects::toggle_gaussian_blur() {
   const DialogControls* c = controls();
   if (!c) return;
-  t_.gaussian_blur_enabled = read_check(c->blur_var);
-  if (!t_.gaussian_blur_enabled) {
-    set_canvas_background(t_.bg_color);
-    set_alpha(remembered_alpha.value_or(user_alpha()));
+  s_.gaussian_blur_enabled = read_check(c->blur_var);
+  if (!s_.gaussian_blur_enabled) {
+    set_canvas_background(look_.bg_color);
+    set_alpha(remembered_alpha_.value_or(user_alpha()));
   }
   apply_visual_effects();
 }
@@ -228,44 +229,44 @@ void Effects::update_blur_radius(const std::string& value) {
   auto v = number(value);
   if (!v) return;
   constexpr double kMax = std::numeric_limits<int>::max();
-  t_.gaussian_blur_radius = static_cast<int>(std::clamp(std::trunc(*v), -kMax, kMax));
-  if (t_.gaussian_blur_enabled) apply_visual_effects();
+  s_.gaussian_blur_radius = static_cast<int>(std::clamp(std::trunc(*v), -kMax, kMax));
+  if (s_.gaussian_blur_enabled) apply_visual_effects();
 }
 
 void Effects::toggle_color_blend() {
   const DialogControls* c = controls();
   if (!c) return;
-  t_.color_blend_enabled = read_check(c->blend_var);
+  s_.color_blend_enabled = read_check(c->blend_var);
   apply_visual_effects();
 }
 
 void Effects::update_blend_mode() {
   const DialogControls* c = controls();
   if (!c) return;
-  t_.color_blend_mode = t_.tk.call({"set", c->blend_mode_var}).str();
-  if (t_.color_blend_enabled) apply_visual_effects();
+  s_.color_blend_mode = Closed<BlendMode>::from_text(strip_.tk.call({"set", c->blend_mode_var}).str());
+  if (s_.color_blend_enabled) apply_visual_effects();
 }
 
 void Effects::pick_blend_color(int color_num) {
-  auto colour = t_.questions().choose_color("Choose Blend Color " + std::to_string(color_num));
+  auto colour = questions_.choose_color("Choose Blend Color " + std::to_string(color_num));
   if (!colour) return;
-  (color_num == 1 ? t_.blend_color1 : t_.blend_color2) = *colour;
+  (color_num == 1 ? s_.blend_color1 : s_.blend_color2) = *colour;
   // The chooser ran the event loop: read the dialog opened last afresh.
   if (const DialogControls* c = controls()) {
     const std::string& entry = color_num == 1 ? c->blend_color1_entry : c->blend_color2_entry;
-    t_.tk.try_call({entry, "delete", 0, "end"});
-    t_.tk.try_call({entry, "insert", 0, *colour});
+    strip_.tk.try_call({entry, "delete", 0, "end"});
+    strip_.tk.try_call({entry, "insert", 0, *colour});
   }
-  if (t_.color_blend_enabled) apply_visual_effects();
+  if (s_.color_blend_enabled) apply_visual_effects();
 }
 
 void Effects::apply_effects(const std::string& window) {
   if (const DialogControls* c = controls()) {
-    t_.blend_color1 = t_.tk.call({c->blend_color1_entry, "get"}).str();
-    t_.blend_color2 = t_.tk.call({c->blend_color2_entry, "get"}).str();
+    s_.blend_color1 = strip_.tk.call({c->blend_color1_entry, "get"}).str();
+    s_.blend_color2 = strip_.tk.call({c->blend_color2_entry, "get"}).str();
   }
   apply_visual_effects();
-  t_.tk.try_call({"destroy", window});
+  strip_.tk.try_call({"destroy", window});
 }
 
 }  // namespace orv

@@ -1,7 +1,6 @@
 // The picture of the desktop behind the strip, and its refresh after a drag.
 #include "effects/backgrounds.hpp"
 #include "effects/effects.hpp"
-#include "ticker/text_ticker.hpp"
 #include "util/capabilities.hpp"
 
 namespace orv {
@@ -21,7 +20,7 @@ void Effects::keep_window_contents(bool keep) {
     return;
   }
   if (kept_contents_) return;
-  kept_contents_ = std::make_unique<tk::desktop::KeptWindowContents>(t_.tk);
+  kept_contents_ = std::make_unique<tk::desktop::KeptWindowContents>(strip_.tk);
   // What the strip covered until now is painted anew by the windows' owners,
   // after this first picture: take it again once they are done.
   if (kept_contents_->active()) repaint_refresh_.start(kRepaintDelayMs, [this] { update_live_background(); });
@@ -43,13 +42,13 @@ std::optional<images::Rgb> Effects::capture_background() {
   int x = 0, y = 0, W = 0;
   try {
     // The rectangle as it stands, also where it reaches beyond the screen.
-    x = t_.tk.call({"winfo", "rootx", t_.root}).as_int();
-    y = t_.tk.call({"winfo", "rooty", t_.root}).as_int();
-    W = t_.tk.screen_width();
+    x = strip_.tk.call({"winfo", "rootx", strip_.root}).as_int();
+    y = strip_.tk.call({"winfo", "rooty", strip_.root}).as_int();
+    W = strip_.tk.screen_width();
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  const int H = t_.ticker_height;
+  const int H = strip_.height();
   for (int attempt = 0; attempt < kCaptureAttempts; ++attempt) {
     if (auto picture = capture_once(x, y, W, H)) return picture;
   }
@@ -57,21 +56,21 @@ std::optional<images::Rgb> Effects::capture_background() {
 }
 
 void Effects::update_live_background() {
-  if (!t_.gaussian_blur_enabled || !blur_background_id) return;
-  if (live_refresh_pending) return;
-  live_refresh_pending = true;
+  if (!s_.gaussian_blur_enabled || !blur_background_id_) return;
+  if (live_refresh_pending_) return;
+  live_refresh_pending_ = true;
   try {
     if (auto capture = capture_background()) {
       images::Rgba picture =
-          effects::blurred_background(*capture, t_.gaussian_blur_radius, hex_to_rgb(t_.bg_color));
+          effects::blurred_background(*capture, s_.gaussian_blur_radius, hex_to_rgb(look_.bg_color));
       // The new picture goes into the photo the item shows (the two are made
       // together); Tk redraws it.
-      if (blur_background_image) blur_background_image->put(picture);
+      if (blur_background_image_) blur_background_image_->put(picture);
     }
   } catch (const std::exception&) {
     // The previous picture stays.
   }
-  live_refresh_pending = false;
+  live_refresh_pending_ = false;
 }
 
 }  // namespace orv

@@ -82,32 +82,31 @@ std::vector<Stripe> gradient_stripes(int width, Rgb8 c1, Rgb8 c2) {
   return stripes;
 }
 
-Rgba colour_blend_overlay(int width, int height, const std::string& mode, Rgb8 c1, Rgb8 c2) {
+Rgba colour_blend_overlay(int width, int height, std::optional<BlendMode> mode, Rgb8 c1, Rgb8 c2) {
   Rgba img;
   if (width <= 0 || height <= 0) return img;
   img.width = width;
   img.height = height;
   img.pixels.assign(static_cast<size_t>(width) * height * 4, 0);
+  if (!mode) return img;  // a mode outside the set: stays fully transparent
   uint8_t* row = img.pixels.data();
 
   auto flat = [&](Rgb8 c, uint8_t alpha) {
     for (int x = 0; x < width; ++x) put(row + x * 4, c, alpha);
   };
-  if (mode == "gradient") {
-    for (const Stripe& s : gradient_stripes(width, c1, c2)) {
-      for (int x = s.x; x < s.x + s.width; ++x) put(row + x * 4, s.colour, kGradientAlpha);
-    }
-  } else if (mode == "overlay") {
-    // Channels are 0..255, so halving rounds down.
-    flat({(c1.r + c2.r) / 2, (c1.g + c2.g) / 2, (c1.b + c2.b) / 2}, kOverlayAlpha);
-  } else if (mode == "multiply") {
-    flat(c1, kMultiplyAlpha);
-  } else if (mode == "screen") {
-    flat(c2, kScreenAlpha);
-  } else if (mode == "soft_light") {
-    flat(c1, kSoftLightAlpha);
-  } else {
-    return img;  // unknown mode: stays fully transparent
+  switch (*mode) {
+    case BlendMode::gradient:
+      for (const Stripe& s : gradient_stripes(width, c1, c2)) {
+        for (int x = s.x; x < s.x + s.width; ++x) put(row + x * 4, s.colour, kGradientAlpha);
+      }
+      break;
+    case BlendMode::overlay:
+      // Channels are 0..255, so halving rounds down.
+      flat({(c1.r + c2.r) / 2, (c1.g + c2.g) / 2, (c1.b + c2.b) / 2}, kOverlayAlpha);
+      break;
+    case BlendMode::multiply: flat(c1, kMultiplyAlpha); break;
+    case BlendMode::screen: flat(c2, kScreenAlpha); break;
+    case BlendMode::soft_light: flat(c1, kSoftLightAlpha); break;
   }
   fill_rows_from_first(img);
   return img;

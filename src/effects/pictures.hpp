@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/blend_mode.hpp"
 #include "images/picture.hpp"
 
 namespace orv::effects {
@@ -17,9 +18,10 @@ namespace orv::effects {
 //   "multiply"   c1, alpha 80
 //   "screen"     c2, alpha 70
 //   "soft_light" c1, alpha 60
-// Any other mode (names are exact, lower case) leaves it fully transparent.
-// Painting replaces pixels. A non-positive W or H gives an empty picture.
-images::Rgba colour_blend_overlay(int width, int height, const std::string& mode, images::Rgb8 c1, images::Rgb8 c2);
+// A mode outside the set (nullopt) leaves it fully transparent. Painting
+// replaces pixels. A non-positive W or H gives an empty picture.
+images::Rgba colour_blend_overlay(int width, int height, std::optional<BlendMode> mode, images::Rgb8 c1,
+                                  images::Rgb8 c2);
 
 // max(1, W / 150): 12 pixels on a screen 1920 wide.
 int gradient_stripe_width(int width);

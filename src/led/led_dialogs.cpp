@@ -5,7 +5,6 @@
 #include "led/led_link.hpp"
 #include "led/led_output.hpp"
 #include "led/setup_rules.hpp"
-#include "ticker/text_ticker.hpp"
 #include "util/capabilities.hpp"
 
 namespace orv {
@@ -48,29 +47,29 @@ void add_button(tk::Interp& tk, const std::string& path, const std::string& text
 }  // namespace
 
 void LedOutput::toggle_led_display() {
-  t_.led_enabled = t_.get_check_var(t_.led_enabled_var);
-  if (t_.led_enabled && t_.led_type == led::kKindNone) {
-    t_.questions().message(MessageKind::Info, "LED Display", kConfigureFirst);
-    t_.led_enabled = false;
-    t_.set_check_var(t_.led_enabled_var, false);
+  s_.led_enabled = enabled_var_.get();
+  if (s_.led_enabled && s_.led_type == led::Kind::none) {
+    questions_.message(MessageKind::Info, "LED Display", kConfigureFirst);
+    s_.led_enabled = false;
+    enabled_var_.set(false);
     return;
   }
-  if (t_.led_enabled) connect_led_display();
+  if (s_.led_enabled) connect_led_display();
   else disconnect_led_display();
 }
 
 void LedOutput::show_led_settings() {
-  t_.questions().message(MessageKind::Info, "LED Display Settings",
-                         led::status_text(t_.led_enabled, t_.led_type, t_.led_port.value_or(""),
-                                          t_.led_ip.value_or(""), t_.led_port_num));
+  questions_.message(MessageKind::Info, "LED Display Settings",
+                         led::status_text(s_.led_enabled, s_.led_type.known(), s_.led_port.value_or(""),
+                                          s_.led_ip.value_or(""), s_.led_port_num));
 }
 
 void LedOutput::setup_serial_led() {
   if (!capabilities().SERIAL_AVAILABLE) {
-    t_.questions().message(MessageKind::Error, "Error", kNoSerialSupport);
+    questions_.message(MessageKind::Error, "Error", kNoSerialSupport);
     return;
   }
-  tk::Interp& tk = t_.tk;
+  tk::Interp& tk = tk_;
   const std::string w = style::open_plain(tk, "Setup Serial/USB LED", 500, 300);
   dialogs_.watch(w);  // closed with the ticker, even with no ports to save
   add_label(tk, w + ".label", "Select Serial Port:", 10);
@@ -99,13 +98,13 @@ void LedOutput::setup_serial_led() {
 }
 
 void LedOutput::save_serial(const std::string& window) {
-  const std::string choice = t_.tk.call({window + ".port", "get"}).str();
+  const std::string choice = tk_.call({window + ".port", "get"}).str();
   if (choice.empty()) return;
   const std::string port = led::port_from_choice(choice);
-  t_.led_type = led::kKindSerial;
-  t_.led_port = port;
-  t_.led_enabled = true;
-  t_.set_check_var(t_.led_enabled_var, true);
+  s_.led_type = led::Kind::serial;
+  s_.led_port = port;
+  s_.led_enabled = true;
+  enabled_var_.set(true);
   finish_save(window, "Serial LED configured:\nPort: " + port);
 }
 
@@ -113,13 +112,13 @@ void LedOutput::setup_network_led() { open_address_dialog(false); }
 void LedOutput::setup_android_led() { open_address_dialog(true); }
 
 void LedOutput::open_address_dialog(bool android) {
-  tk::Interp& tk = t_.tk;
+  tk::Interp& tk = tk_;
   const std::string w = style::open_plain(tk, android ? "Setup Android LED" : "Setup Network LED", 500, 350);
   dialogs_.watch(w);
   add_label(tk, w + ".ip_label", android ? "Android Device IP Address:" : "LED Display IP Address:", 10);
-  add_entry(tk, w + ".ip", t_.led_ip.value_or(""), 5);
+  add_entry(tk, w + ".ip", s_.led_ip.value_or(""), 5);
   add_label(tk, w + ".port_label", "Port (default: 8080):", 10);
-  add_entry(tk, w + ".port", std::to_string(t_.led_port_num), 5);
+  add_entry(tk, w + ".port", std::to_string(s_.led_port_num), 5);
   if (android) {
     tk.call({"label", w + ".note", "-text", kAndroidNote, "-font", style::font(9), "-foreground", kNoteFg,
              "-background", style::kDialogBg});
@@ -130,24 +129,24 @@ void LedOutput::open_address_dialog(bool android) {
 }
 
 void LedOutput::save_address(const std::string& window, bool android) {
-  tk::Interp& tk = t_.tk;
+  tk::Interp& tk = tk_;
   const std::string ip(led::trim(tk.call({window + ".ip", "get"}).str()));
   const std::string port_text(led::trim(tk.call({window + ".port", "get"}).str()));
   // The port first: a bad port is reported even when the address is empty.
   std::optional<int> port = led::parse_port_text(port_text);
   if (!port) {
-    t_.questions().message(MessageKind::Error, "Error", "Invalid port number");
+    questions_.message(MessageKind::Error, "Error", "Invalid port number");
     return;
   }
   if (ip.empty()) {
-    t_.questions().message(MessageKind::Error, "Error", "Please enter IP address");
+    questions_.message(MessageKind::Error, "Error", "Please enter IP address");
     return;
   }
-  t_.led_type = android ? led::kKindAndroid : led::kKindNetwork;
-  t_.led_ip = ip;
-  t_.led_port_num = *port;
-  t_.led_enabled = true;
-  t_.set_check_var(t_.led_enabled_var, true);
+  s_.led_type = android ? led::Kind::android : led::Kind::network;
+  s_.led_ip = ip;
+  s_.led_port_num = *port;
+  s_.led_enabled = true;
+  enabled_var_.set(true);
   finish_save(window, std::string(android ? "Android" : "Network") + " LED configured:\nIP: " + ip +
                           "\nPort: " + std::to_string(*port));
 }
@@ -157,11 +156,11 @@ void LedOutput::finish_save(const std::string& window, const std::string& text) 
   // hand meanwhile, and this dialog's commands with it. Only the copies
   // made by the caller are used after it.
   try {
-    t_.questions().message(MessageKind::Info, "Success", text);
+    questions_.message(MessageKind::Info, "Success", text);
   } catch (const std::exception&) {
     // A box that cannot be shown does not undo the save.
   }
-  t_.tk.try_call({"destroy", window});
+  tk_.try_call({"destroy", window});
   connect_led_display();
 }
 

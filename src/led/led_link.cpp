@@ -27,7 +27,7 @@ LedLink::~LedLink() {
 void LedLink::connect(const LedConfig& config, ConsoleFn console) {
   end_probe();
   try {
-    if (config.type == kKindSerial) {
+    if (config.kind == Kind::serial) {
       if (!capabilities().SERIAL_AVAILABLE || config.serial_port.empty()) return;
       std::shared_ptr<SerialPort> port;
       try {
@@ -38,7 +38,7 @@ void LedLink::connect(const LedConfig& config, ConsoleFn console) {
       }
       worker_.set_serial(std::move(port));
       console("Connected to serial LED: " + config.serial_port);
-    } else if (is_network_kind(config.type) && !config.ip.empty()) {
+    } else if (is_network_kind(config.kind) && !config.ip.empty()) {
       start_probe(config, std::move(console));
     }
   } catch (const std::exception& e) {

@@ -1,7 +1,6 @@
 #include "led/led_output.hpp"
 
 #include "led/led_link.hpp"
-#include "ticker/text_ticker.hpp"
 #include "util/console.hpp"
 
 namespace orv {
@@ -14,13 +13,21 @@ void assign_or_clear(std::string& to, const OptString& from) {
 
 }  // namespace
 
-LedOutput::LedOutput(TextTicker& t) : list_serial_ports(&led::list_serial_ports), t_(t), dialogs_(t.tk) {}
+LedOutput::LedOutput(tk::Interp& tk, Questions& questions, LedSettings& settings, const StripSettings& look,
+                     const tk::BoolVar& led_enabled_var)
+    : list_serial_ports(&led::list_serial_ports),
+      tk_(tk),
+      questions_(questions),
+      s_(settings),
+      look_(look),
+      enabled_var_(led_enabled_var),
+      dialogs_(tk) {}
 
 // The members' order closes the setup dialogs still open, then the link.
 LedOutput::~LedOutput() = default;
 
 void LedOutput::connect_led_display() {
-  if (!t_.led_enabled || t_.led_type == led::kKindNone) return;
+  if (!s_.led_enabled || s_.led_type == led::Kind::none) return;
   try {
     // The test's line comes from the link's thread; console_line may be
     // called from any thread, and the link never reports after it is gone.
@@ -32,11 +39,11 @@ void LedOutput::connect_led_display() {
 
 void LedOutput::disconnect_led_display() {
   if (link_) link_->disconnect();
-  t_.led_enabled = false;
+  s_.led_enabled = false;
 }
 
 void LedOutput::send_to_led(const std::string& text) {
-  if (!t_.led_enabled || text.empty()) return;
+  if (!s_.led_enabled || text.empty()) return;
   try {
     link().send(text, config());
   } catch (const std::exception&) {
@@ -52,11 +59,11 @@ bool LedOutput::wait_idle(std::chrono::milliseconds timeout) { return !link_ || 
 
 const led::LedConfig& LedOutput::config() {
   // Assigned in place, so a tick reuses the buffers of the last one.
-  config_.type = t_.led_type;
-  assign_or_clear(config_.serial_port, t_.led_port);
-  assign_or_clear(config_.ip, t_.led_ip);
-  config_.port = t_.led_port_num;
-  config_.color = t_.text_color;
+  config_.kind = s_.led_type.known().value_or(led::Kind::none);
+  assign_or_clear(config_.serial_port, s_.led_port);
+  assign_or_clear(config_.ip, s_.led_ip);
+  config_.port = s_.led_port_num;
+  config_.color = look_.text_color;
   return config_;
 }
 

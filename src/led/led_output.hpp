@@ -8,7 +8,12 @@
 // console line from there (console_line is thread-safe). The link is made on
 // first use and goes with this component: its destructor abandons a test
 // still running (no line after that) and stops the worker promptly, whatever
-// the display does. UI thread only.
+// the display does.
+//
+// It writes the LED settings, reads the text colour (sent to HTTP displays),
+// builds its dialogs with the interpreter, shows boxes through `questions`,
+// and reads and ticks the menu's "Enable LED Display" check variable. UI
+// thread only.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -16,14 +21,15 @@
 #include <vector>
 
 #include "dialogs/dialog_commands.hpp"
+#include "dialogs/questions.hpp"
 #include "led/config.hpp"
 #include "led/serial_port.hpp"
+#include "settings/settings_table.hpp"
 #include "tk/interp.hpp"
 #include "tk/timer.hpp"
+#include "tk/variable.hpp"
 
 namespace orv {
-
-class TextTicker;
 
 namespace led {
 class LedLink;
@@ -31,7 +37,8 @@ class LedLink;
 
 class LedOutput {
  public:
-  explicit LedOutput(TextTicker& t);
+  LedOutput(tk::Interp& tk, Questions& questions, LedSettings& settings, const StripSettings& look,
+            const tk::BoolVar& led_enabled_var);
   ~LedOutput();  // closes open setup dialogs, then the link
   LedOutput(const LedOutput&) = delete;
   LedOutput& operator=(const LedOutput&) = delete;
@@ -71,7 +78,11 @@ class LedOutput {
   // The "Success" box with `text`, then closes the dialog and connects.
   void finish_save(const std::string& window, const std::string& text);
 
-  TextTicker& t_;
+  tk::Interp& tk_;
+  Questions& questions_;
+  LedSettings& s_;
+  const StripSettings& look_;  // text_color
+  const tk::BoolVar& enabled_var_;
   tk::Timer start_timer_;
   led::LedConfig config_;
   std::unique_ptr<led::LedLink> link_;

@@ -141,10 +141,10 @@ std::optional<std::string> probe_display(const LedConfig& config, std::chrono::m
   std::string where = config.ip + ":" + std::to_string(config.port);
   switch (connect_tcp(*endpoints, deadline, interrupt).result) {
     case ConnectResult::connected:
-      return "Connected to " + config.type + " LED: " + where;
+      return "Connected to " + std::string(name_of(config.kind)) + " LED: " + where;
     case ConnectResult::refused:
     case ConnectResult::timed_out:
-      return "Warning: Cannot reach " + config.type + " LED at " + where;
+      return "Warning: Cannot reach " + std::string(name_of(config.kind)) + " LED at " + where;
     case ConnectResult::interrupted:
       break;
   }

@@ -49,14 +49,14 @@ std::string port_choice(std::string_view device, std::string_view description) {
   return s;
 }
 
-std::string status_text(bool enabled, std::string_view type, std::string_view port, std::string_view ip,
+std::string status_text(bool enabled, std::optional<Kind> kind, std::string_view port, std::string_view ip,
                         long long port_num) {
   std::string text = std::string("LED Display Status: ") + (enabled ? "Enabled" : "Disabled") + "\n\n";
   if (!enabled) return text + "LED display is currently disabled.";
   const std::string num = std::to_string(port_num);
-  if (type == kKindSerial) return text + "Type: Serial/USB\nPort: " + or_not_set(port);
-  if (type == kKindNetwork) return text + "Type: Network\nIP: " + or_not_set(ip) + "\nPort: " + num;
-  if (type == kKindAndroid) return text + "Type: Android\nIP: " + or_not_set(ip) + "\nPort: " + num;
+  if (kind == Kind::serial) return text + "Type: Serial/USB\nPort: " + or_not_set(port);
+  if (kind == Kind::network) return text + "Type: Network\nIP: " + or_not_set(ip) + "\nPort: " + num;
+  if (kind == Kind::android) return text + "Type: Android\nIP: " + or_not_set(ip) + "\nPort: " + num;
   return text + "Type: Not configured";
 }
 

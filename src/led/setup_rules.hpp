@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "led/config.hpp"
+
 namespace orv::led {
 
 // `text` without ASCII white space at either end.
@@ -24,8 +26,9 @@ std::string port_from_choice(std::string_view choice);
 std::string port_choice(std::string_view device, std::string_view description);
 
 // The text of the "LED Display Settings" box. `port` and `ip` are the fields
-// led_port and led_ip; empty stands for unset and is shown as "Not set".
-std::string status_text(bool enabled, std::string_view type, std::string_view port, std::string_view ip,
+// led_port and led_ip; empty stands for unset and is shown as "Not set". A
+// kind outside the set (nullopt), like none, is "Not configured".
+std::string status_text(bool enabled, std::optional<Kind> kind, std::string_view port, std::string_view ip,
                         long long port_num);
 
 }  // namespace orv::led

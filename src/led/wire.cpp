@@ -88,8 +88,8 @@ std::optional<std::string> display_url(std::string_view ip, long long port) {
 
 Route route_for(std::string_view text, const LedConfig& config, bool http_available) {
   if (text.empty()) return Route::none;
-  if (config.type == kKindSerial) return Route::serial;
-  if (!is_network_kind(config.type) || config.ip.empty()) return Route::none;
+  if (config.kind == Kind::serial) return Route::serial;
+  if (!is_network_kind(config.kind) || config.ip.empty()) return Route::none;
   return http_available ? Route::http_then_raw : Route::raw;
 }
 

@@ -13,25 +13,18 @@
 
 #include "images/engine.hpp"
 #include "logo/logo.hpp"
-#include "ticker/text_ticker.hpp"
 
 namespace orv {
 
-namespace {
-constexpr const char* kUpwardScroll = "upward_scroll";
-constexpr const char* kRotation = "rotation";
-constexpr const char* kNone = "none";
-}  // namespace
-
 void Logo::set_logo_state(const char* state) {
-  if (logo_id) t_.tk.try_call({t_.canvas, "itemconfigure", *logo_id, "-state", state});
+  if (logo_id_) strip_.tk.try_call({strip_.canvas, "itemconfigure", *logo_id_, "-state", state});
 }
 
 void Logo::show_unrotated() {
-  if (!logo || !logo_original_image) return;
-  const images::Rgba& src = *logo_original_image;
+  if (!logo_ || !logo_original_image_) return;
+  const images::Rgba& src = *logo_original_image_;
   try {
-    logo->put(src);
+    logo_->put(src);
   } catch (const std::exception&) {
     // Tk out of memory: the item keeps its last picture.
   }
@@ -47,15 +40,15 @@ void Logo::cancel_spin_start() {
 void Logo::schedule_logo_rotation() {
   // A running turn holds the timer for its frames, and its end arms the next
   // spin; the menu clearing logo_rotating meanwhile must not start a second.
-  if (!logo_id || !logo_original_image || logo_rotating || spin_step_ || !t_.logo_animation_enabled) return;
-  spin_timer_.start(t_.logo_animation_interval, [this] { rotate_logo_360(); });
+  if (!logo_id_ || !logo_original_image_ || logo_rotating_ || spin_step_ || !s_.logo_animation_enabled) return;
+  spin_timer_.start(s_.logo_animation_interval, [this] { rotate_logo_360(); });
 }
 
 void Logo::rotate_logo_360() {
-  if (!logo_id || !logo_original_image || logo_rotating || spin_step_) return;
-  logo_rotating = true;
-  spin_w_ = logo_original_image->width;
-  spin_h_ = logo_original_image->height;
+  if (!logo_id_ || !logo_original_image_ || logo_rotating_ || spin_step_) return;
+  logo_rotating_ = true;
+  spin_w_ = logo_original_image_->width;
+  spin_h_ = logo_original_image_->height;
   spin_step_ = 0;
   run_spin_step();
 }
@@ -63,15 +56,15 @@ void Logo::rotate_logo_360() {
 void Logo::run_spin_step() {
   const int k = *spin_step_;
   const std::optional<double> angle = logo::spin_angle(k);
-  if (!angle || !logo_id || !logo || !logo_original_image) {
+  if (!angle || !logo_id_ || !logo_ || !logo_original_image_) {
     end_spin();
     return;
   }
   try {
     // Into the photo the logo item shows: the item keeps its picture, and a
     // spin owns no image beyond the logo's own.
-    images::Rgba frame = images::engine().spin_frame(*logo_original_image, *angle, spin_w_, spin_h_);
-    logo->put(frame);
+    images::Rgba frame = images::engine().spin_frame(*logo_original_image_, *angle, spin_w_, spin_h_);
+    logo_->put(frame);
   } catch (const std::exception&) {
     end_spin();
     return;
@@ -83,106 +76,111 @@ void Logo::run_spin_step() {
 void Logo::end_spin() {
   spin_step_.reset();
   spin_timer_.cancel();
-  logo_rotating = false;
-  if (logo_id) show_unrotated();
-  if (t_.logo_animation_enabled && t_.logo_animation_mode == kRotation) schedule_logo_rotation();
+  logo_rotating_ = false;
+  if (logo_id_) show_unrotated();
+  if (s_.logo_animation_enabled && mode_is(LogoMode::rotation)) schedule_logo_rotation();
 }
 
 // ---------------------------------------------------------------- the roll
 
+std::vector<int> Logo::roll_items() const {
+  std::vector<int> items;
+  for (const RollInstance& instance : logo_scroll_instances_)
+    if (instance.item) items.push_back(*instance.item);
+  return items;
+}
+
 Logo::RollInstance Logo::create_roll_instance(double y) {
-  tk::Interp& tk = t_.tk;
-  const images::Rgba& src = *logo_original_image;
-  auto photo = std::make_shared<tk::Photo>(tk);
-  photo->put(src);
+  tk::Interp& tk = strip_.tk;
+  const images::Rgba& src = *logo_original_image_;
   RollInstance instance;
-  instance.item = tk.call({t_.canvas, "create", "image", logo_x, y, "-anchor", "w", "-image", photo->name()}).as_int();
-  instance.image = photo;
-  logo_scroll_images.push_back(std::move(photo));
-  tk.try_call({t_.canvas, "raise", *instance.item, t_.text_id});
-  if (logo_clip_rect) tk.try_call({t_.canvas, "raise", *instance.item, *logo_clip_rect});
+  instance.image = std::make_unique<tk::Photo>(tk);
+  instance.image->put(src);
+  instance.item =
+      tk.call({strip_.canvas, "create", "image", logo_x_, y, "-anchor", "w", "-image", instance.image->name()})
+          .as_int();
+  tk.try_call({strip_.canvas, "raise", *instance.item, strip_.text_id()});
+  if (logo_clip_rect_) tk.try_call({strip_.canvas, "raise", *instance.item, *logo_clip_rect_});
   return instance;
 }
 
 void Logo::delete_roll_instance(RollInstance& instance) {
   // The item goes before its picture; an item already gone is skipped.
-  if (instance.item) t_.tk.try_call({t_.canvas, "delete", *instance.item});
+  if (instance.item) strip_.tk.try_call({strip_.canvas, "delete", *instance.item});
   instance.item.reset();
-  std::erase(logo_scroll_images, instance.image);
   instance.image.reset();
 }
 
 void Logo::cleanup_logo_scroll_instances() {
-  for (RollInstance& instance : logo_scroll_instances) delete_roll_instance(instance);
-  logo_scroll_instances.clear();
-  logo_scroll_active = false;
-  logo_scroll_state = "stopped";
-  logo_scroll_images.clear();
+  for (RollInstance& instance : logo_scroll_instances_) delete_roll_instance(instance);
+  logo_scroll_instances_.clear();
+  logo_scroll_active_ = false;
+  logo_scroll_state_ = RollState::stopped;
   roll_timer_.cancel();
 }
 
 void Logo::schedule_logo_upward_scroll() {
-  if (!logo_original_image || !t_.logo_animation_enabled) return;
-  if (logo_scroll_active) return;
+  if (!logo_original_image_ || !s_.logo_animation_enabled) return;
+  if (logo_scroll_active_) return;
   start_step_based_upward_scroll();
 }
 
 void Logo::start_step_based_upward_scroll() {
-  if (!logo_original_image || !t_.logo_animation_enabled) return;
+  if (!logo_original_image_ || !s_.logo_animation_enabled) return;
   cleanup_logo_scroll_instances();
-  logo_scroll_active = true;
+  logo_scroll_active_ = true;
   try {
     const int H = canvas_height(true);
-    logo_scroll_instances.push_back(create_roll_instance(H / 2));
+    logo_scroll_instances_.push_back(create_roll_instance(H / 2));
   } catch (const std::exception&) {
-    logo_scroll_active = false;
+    logo_scroll_active_ = false;
     return;
   }
-  logo_scroll_state = "paused";
+  logo_scroll_state_ = RollState::paused;
   pause_then_transition();
 }
 
 bool Logo::roll_is_current(bool frame) {
-  bool current = logo_scroll_active && t_.logo_animation_enabled && t_.logo_animation_mode == kUpwardScroll &&
-                 !logo_scroll_instances.empty();
+  bool current = logo_scroll_active_ && s_.logo_animation_enabled && mode_is(LogoMode::upward_scroll) &&
+                 !logo_scroll_instances_.empty();
   if (current && frame) {
-    const ItemId& first = logo_scroll_instances.front().item;
-    current = logo_scroll_state == "transitioning" && first &&
-              !t_.tk.call({t_.canvas, "type", *first}).empty();
+    const ItemId& first = logo_scroll_instances_.front().item;
+    current = logo_scroll_state_ == RollState::transitioning && first &&
+              !strip_.tk.call({strip_.canvas, "type", *first}).empty();
   }
-  if (!current) logo_scroll_active = false;
+  if (!current) logo_scroll_active_ = false;
   return current;
 }
 
 void Logo::pause_then_transition() {
   if (!roll_is_current(false)) return;
-  logo_scroll_state = "paused";
-  roll_timer_.start(t_.logo_animation_interval, [this] { start_transition(); });
+  logo_scroll_state_ = RollState::paused;
+  roll_timer_.start(s_.logo_animation_interval, [this] { start_transition(); });
 }
 
 void Logo::start_transition() {
   try {
     if (!roll_is_current(false)) return;
     const int H = canvas_height(true);
-    const int L = logo_original_image ? logo_original_image->height : 0;
+    const int L = logo_original_image_ ? logo_original_image_->height : 0;
     if (L <= 0) {
-      logo_scroll_active = false;
+      logo_scroll_active_ = false;
       return;
     }
     const int D = H + L;
     std::vector<tk::Obj> xy =
-        t_.tk.call({t_.canvas, "coords", *logo_scroll_instances.front().item}).elements();
+        strip_.tk.call({strip_.canvas, "coords", *logo_scroll_instances_.front().item}).elements();
     if (xy.size() < 2) {
-      logo_scroll_active = false;
+      logo_scroll_active_ = false;
       return;
     }
-    logo_transition_start_y = xy[1].as_double();
-    logo_transition_target_y = logo_transition_start_y - D;
-    logo_scroll_state = "transitioning";
-    logo_transition_total_frames = logo::kRollFrames;
-    logo_transition_current_frame = 0;
+    logo_transition_start_y_ = xy[1].as_double();
+    logo_transition_target_y_ = logo_transition_start_y_ - D;
+    logo_scroll_state_ = RollState::transitioning;
+    logo_transition_total_frames_ = logo::kRollFrames;
+    logo_transition_current_frame_ = 0;
   } catch (const std::exception&) {
-    logo_scroll_active = false;
+    logo_scroll_active_ = false;
     return;
   }
   animate_transition();
@@ -191,31 +189,31 @@ void Logo::start_transition() {
 void Logo::animate_transition() {
   try {
     if (!roll_is_current(true)) return;
-    tk::Interp& tk = t_.tk;
-    const int f = logo_transition_current_frame;
+    tk::Interp& tk = strip_.tk;
+    const int f = logo_transition_current_frame_;
     const int H = canvas_height(false);
-    if (f >= logo_transition_total_frames) {
-      tk.call({t_.canvas, "coords", *logo_scroll_instances.front().item, logo_x, H / 2});
+    if (f >= logo_transition_total_frames_) {
+      tk.call({strip_.canvas, "coords", *logo_scroll_instances_.front().item, logo_x_, H / 2});
       pause_then_transition();
       return;
     }
-    const int L = logo_original_image ? logo_original_image->height : 0;
-    if (f == 0) logo_scroll_instances.push_back(create_roll_instance(logo::roll_incoming_start_y(H, L)));
+    const int L = logo_original_image_ ? logo_original_image_->height : 0;
+    if (f == 0) logo_scroll_instances_.push_back(create_roll_instance(logo::roll_incoming_start_y(H, L)));
 
-    const logo::RollFrame at = logo::roll_frame(f, H, L, logo_transition_start_y, logo_transition_target_y);
-    tk.call({t_.canvas, "coords", *logo_scroll_instances.back().item, logo_x, at.incoming_y});
-    if (logo_scroll_instances.size() >= 2) {
-      RollInstance& outgoing = logo_scroll_instances.front();
-      if (outgoing.item) tk.try_call({t_.canvas, "coords", *outgoing.item, logo_x, at.outgoing_y});
+    const logo::RollFrame at = logo::roll_frame(f, H, L, logo_transition_start_y_, logo_transition_target_y_);
+    tk.call({strip_.canvas, "coords", *logo_scroll_instances_.back().item, logo_x_, at.incoming_y});
+    if (logo_scroll_instances_.size() >= 2) {
+      RollInstance& outgoing = logo_scroll_instances_.front();
+      if (outgoing.item) tk.try_call({strip_.canvas, "coords", *outgoing.item, logo_x_, at.outgoing_y});
       if (at.remove_outgoing) {
         delete_roll_instance(outgoing);
-        logo_scroll_instances.erase(logo_scroll_instances.begin());
+        logo_scroll_instances_.erase(logo_scroll_instances_.begin());
       }
     }
-    logo_transition_current_frame = f + 1;
+    logo_transition_current_frame_ = f + 1;
     roll_timer_.start(logo::kRollFrameMs, [this] { animate_transition(); });
   } catch (const std::exception&) {
-    logo_scroll_active = false;
+    logo_scroll_active_ = false;
     roll_timer_.cancel();
   }
 }
@@ -223,35 +221,39 @@ void Logo::animate_transition() {
 // ---------------------------------------------------------------- the menu
 
 void Logo::toggle_logo_animation() {
-  t_.logo_animation_enabled = t_.get_check_var(t_.logo_anim_var);
+  s_.logo_animation_enabled = anim_var_.get();
   cancel_spin_start();
-  if (t_.logo_animation_enabled && placed()) {
+  if (s_.logo_animation_enabled && placed()) {
     start_current_animation();
     return;
   }
-  logo_rotating = false;
-  logo_scroll_active = false;
+  logo_rotating_ = false;
+  logo_scroll_active_ = false;
   cleanup_logo_scroll_instances();
   set_logo_state("normal");
 }
 
-void Logo::set_logo_animation_mode(const std::string& mode) {
+void Logo::set_logo_animation_mode(LogoMode mode) {
   cancel_spin_start();
-  t_.logo_animation_mode = mode;
-  logo_rotating = false;
-  logo_scroll_active = false;
-  if (mode != kUpwardScroll) cleanup_logo_scroll_instances();
-  if (!t_.logo_animation_enabled || !placed()) return;
-  if (mode == kRotation) {
-    set_logo_state("normal");
-    schedule_logo_rotation();
-  } else if (mode == kUpwardScroll) {
-    set_logo_state("hidden");
-    schedule_logo_upward_scroll();
-  } else if (mode == kNone) {
-    cleanup_logo_scroll_instances();
-    show_unrotated();
-    set_logo_state("normal");
+  s_.logo_animation_mode = mode;
+  logo_rotating_ = false;
+  logo_scroll_active_ = false;
+  if (mode != LogoMode::upward_scroll) cleanup_logo_scroll_instances();
+  if (!s_.logo_animation_enabled || !placed()) return;
+  switch (mode) {
+    case LogoMode::rotation:
+      set_logo_state("normal");
+      schedule_logo_rotation();
+      break;
+    case LogoMode::upward_scroll:
+      set_logo_state("hidden");
+      schedule_logo_upward_scroll();
+      break;
+    case LogoMode::none:
+      cleanup_logo_scroll_instances();
+      show_unrotated();
+      set_logo_state("normal");
+      break;
   }
 }
 
@@ -259,26 +261,26 @@ void Logo::set_logo_animation_interval() {
   NumberQuestion q;
   q.title = "Animation Interval";
   q.prompt = "Enter animation interval in seconds (e.g., 45 for 45 seconds):";
-  q.initial = t_.logo_animation_interval / 1000.0;
+  q.initial = s_.logo_animation_interval / 1000.0;
   q.whole = false;
   q.min = 5.0;
   q.max = 300.0;
-  std::optional<double> seconds = t_.questions().ask_number(q);
+  std::optional<double> seconds = questions_.ask_number(q);
   if (!seconds || !std::isfinite(*seconds)) return;
 
   cancel_spin_start();
   // The prompt keeps the value in its bounds; the clamp only keeps the
   // conversion defined.
   const double ms = std::trunc(*seconds * 1000.0);
-  t_.logo_animation_interval = static_cast<int>(std::clamp(ms, 0.0, static_cast<double>(INT_MAX)));
+  s_.logo_animation_interval = static_cast<int>(std::clamp(ms, 0.0, static_cast<double>(INT_MAX)));
 
-  if (!t_.logo_animation_enabled || !logo_original_image) return;
-  logo_rotating = false;
-  logo_scroll_active = false;
+  if (!s_.logo_animation_enabled || !logo_original_image_) return;
+  logo_rotating_ = false;
+  logo_scroll_active_ = false;
   cleanup_logo_scroll_instances();
-  if (t_.logo_animation_mode == kRotation) {
-    if (logo_id) schedule_logo_rotation();
-  } else if (t_.logo_animation_mode == kUpwardScroll) {
+  if (mode_is(LogoMode::rotation)) {
+    if (logo_id_) schedule_logo_rotation();
+  } else if (mode_is(LogoMode::upward_scroll)) {
     set_logo_state("hidden");
     schedule_logo_upward_scroll();
   }

@@ -20,24 +20,6 @@ constexpr char32_t kReplacement = 0xfffd;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xc0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xe0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  }
-}
-
 // Whether a number that std::from_chars found out of range lies beyond the
 // largest double (true) or below the smallest (false): the sign of its
 // decimal magnitude, the place of its first significant digit plus its
@@ -225,7 +207,7 @@ class Reader {
         case 'n': out += '\n'; break;
         case 'r': out += '\r'; break;
         case 't': out += '\t'; break;
-        case 'u': append_utf8(out, read_escaped_code_point()); break;
+        case 'u': utf8::append(out, read_escaped_code_point()); break;
         default: fail_at(i_ - 1, "invalid escape '\\" + printable(e) + "'");
       }
     }
@@ -310,5 +292,19 @@ class Reader {
 }  // namespace
 
 nlohmann::json parse_json(std::string_view text) { return Reader(text).read_document(); }
+
+const char* kind_of(const nlohmann::json& j) {
+  switch (j.type()) {
+    case nlohmann::json::value_t::null: return "null";
+    case nlohmann::json::value_t::object: return "an object";
+    case nlohmann::json::value_t::array: return "an array";
+    case nlohmann::json::value_t::string: return "a string";
+    case nlohmann::json::value_t::boolean: return "a boolean";
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned: return "an integer";
+    case nlohmann::json::value_t::number_float: return "a number";
+    default: return "an unknown value";
+  }
+}
 
 }  // namespace orv::settings

@@ -23,4 +23,7 @@ namespace orv::settings {
 // white space around it.
 nlohmann::json parse_json(std::string_view text);
 
+// What kind of value j is, for messages: "null", "an object", "an integer", ...
+const char* kind_of(const nlohmann::json& j);
+
 }  // namespace orv::settings

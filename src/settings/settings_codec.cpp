@@ -34,22 +34,12 @@ void write_value(std::string& out, const OptString& v) {
 void write_value(std::string& out, const ScrollPosition& v) {
   out += "{\"x\": " + std::to_string(v.x) + ", \"y\": " + std::to_string(v.y) + "}";
 }
-
-// Readers: false with a reason when the JSON value cannot be held.
-const char* kind_of(const json& j) {
-  switch (j.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::object: return "an object";
-    case json::value_t::array: return "an array";
-    case json::value_t::string: return "a string";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "an integer";
-    case json::value_t::number_float: return "a number";
-    default: return "an unknown value";
-  }
+template <class E>
+void write_value(std::string& out, const Closed<E>& v) {
+  out += quote(v.text());
 }
 
+// Readers: false with a reason when the JSON value cannot be held.
 std::string expected(const char* what, const json& j) {
   return std::string("expected ") + what + ", got " + kind_of(j);
 }
@@ -111,6 +101,13 @@ bool read_value(const json& j, OptString& out, std::string& why) {
   out = j.get<std::string>();
   return true;
 }
+// A text outside the set is kept as it stands, to be written back unchanged.
+template <class E>
+bool read_value(const json& j, Closed<E>& out, std::string& why) {
+  if (!j.is_string()) return why = expected("a string", j), false;
+  out = Closed<E>::from_text(j.get_ref<const std::string&>());
+  return true;
+}
 bool read_value(const json& j, ScrollPosition& out, std::string& why) {
   if (!j.is_object() || !j.contains("x") || !j.contains("y"))
     return why = "expected an object with members x and y", false;
@@ -137,6 +134,22 @@ bool within_limits(std::string_view key, const int& v, std::string& why) {
 }
 
 enum Fallback { Current, Default };
+
+// Every position from 1 to kSettingsCount is taken by exactly one row.
+constexpr bool positions_are_a_permutation() {
+  int count[kSettingsCount + 1] = {};
+#define ORVANTA_COUNT(pos, name, type, def, fallback) \
+  if (pos < 1 || pos > kSettingsCount) return false;  \
+  ++count[pos];
+#define ORVANTA_COUNT_GROUP(member, Type, ROWS) ROWS(ORVANTA_COUNT)
+  ORVANTA_SETTINGS_GROUPS(ORVANTA_COUNT_GROUP)
+#undef ORVANTA_COUNT_GROUP
+#undef ORVANTA_COUNT
+  for (int i = 1; i <= kSettingsCount; ++i)
+    if (count[i] != 1) return false;
+  return true;
+}
+static_assert(positions_are_a_permutation(), "the settings rows must take positions 1 to kSettingsCount once each");
 
 }  // namespace
 
@@ -208,15 +221,24 @@ std::string format_double(double v) {
 }
 
 std::string encode(const Settings& s) {
-  std::string out = "{";
-  bool first = true;
-#define ORVANTA_WRITE(name, type, def, fallback) \
-  if (!first) out += ", ";                        \
-  first = false;                                  \
-  out += "\"" #name "\": ";                       \
-  write_value(out, s.name);
-  ORVANTA_SETTINGS(ORVANTA_WRITE)
+  // Each member's text at its position, then joined in that order.
+  std::string members[kSettingsCount];
+#define ORVANTA_WRITE(pos, name, type, def, fallback) \
+  members[pos - 1] = "\"" #name "\": ";                \
+  write_value(members[pos - 1], group.name);
+#define ORVANTA_WRITE_GROUP(member, Type, ROWS) \
+  {                                             \
+    const Type& group = s.member;               \
+    ROWS(ORVANTA_WRITE)                         \
+  }
+  ORVANTA_SETTINGS_GROUPS(ORVANTA_WRITE_GROUP)
+#undef ORVANTA_WRITE_GROUP
 #undef ORVANTA_WRITE
+  std::string out = "{";
+  for (int i = 0; i < kSettingsCount; ++i) {
+    if (i > 0) out += ", ";
+    out += members[i];
+  }
   out += "}";
   return out;
 }
@@ -229,18 +251,29 @@ void decode(std::string_view text, Settings& s, std::vector<std::string>& ignore
   const json doc = parse_json(text);
   if (!doc.is_object()) throw Error(std::string("settings file holds ") + kind_of(doc) + ", not an object");
   const Settings defaults{};
-#define ORVANTA_READ(name, type, def, fallback)                                  \
-  if (auto it = doc.find(#name); it != doc.end()) {                              \
-    std::string why;                                                             \
-    type value{};                                                                \
-    if (read_value(*it, value, why) && within_limits(#name, value, why))        \
-      s.name = std::move(value);                                                 \
-    else ignored.push_back("Ignoring setting " #name ": " + why);                \
-  } else if (fallback == Default) {                                              \
-    s.name = defaults.name;                                                      \
+  // The lines of ignored members, reported in the file's member order.
+  std::optional<std::string> refused[kSettingsCount];
+#define ORVANTA_READ(pos, name, type, def, fallback)                       \
+  if (auto it = doc.find(#name); it != doc.end()) {                        \
+    std::string why;                                                       \
+    type value{def};                                                       \
+    if (read_value(*it, value, why) && within_limits(#name, value, why))  \
+      group.name = std::move(value);                                       \
+    else refused[pos - 1] = "Ignoring setting " #name ": " + why;          \
+  } else if (fallback == Default) {                                        \
+    group.name = fallback_group.name;                                      \
   }
-  ORVANTA_SETTINGS(ORVANTA_READ)
+#define ORVANTA_READ_GROUP(member, Type, ROWS)             \
+  {                                                        \
+    Type& group = s.member;                                \
+    const Type& fallback_group = defaults.member;          \
+    ROWS(ORVANTA_READ)                                     \
+  }
+  ORVANTA_SETTINGS_GROUPS(ORVANTA_READ_GROUP)
+#undef ORVANTA_READ_GROUP
 #undef ORVANTA_READ
+  for (auto& line : refused)
+    if (line) ignored.push_back(std::move(*line));
 }
 
 }  // namespace orv::settings

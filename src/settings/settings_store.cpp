@@ -1,20 +1,20 @@
-// Loading the settings at start, saving them at Escape, and applying the
-// loaded effects once the window stands.
+// Loading the settings at start, saving them at Escape.
+#include "settings/settings_store.hpp"
+
 #include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "settings/atomic_file.hpp"
 #include "settings/settings_codec.hpp"
-#include "ticker/text_ticker.hpp"
 #include "util/console.hpp"
 #include "util/error.hpp"
 #include "util/path_text.hpp"
 
-namespace orv {
+namespace orv::settings {
 namespace {
-
-constexpr int kLedConnectDelayMs = 3000;
 
 std::string read_whole_file(const std::filesystem::path& path) {
   std::error_code ec;
@@ -29,39 +29,19 @@ std::string read_whole_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-void TextTicker::load_settings() {
+bool load_file(const std::filesystem::path& path, Settings& s) {
   // Saves killed before their rename leave temporary files (as large as the
   // text); this is the one process that saves here, so none is in use.
-  settings::remove_stale_temporaries(SETTINGS_FILE);
+  remove_stale_temporaries(path);
   std::error_code ec;
-  if (!std::filesystem::exists(SETTINGS_FILE, ec)) return;
-  std::string text = read_whole_file(SETTINGS_FILE);
+  if (!std::filesystem::exists(path, ec)) return false;
+  std::string text = read_whole_file(path);
   std::vector<std::string> ignored;
-  settings::decode(text, *this, ignored);
+  decode(text, s, ignored);
   for (const auto& line : ignored) console_line(line);
-
-  text_source.resume_at_start();
-
-  if (led_enabled && led_type != "none") led.connect_at_start(kLedConnectDelayMs);
+  return true;
 }
 
-void TextTicker::save_settings() {
-  try {
-    settings::replace_file(SETTINGS_FILE, settings::encode(*this));
-  } catch (const std::exception& e) {
-    console_line(std::string("Error saving settings: ") + e.what());
-  }
-}
+void save_file(const std::filesystem::path& path, const Settings& s) { replace_file(path, encode(s)); }
 
-void TextTicker::apply_loaded_effects() {
-  effects.set_alpha(effects.user_alpha());
-  set_check_var(logo_anim_var, logo_animation_enabled);
-  set_check_var(canvas_border_var, canvas_border_enabled);
-  toggle_canvas_border();
-  effects.apply_visual_effects();
-  if (logo_animation_enabled && logo_ctl.logo_id && logo_ctl.logo_original_image) {
-    logo_ctl.start_current_animation();
-  }
-}
-
-}  // namespace orv
+}  // namespace orv::settings

@@ -25,14 +25,19 @@ int text_center_x(int screen_width, int logo_x, int logo_width) {
   return floor_half(screen_width);
 }
 
-bool is_vertical(const std::string& direction) { return direction == "up" || direction == "down"; }
+bool is_vertical(std::optional<Direction> direction) {
+  return direction == Direction::up || direction == Direction::down;
+}
 
-AnchorPoint anchor_point(const std::string& direction, int screen_width, int height, int center_x) {
-  int half = floor_half(height);
-  if (direction == "left") return {"w", {double(screen_width), double(half)}};
-  if (direction == "right") return {"w", {0, double(half)}};
-  if (direction == "up") return {"center", {double(center_x), double(height)}};
-  if (direction == "down") return {"center", {double(center_x), 0}};
+AnchorPoint anchor_point(std::optional<Direction> direction, int screen_width, int height, int center_x) {
+  const int half = floor_half(height);
+  if (!direction) return {"w", {0, double(half)}};
+  switch (*direction) {
+    case Direction::left: return {"w", {double(screen_width), double(half)}};
+    case Direction::right: return {"w", {0, double(half)}};
+    case Direction::up: return {"center", {double(center_x), double(height)}};
+    case Direction::down: return {"center", {double(center_x), 0}};
+  }
   return {"w", {0, double(half)}};
 }
 
@@ -43,25 +48,25 @@ std::string shadow_color(const std::string& bg_color) {
   return "#000000";
 }
 
-TickPlan plan_scroll_tick(const std::string& direction, const Box& box, int screen_width, int height, int center_x,
+TickPlan plan_scroll_tick(std::optional<Direction> direction, const Box& box, int screen_width, int height, int center_x,
                           double text_y) {
   TickPlan plan;
   const double half = floor_half(height);
   const double cx = center_x;
   const int s = kShadowOffset;
-  if (direction == "left") {
+  if (direction == Direction::left) {
     if (box.x2 < 0) {
       plan.text_to = Point{double(screen_width), half};
       plan.shadow_to = Point{double(screen_width + s), half + s};
     }
     plan.dx = -1;
-  } else if (direction == "right") {
+  } else if (direction == Direction::right) {
     if (box.x1 > screen_width) {
       plan.text_to = Point{0, half};
       plan.shadow_to = Point{double(s), half + s};
     }
     plan.dx = 1;
-  } else if (direction == "up") {
+  } else if (direction == Direction::up) {
     if (box.y2 < 0) {
       plan.text_to = Point{cx, double(height)};
       plan.shadow_to = Point{cx + s, double(height + s)};
@@ -69,7 +74,7 @@ TickPlan plan_scroll_tick(const std::string& direction, const Box& box, int scre
       plan.text_to = Point{cx, text_y - 1};
       plan.shadow_to = Point{cx + s, text_y - 1 + s};
     }
-  } else if (direction == "down") {
+  } else if (direction == Direction::down) {
     if (box.y1 > height) {
       plan.text_to = Point{cx, 0};
       plan.shadow_to = Point{cx + s, double(s)};

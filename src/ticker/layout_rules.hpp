@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "ticker/direction.hpp"
+
 namespace orv::layout {
 
 inline constexpr int kShadowOffset = 3;
@@ -22,6 +24,10 @@ inline constexpr int kHeightTolerance = 5;  // re-layout only beyond this change
 inline constexpr int kMaxFontSize = 400;
 constexpr bool font_size_allowed(int size) { return size >= -kMaxFontSize && size <= kMaxFontSize; }
 
+// A double click makes the window this many times the strip's height.
+inline constexpr double kExpandFactor = 1.5;
+constexpr int expanded_height(int height) { return static_cast<int>(height * kExpandFactor); }
+
 // The strip's height for a font size (negative sizes are pixel sizes).
 // Defined for every int; a result beyond the largest int is that int.
 int ticker_height_for(int font_size);
@@ -39,9 +45,10 @@ struct AnchorPoint {
   Point text;          // the shadow stands kShadowOffset right and down
 };
 
-// Where the text stands at the start of a pass (h/2 rounded down).
-AnchorPoint anchor_point(const std::string& direction, int screen_width, int height, int center_x);
-bool is_vertical(const std::string& direction);
+// Where the text stands at the start of a pass (h/2 rounded down). A
+// direction outside the four (nullopt) stands still at (0, h/2), anchor w.
+AnchorPoint anchor_point(std::optional<Direction> direction, int screen_width, int height, int center_x);
+bool is_vertical(std::optional<Direction> direction);
 
 // "#333333" on a black background ("black", "#000", "#000000" in any case),
 // "#000000" on every other.
@@ -59,8 +66,9 @@ struct TickPlan {
   int dx = 0, dy = 0;
 };
 
-// `box` is the text item's bounding box, `text_y` its current y.
-TickPlan plan_scroll_tick(const std::string& direction, const Box& box, int screen_width, int height, int center_x,
+// `box` is the text item's bounding box, `text_y` its current y. A direction
+// outside the four moves nothing.
+TickPlan plan_scroll_tick(std::optional<Direction> direction, const Box& box, int screen_width, int height, int center_x,
                           double text_y);
 
 }  // namespace orv::layout

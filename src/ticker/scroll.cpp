@@ -11,29 +11,31 @@ void TextTicker::scroll_text() {
   // hundred times a second) and the next tick is armed all the same, so the
   // strip never stops for good.
   try {
+    const StripSettings& s = settings_.strip;
+    const std::optional<Direction> direction = s.text_direction.known();
     const int W = tk.screen_width();
-    const int h = ticker_height;
-    std::vector<tk::Obj> b = tk.call({canvas_obj_, bbox_obj_, text_id}).elements();
+    const int h = ticker_height_;
+    std::vector<tk::Obj> b = tk.call({canvas_obj_, bbox_obj_, text_id_}).elements();
     if (b.size() == 4) {
       layout::Box box{b[0].as_int(), b[1].as_int(), b[2].as_int(), b[3].as_int()};
-      const bool vertical = layout::is_vertical(text_direction);
+      const bool vertical = layout::is_vertical(direction);
       int cx = 0;
       double y = 0;
       if (vertical) {
         cx = calculate_text_center_x();
-        std::vector<tk::Obj> c = tk.call({canvas_obj_, coords_obj_, text_id}).elements();
+        std::vector<tk::Obj> c = tk.call({canvas_obj_, coords_obj_, text_id_}).elements();
         y = c.size() >= 2 ? c[1].as_double() : h / 2;
       }
-      layout::TickPlan plan = layout::plan_scroll_tick(text_direction, box, W, h, cx, y);
-      if (plan.text_to) tk.call({canvas_obj_, coords_obj_, text_id, plan.text_to->x, plan.text_to->y});
+      layout::TickPlan plan = layout::plan_scroll_tick(direction, box, W, h, cx, y);
+      if (plan.text_to) tk.call({canvas_obj_, coords_obj_, text_id_, plan.text_to->x, plan.text_to->y});
       if (plan.shadow_to)
-        tk.call({canvas_obj_, coords_obj_, text_shadow_id, plan.shadow_to->x, plan.shadow_to->y});
+        tk.call({canvas_obj_, coords_obj_, text_shadow_id_, plan.shadow_to->x, plan.shadow_to->y});
       if (plan.dx || plan.dy) {
-        tk.call({canvas_obj_, move_obj_, text_id, plan.dx, plan.dy});
-        tk.call({canvas_obj_, move_obj_, text_shadow_id, plan.dx, plan.dy});
+        tk.call({canvas_obj_, move_obj_, text_id_, plan.dx, plan.dy});
+        tk.call({canvas_obj_, move_obj_, text_shadow_id_, plan.dx, plan.dy});
       }
     }
-    if (led_enabled) led.send_to_led(text_content);
+    if (settings_.led.led_enabled) led_.send_to_led(s.text_content);
     last_tick_failure_.clear();
   } catch (const std::exception& e) {
     if (last_tick_failure_ != e.what()) {
@@ -43,17 +45,16 @@ void TextTicker::scroll_text() {
   }
   // Paced from when this tick was due, so that the time the tick and the
   // wake-up took does not slow the strip down.
-  scroll_timer_.start_next(scroll_speed, [this] { scroll_text(); });
+  scroll_timer_.start_next(settings_.strip.scroll_speed, [this] { scroll_text(); });
 }
 
-void TextTicker::set_text_direction(const std::string& direction) {
-  text_direction = direction;
+void TextTicker::set_text_direction(Direction direction) {
+  settings_.strip.text_direction = direction;
   const int W = tk.screen_width();
-  const int h = ticker_height;
+  const int h = ticker_height_;
   layout::AnchorPoint a = layout::anchor_point(direction, W, h, calculate_text_center_x());
-  tk.call({canvas, "itemconfigure", text_id, "-anchor", a.anchor});
-  tk.call({canvas, "itemconfigure", text_shadow_id, "-anchor", a.anchor});
-  if (direction != "left" && direction != "right" && direction != "up" && direction != "down") return;
+  tk.call({canvas, "itemconfigure", text_id_, "-anchor", a.anchor});
+  tk.call({canvas, "itemconfigure", text_shadow_id_, "-anchor", a.anchor});
   place_text(a.text.x, a.text.y);
 }
 

@@ -3,7 +3,6 @@
 #include "ticker/text_source.hpp"
 
 #include "ticker/text_file.hpp"
-#include "ticker/text_ticker.hpp"
 #include "util/console.hpp"
 #include "util/path_text.hpp"
 
@@ -15,45 +14,44 @@ bool has_path(const OptString& path) { return path && !path->empty(); }
 }  // namespace
 
 void TextSource::load_text_file() {
-  std::optional<std::string> chosen = t_.questions().open_file({FileType{"Text files", {"*.txt"}}});
+  std::optional<std::string> chosen = questions_.open_file({FileType{"Text files", {"*.txt"}}});
   if (!chosen || chosen->empty()) return;
   try {
     // Read first: a file that cannot be read or decoded changes nothing.
     const std::filesystem::path file = path_from_utf8(*chosen);
     std::string text = text_file::read_text_file(file, text_file::Decoding::Strict);
-    t_.text_content = std::move(text);
-    t_.loaded_text_file_path = *chosen;
+    s_.loaded_text_file_path = *chosen;
     std::error_code ec;
     auto mtime = std::filesystem::last_write_time(file, ec);
-    last_file_mtime = ec ? std::nullopt : std::optional(mtime);
+    last_file_mtime_ = ec ? std::nullopt : std::optional(mtime);
     // A running watch is left alone: its next beat checks the new path.
-    if (!auto_reload_active) {
-      auto_reload_active = true;
+    if (!auto_reload_active_) {
+      auto_reload_active_ = true;
       schedule_auto_reload();
     }
-    t_.update_text();
+    show_text_(std::move(text));
   } catch (const std::exception& e) {
-    t_.questions().message(MessageKind::Error, "Error", std::string("Failed to load text file: ") + e.what());
+    questions_.message(MessageKind::Error, "Error", std::string("Failed to load text file: ") + e.what());
   }
 }
 
 void TextSource::schedule_auto_reload() {
-  if (!auto_reload_active || !has_path(t_.loaded_text_file_path)) return;  // the chain ends here
+  if (!auto_reload_active_ || !has_path(s_.loaded_text_file_path)) return;  // the chain ends here
   check_and_reload_file();
   // One handle: arming it replaces a beat that may still be pending, and a
   // watch that has stopped leaves none behind.
-  if (auto_reload_active) beat_.start(kCheckPeriodMs, [this] { schedule_auto_reload(); });
+  if (auto_reload_active_) beat_.start(kCheckPeriodMs, [this] { schedule_auto_reload(); });
   else beat_.cancel();
 }
 
 void TextSource::check_and_reload_file() {
-  if (!has_path(t_.loaded_text_file_path)) return;
-  const std::filesystem::path path = path_from_utf8(*t_.loaded_text_file_path);
+  if (!has_path(s_.loaded_text_file_path)) return;
+  const std::filesystem::path path = path_from_utf8(*s_.loaded_text_file_path);
   try {
-    const text_file::Probe found = text_file::probe(path, last_file_mtime);
+    const text_file::Probe found = text_file::probe(path, last_file_mtime_);
     if (found.state == text_file::Probe::State::Missing) {
       // Gone (or unreachable): the watch ends quietly; text and path stay.
-      auto_reload_active = false;
+      auto_reload_active_ = false;
       return;
     }
     if (found.state == text_file::Probe::State::Unchanged) return;
@@ -65,9 +63,8 @@ void TextSource::check_and_reload_file() {
       return;  // locked or refused right now; the recorded time is kept, so the next check tries again
     }
     try {
-      t_.text_content = std::move(text);
-      last_file_mtime = found.mtime;
-      t_.update_text();
+      last_file_mtime_ = found.mtime;
+      show_text_(std::move(text));
     } catch (const std::exception& e) {
       console_line(std::string("Auto-reload error (silent): ") + e.what());
     }
@@ -77,17 +74,17 @@ void TextSource::check_and_reload_file() {
 }
 
 void TextSource::resume_at_start() {
-  const auto& path = t_.loaded_text_file_path;
+  const auto& path = s_.loaded_text_file_path;
   std::error_code ec;
   if (!path || path->empty() || !std::filesystem::exists(*path, ec)) return;
   auto mtime = std::filesystem::last_write_time(*path, ec);
   if (ec) {
-    t_.loaded_text_file_path.reset();
-    auto_reload_active = false;
+    s_.loaded_text_file_path.reset();
+    auto_reload_active_ = false;
     return;
   }
-  last_file_mtime = mtime;
-  auto_reload_active = true;
+  last_file_mtime_ = mtime;
+  auto_reload_active_ = true;
   beat_.start(kResumeDelayMs, [this] { schedule_auto_reload(); });
 }
 

@@ -2,28 +2,33 @@
 // The text file source: the ticker text read from a file the user chose, and
 // the watch that re-reads it whenever its modification time changes.
 //
+// It asks for the file through `questions`, keeps the followed file's path
+// in its settings, and hands every text it reads to `show_text`, which puts
+// it on the strip (text_content and the layout that follows).
+//
 // UI thread only. A chosen file that cannot be loaded shows the "Error" box;
 // a check that fails writes one console line, and the watch goes on.
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 
+#include "dialogs/questions.hpp"
+#include "settings/settings_table.hpp"
 #include "tk/timer.hpp"
 
 namespace orv {
-
-class TextTicker;
 
 class TextSource {
  public:
   static constexpr int kCheckPeriodMs = 60000;  // one check a minute
   static constexpr int kResumeDelayMs = 2000;   // first check after a restart
 
-  explicit TextSource(TextTicker& t) : t_(t) {}
+  // Shows a text that was read; may throw what laying out the strip throws.
+  using ShowText = std::function<void(std::string text)>;
 
-  // Modification time recorded at the last read, at full resolution; empty:
-  // the next check reads the file.
-  std::optional<std::filesystem::file_time_type> last_file_mtime;
-  bool auto_reload_active = false;  // the watch runs
+  TextSource(Questions& questions, TextFileSettings& settings, ShowText show_text)
+      : questions_(questions), s_(settings), show_text_(std::move(show_text)) {}
 
   // Asks for a "*.txt" file, reads it strictly as UTF-8 into text_content,
   // records its path and time, starts the watch when it is not running.
@@ -40,10 +45,18 @@ class TextSource {
   // time cannot be read is forgotten.
   void resume_at_start();
 
+  // Modification time recorded at the last read, at full resolution; empty:
+  // the next check reads the file.
+  const std::optional<std::filesystem::file_time_type>& last_file_mtime() const { return last_file_mtime_; }
+  bool auto_reload_active() const noexcept { return auto_reload_active_; }  // the watch runs
   bool beat_pending() const noexcept { return beat_.pending(); }
 
  private:
-  TextTicker& t_;
+  Questions& questions_;
+  TextFileSettings& s_;
+  ShowText show_text_;
+  std::optional<std::filesystem::file_time_type> last_file_mtime_;
+  bool auto_reload_active_ = false;
   tk::Timer beat_;  // at most one beat pending
 };
 

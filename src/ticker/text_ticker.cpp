@@ -1,24 +1,39 @@
 #include "ticker/text_ticker.hpp"
 
+#include "app/about.hpp"
 #include "dialogs/tk_questions.hpp"
+#include "settings/settings_store.hpp"
 #include "ticker/layout_rules.hpp"
 #include "tk/x11.hpp"
+#include "util/console.hpp"
 
 namespace orv {
 
 namespace {
 constexpr int kApplyEffectsDelayMs = 100;
-}
+constexpr int kLedConnectDelayMs = 3000;
+}  // namespace
 
 TextTicker::TextTicker(tk::Interp& tk_, TickerOptions options)
-    : tk(tk_),
+    : Strip(tk_),
       SETTINGS_FILE(options.settings_file),
-      text_source(*this),
-      logo_ctl(*this),
-      effects(*this),
-      led(*this),
-      options_(std::move(options)) {
+      logo_anim_var(tk_, "::orvanta::logo_anim_var"),
+      canvas_border_var(tk_, "::orvanta::canvas_border_var"),
+      led_enabled_var(tk_, "::orvanta::led_enabled_var"),
+      options_(std::move(options)),
+      own_questions_(options_.questions ? nullptr : std::make_unique<TkQuestions>(tk_, root)),
+      questions_(options_.questions ? *options_.questions : *own_questions_),
+      text_source_(questions_, settings_.text_file,
+                   [this](std::string text) {
+                     settings_.strip.text_content = std::move(text);
+                     update_text();
+                   }),
+      logo_(strip(), questions_, settings_.logo, settings_.strip, logo_anim_var),
+      effects_(strip(), questions_, settings_.effects, settings_.strip),
+      led_(tk_, questions_, settings_.led, settings_.strip, led_enabled_var),
+      appearance_(strip(), questions_, settings_.strip) {
   tk::assert_ui_thread();
+  const StripSettings& s = settings_.strip;
   const int W = tk.screen_width();
   // The strip stands at the top left corner of the primary monitor.
   const std::string at = "+" + std::to_string(tk.screen_x()) + "+" + std::to_string(tk.screen_y());
@@ -32,33 +47,36 @@ TextTicker::TextTicker(tk::Interp& tk_, TickerOptions options)
   // 2. No colour of the strip is see-through; X11 has no such attribute.
   tk.try_call({"wm", "attributes", root, "-transparentcolor", ""});
 
-  // 3-4. Defaults are the Settings initialisers; the file replaces them.
+  // 3. Defaults are the settings' initialisers; the file replaces them.
   load_settings();
 
-  // 5-7. The canvas at the height the font asks for.
-  ticker_height = calculate_ticker_height();
-  user_selected_height = ticker_height;
+  // 4. The canvas at the height the font asks for.
+  ticker_height_ = calculate_ticker_height();
+  user_selected_height_ = ticker_height_;
   build_canvas();
-  tk.call({"wm", "geometry", root, std::to_string(W) + "x" + std::to_string(ticker_height) + at});
+  tk.call({"wm", "geometry", root, std::to_string(W) + "x" + std::to_string(ticker_height_) + at});
 
-  // 8. Shadow first, then the text, the shadow directly below it.
-  layout::AnchorPoint a = layout::anchor_point(text_direction, W, ticker_height, calculate_text_center_x());
-  const int s = layout::kShadowOffset;
-  text_shadow_id = tk.call({canvas, "create", "text", a.text.x + s, a.text.y + s, "-text", text_content, "-font",
-                            font(), "-fill", layout::shadow_color(bg_color), "-anchor", a.anchor})
-                       .as_int();
-  text_id = tk.call({canvas, "create", "text", a.text.x, a.text.y, "-text", text_content, "-font", font(), "-fill",
-                     text_color, "-anchor", a.anchor})
-                .as_int();
-  tk.call({canvas, "lower", text_shadow_id, text_id});
+  // 5. Shadow first, then the text, the shadow directly below it.
+  layout::AnchorPoint a =
+      layout::anchor_point(s.text_direction.known(), W, ticker_height_, calculate_text_center_x());
+  const int offset = layout::kShadowOffset;
+  text_shadow_id_ = tk.call({canvas, "create", "text", a.text.x + offset, a.text.y + offset, "-text",
+                             s.text_content, "-font", font(), "-fill", layout::shadow_color(s.bg_color), "-anchor",
+                             a.anchor})
+                        .as_int();
+  text_id_ = tk.call({canvas, "create", "text", a.text.x, a.text.y, "-text", s.text_content, "-font", font(),
+                      "-fill", s.text_color, "-anchor", a.anchor})
+                 .as_int();
+  tk.call({canvas, "lower", text_shadow_id_, text_id_});
 
-  // 10. A saved logo, on top of everything.
+  // 6. A saved logo, on top of everything.
+  const OptString& logo_path = settings_.logo.logo_path;
   if (logo_path && !logo_path->empty()) {
-    logo_ctl.load_logo_image(*logo_path);
-    if (logo_ctl.logo_id) tk.try_call({canvas, "raise", *logo_ctl.logo_id});
+    logo_.load_logo_image(*logo_path);
+    if (logo_.logo_id()) tk.try_call({canvas, "raise", *logo_.logo_id()});
   }
 
-  // 11-12. The first tick now; the loaded effects once the window stands.
+  // 7-8. The first tick now; the loaded effects once the window stands.
   canvas_obj_ = tk::Obj(canvas);
   bbox_obj_ = tk::Obj("bbox");
   move_obj_ = tk::Obj("move");
@@ -72,30 +90,65 @@ TextTicker::TextTicker(tk::Interp& tk_, TickerOptions options)
   // the strip back for a menu nobody has opened yet.
   tk.show_now();
 
-  // 13. Menu and bindings.
-  build_menu();
+  // 9. Menu and bindings.
+  logo_anim_var.set(settings_.logo.logo_animation_enabled);
+  canvas_border_var.set(s.canvas_border_enabled);
+  led_enabled_var.set(settings_.led.led_enabled);
+  build_menu(tk, menu, *this, MenuVars{logo_anim_var, canvas_border_var, led_enabled_var}, commands_);
   bind_events();
 }
 
 TextTicker::~TextTicker() = default;
 
-Questions& TextTicker::questions() {
-  if (options_.questions) return *options_.questions;
-  if (!own_questions_) own_questions_ = std::make_unique<TkQuestions>(tk, root);
-  return *own_questions_;
-}
-
 tk::Obj TextTicker::font() const {
+  const StripSettings& s = settings_.strip;
   // The style is a list of its own ("bold italic" is two words).
-  return tk::Obj::list({font_family, font_size, font_style});
+  return tk::Obj::list({s.font_family, s.font_size, s.font_style});
 }
 
 void TextTicker::build_canvas() {
-  const bool border = canvas_border_enabled;
-  tk.call({"canvas", canvas, "-height", ticker_height, "-background", bg_color, "-highlightthickness",
+  const StripSettings& s = settings_.strip;
+  const bool border = s.canvas_border_enabled;
+  tk.call({"canvas", canvas, "-height", ticker_height_, "-background", s.bg_color, "-highlightthickness",
            border ? 2 : 0, "-highlightbackground", "#4a4a4a", "-highlightcolor", "#6a6a6a", "-relief",
            border ? "raised" : "flat", "-borderwidth", 0});
   tk.call({"pack", canvas, "-side", "top", "-fill", "x"});
+}
+
+void TextTicker::repaint_background() {
+  const std::string& bg = settings_.strip.bg_color;
+  tk.call({canvas, "configure", "-background", bg});
+  if (logo_.logo_clip_rect()) tk.call({canvas, "itemconfigure", *logo_.logo_clip_rect(), "-fill", bg, "-outline", bg});
+  effects_.apply_visual_effects();
+}
+
+void TextTicker::show_about() { orv::show_about(tk, root); }
+
+// ---------------------------------------------------------------- settings
+
+void TextTicker::load_settings() {
+  if (!settings::load_file(SETTINGS_FILE, settings_)) return;
+  text_source_.resume_at_start();
+  // A kind outside the set is not "none": the connection decides what to do with it.
+  if (settings_.led.led_enabled && settings_.led.led_type != led::Kind::none)
+    led_.connect_at_start(kLedConnectDelayMs);
+}
+
+void TextTicker::save_settings() {
+  try {
+    settings::save_file(SETTINGS_FILE, settings_);
+  } catch (const std::exception& e) {
+    console_line(std::string("Error saving settings: ") + e.what());
+  }
+}
+
+void TextTicker::apply_loaded_effects() {
+  effects_.set_alpha(effects_.user_alpha());
+  logo_anim_var.set(settings_.logo.logo_animation_enabled);
+  canvas_border_var.set(settings_.strip.canvas_border_enabled);
+  toggle_canvas_border();
+  effects_.apply_visual_effects();
+  logo_.start_current_animation();
 }
 
 }  // namespace orv

@@ -1,9 +1,14 @@
 #pragma once
-// TextTicker: the one object that holds the running ticker's state. The saved
-// fields come from the settings table (Settings); the rest are working fields.
-// Subsystems with state of their own are components owned here (the text file
-// source, the logo, the effects, the LED output); every operation keeps the
-// name the system knows it by, wherever it lives.
+// TextTicker: the running ticker. It owns the strip (window, canvas, the text
+// and its shadow), the settings, and the components that do the rest: the
+// text file source, the logo, the effects, the LED output and the appearance
+// dialogs. Each component gets the strip (as the narrow Strip interface), its
+// own group of the settings and what else it needs, never the ticker itself.
+//
+// The ticker keeps the operations the system is known by: the timer steps
+// (scroll_text, apply_loaded_effects), the strip's layout (update_text,
+// adjust_ticker_height), the window's handling and every menu command, which
+// forwards to the component that owns the feature.
 //
 // UI thread only.
 #include <cstdint>
@@ -13,18 +18,20 @@
 #include <string>
 #include <vector>
 
+#include "app/menu.hpp"
 #include "app/raise_pacer.hpp"
-#include "dialogs/dialog_commands.hpp"
+#include "dialogs/appearance.hpp"
 #include "dialogs/questions.hpp"
 #include "effects/effects.hpp"
 #include "led/led_output.hpp"
 #include "logo/logo.hpp"
 #include "settings/settings_table.hpp"
-#include "ticker/item_id.hpp"
+#include "ticker/strip.hpp"
 #include "ticker/text_source.hpp"
 #include "tk/interp.hpp"
 #include "tk/timer.hpp"
 #include "tk/desktop.hpp"
+#include "tk/variable.hpp"
 
 namespace orv {
 
@@ -33,7 +40,7 @@ struct TickerOptions {
   Questions* questions = nullptr;       // nullptr: the real Tk questions
 };
 
-class TextTicker : public Settings {
+class TextTicker : private Strip, private MenuCommands {
  public:
   // Builds the strip on the root window "." (see the constructor's steps in
   // text_ticker.cpp). Throws what loading the settings throws.
@@ -42,87 +49,120 @@ class TextTicker : public Settings {
   TextTicker(const TextTicker&) = delete;
   TextTicker& operator=(const TextTicker&) = delete;
 
-  tk::Interp& tk;
-  const std::string root = ".";
-  const std::string canvas = ".c";
   const std::filesystem::path SETTINGS_FILE;
-  Questions& questions();
+  const std::string menu = ".menu";
+  // The menu's check entries' variables.
+  const tk::BoolVar logo_anim_var;
+  const tk::BoolVar canvas_border_var;
+  const tk::BoolVar led_enabled_var;
+
+  // --- the parts ---
+  Strip& strip() { return *this; }
+  const Strip& strip() const { return *this; }
+  Settings& settings() { return settings_; }
+  const Settings& settings() const { return settings_; }
+  Questions& questions() { return questions_; }
+  TextSource& text_source() { return text_source_; }
+  Logo& logo() { return logo_; }
+  Effects& effects() { return effects_; }
+  LedOutput& led() { return led_; }
 
   // --- layout and text (ticker/layout.cpp) ---
-  bool is_expanded = false;
-  int ticker_height = 60;
-  int user_selected_height = 60;
-  int text_shadow_id = 0;
-  int text_id = 0;
   int calculate_ticker_height() const;
-  int calculate_text_center_x();
-  // The text at (x, y) and its shadow one offset down and right.
-  void place_text(double x, double y);
+  int calculate_text_center_x() override;
+  void place_text(double x, double y) override;
   void adjust_ticker_height();
-  void update_text();
+  void update_text() override;
   tk::Obj font() const;  // (font_family, font_size, font_style) as a Tk font
 
   // --- scroll loop (ticker/scroll.cpp) ---
   void scroll_text();
-  void set_text_direction(const std::string& direction);
+  void set_text_direction(Direction direction) override;
 
-  // Content queue: items shown in turn instead of the text. Nothing fills it,
-  // so the scroll loop never reaches it; the fields exist for the height rule.
-  std::vector<std::string> rich_content_queue;
-  int current_content_index = 0;
-  bool dynamic_height_active = false;
-
-  // --- settings (settings/settings_store.cpp) ---
+  // --- settings ---
   void load_settings();
   void save_settings();
   void apply_loaded_effects();
 
-  // --- window, menu, About (app/) ---
-  std::string menu = ".menu";
-  std::string logo_anim_var = "::orvanta::logo_anim_var";
-  std::string canvas_border_var = "::orvanta::canvas_border_var";
-  std::string led_enabled_var = "::orvanta::led_enabled_var";
-  std::optional<int> _x, _y;  // press point of a drag
+  // --- window (app/window.cpp) ---
   void show_menu(int x_root, int y_root);
   void close_ticker();
   void toggle_expand();
   void start_move(int x, int y);
   void move_window(int x, int y);
   void stop_move();
-  void toggle_canvas_border();
-  void show_about();
   void handle_ipc_message(const std::string& message);
-  // Sets a menu check variable (the toolkit's boolean).
-  void set_check_var(const std::string& var, bool value);
-  bool get_check_var(const std::string& var);
 
-  // --- appearance dialogs (dialogs/appearance.cpp) ---
-  void select_font();
-  void set_font_size();
-  void select_font_style();
-  void select_text_color();
-  void select_bg_color();
-  void set_scroll_speed();
-  void apply_font(const std::string& family, const std::string& window);
-  void apply_font_style(const std::string& style, const std::string& window);
-
-  // --- components ---
-  TextSource text_source;
-  Logo logo_ctl;
-  Effects effects;
-  LedOutput led;
+  // --- menu commands, each forwarding to its component ---
+  void load_text_file() override { text_source_.load_text_file(); }
+  void load_logo() override { logo_.load_logo(); }
+  void select_font() override { appearance_.select_font(); }
+  void set_font_size() override { appearance_.set_font_size(); }
+  void select_font_style() override { appearance_.select_font_style(); }
+  void select_text_color() override { appearance_.select_text_color(); }
+  void select_bg_color() override { appearance_.select_bg_color(); }
+  void set_scroll_speed() override { appearance_.set_scroll_speed(); }
+  void toggle_logo_animation() override { logo_.toggle_logo_animation(); }
+  void set_logo_animation_mode(LogoMode mode) override { logo_.set_logo_animation_mode(mode); }
+  void set_logo_animation_interval() override { logo_.set_logo_animation_interval(); }
+  void show_transparency_menu() override { effects_.show_transparency_menu(); }
+  void toggle_canvas_border() override;
+  void toggle_led_display() override { led_.toggle_led_display(); }
+  void setup_serial_led() override { led_.setup_serial_led(); }
+  void setup_network_led() override { led_.setup_network_led(); }
+  void setup_android_led() override { led_.setup_android_led(); }
+  void show_led_settings() override { led_.show_led_settings(); }
+  void show_about() override;
 
  private:
+  // The rest of the Strip interface.
+  int height() const override { return ticker_height_; }
+  int user_selected_height() const override { return user_selected_height_; }
+  bool dynamic_height_active() const override { return dynamic_height_active_; }
+  void enlarge_for_content(int height) override;
+  void revert_to_normal_height() override;
+  int text_id() const override { return text_id_; }
+  int text_shadow_id() const override { return text_shadow_id_; }
+  void set_text_shown(bool shown) override;
+  void repaint_background() override;
+  ItemId logo_id() const override { return logo_.logo_id(); }
+  ItemId logo_clip_rect() const override { return logo_.logo_clip_rect(); }
+
   void build_canvas();
-  void build_menu();
   void bind_events();
+  // Window and canvas at `height`, at x 0 and the window's present y (which
+  // it returns), and the text re-placed for the new height.
+  int resize_strip(int height);
   // After a change in the stacking of the screen's windows: raise the strip
   // again when a foreign window covers it, paced by raise_pacer_.
   void keep_on_top();
   void raise_on_top();
 
   TickerOptions options_;
-  std::unique_ptr<Questions> own_questions_;
+  std::unique_ptr<Questions> own_questions_;  // when the options bring none
+  Questions& questions_;
+  Settings settings_;
+
+  // The strip's layout.
+  int ticker_height_ = 60;
+  int user_selected_height_ = 60;
+  bool dynamic_height_active_ = false;  // content holds the strip taller
+  bool is_expanded_ = false;            // the window 1.5 times the strip's height
+  int text_shadow_id_ = 0;
+  int text_id_ = 0;
+
+  // Where a drag began, in the canvas's coordinates; empty between drags.
+  struct DragOrigin {
+    int x = 0, y = 0;
+  };
+  std::optional<DragOrigin> drag_origin_;
+
+  TextSource text_source_;
+  Logo logo_;
+  Effects effects_;
+  LedOutput led_;
+  AppearanceDialogs appearance_;
+
   tk::Timer scroll_timer_;
   tk::Timer apply_effects_timer_;
   tk::Timer focus_timer_;
@@ -133,7 +173,6 @@ class TextTicker : public Settings {
   int64_t last_stack_check_ = INT64_MIN / 2;  // steady-clock ms of keep_on_top's last check
   std::unique_ptr<tk::desktop::StackWatch> stack_watch_;
   std::vector<tk::Command> commands_;
-  DialogCommands dialog_commands_{tk};  // the font dialogs' buttons
   // Cached words of the scroll tick's calls.
   tk::Obj canvas_obj_, bbox_obj_, move_obj_, coords_obj_;
   std::string last_tick_failure_;

@@ -31,8 +31,8 @@ const std::map<std::string, Point>& dialog_layout() {
   if (layout.empty()) {
     auto rects = measure_window(
         [](TextTicker& t) {
-          t.effects.show_transparency_menu();
-          return t.effects.controls()->window;
+          t.effects().show_transparency_menu();
+          return t.effects().controls()->window;
         },
         {".content.transparency.check", ".content.blend.check", ".content.blur.label"});
     for (const auto& [name, r] : rects) layout[name] = {r.x + 8, r.center_y()};

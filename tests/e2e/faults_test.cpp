@@ -81,8 +81,8 @@ TEST(Faults, TheSaveDoesWhatAPlainWriteWould) {
     fs::permissions(app.path(), rx | fs::perms::owner_write);
     if (c.saved) {
       Settings s;
-      s.font_size = 30;
-      s.text_content = "old file";
+      s.strip.font_size = 30;
+      s.strip.text_content = "old file";
       EXPECT_EQ(app.read_settings(), settings::encode(s));
       EXPECT_EQ(proc.out().find("Error saving settings"), std::string::npos) << proc.out();
     } else {
@@ -101,7 +101,7 @@ TEST(Faults, AKillDuringTheSaveLeavesTheOldOrTheNewFile) {
   // both versions can be told apart.
   const std::string old = R"({"text_content": "kill test", "unknown": true})";
   Settings s;
-  s.text_content = "kill test";
+  s.strip.text_content = "kill test";
   const std::string saved = settings::encode(s);
   std::mt19937 rng(7);
   std::uniform_int_distribution<int> delay_ms(0, 12);

@@ -89,7 +89,7 @@ Places banded(void (TextTicker::*open)(), const std::vector<std::string>& widget
   return measure_window(
       [&](TextTicker& t) {
         (t.*open)();
-        return toplevel_titled(t.tk, title);
+        return toplevel_titled(t.strip().tk, title);
       },
       widgets);
 }
@@ -170,8 +170,8 @@ std::function<WidgetRect()> in_effects(const char* widget) {
   return [=] {
     return measure_window(
                [](TextTicker& t) {
-                 t.effects.show_transparency_menu();
-                 return toplevel_titled(t.tk, "✨ Transparency & Visual Effects");
+                 t.effects().show_transparency_menu();
+                 return toplevel_titled(t.strip().tk, "✨ Transparency & Visual Effects");
                },
                {widget})
         .at(widget);
@@ -193,8 +193,8 @@ Closer by_saving_an_address() {
           [] {
             return measure_window(
                 [](TextTicker& t) {
-                  t.led.setup_network_led();
-                  return toplevel_titled(t.tk, "Setup Network LED");
+                  t.led().setup_network_led();
+                  return toplevel_titled(t.strip().tk, "Setup Network LED");
                 },
                 {".ip", ".save"});
           },
@@ -235,7 +235,7 @@ const std::vector<Dialog>& dialogs() {
       {"ScrollSpeed", "Scroll Speed", [] { choose(kScrollSpeed); },
        prompt_closers("Scroll Speed", [](TextTicker& t) { t.set_scroll_speed(); })},
       {"AnimationInterval", "Animation Interval", [] { choose_in_cascade(kLogoCascade, ".menu.logo", 6); },
-       prompt_closers("Animation Interval", [](TextTicker& t) { t.logo_ctl.set_logo_animation_interval(); })},
+       prompt_closers("Animation Interval", [](TextTicker& t) { t.logo().set_logo_animation_interval(); })},
       {"Effects", "✨ Transparency & Visual Effects", [] { choose(kEffects); },
        {by_escape(), by_button("CLOSE", in_effects(".buttons.close")),
         by_button("APPLY", in_effects(".buttons.apply"))}},
@@ -288,7 +288,7 @@ TEST(StripFocus, AfterADialogTheMenuWorksWithTheKeysAndEscapeClosesTheStripWitho
   const auto close = measure_window(
       [](TextTicker& t) {
         t.show_about();
-        return toplevel_titled(t.tk, "ℹ️  About - Orvanta");
+        return toplevel_titled(t.strip().tk, "ℹ️  About - Orvanta");
       },
       {".buttons.close"});
   menu_layout(".menu");

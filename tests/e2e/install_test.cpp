@@ -38,8 +38,8 @@ TEST(Install, AnInstalledOrvantaRunsFromItsPrefix) {
   EXPECT_NE(saved.find(R"("text_content": "installed")"), std::string::npos) << saved;
   EXPECT_EQ(saved.size(), settings::encode([] {
               Settings s;
-              s.font_size = 40;
-              s.text_content = "installed";
+              s.strip.font_size = 40;
+              s.strip.text_content = "installed";
               return s;
             }()).size());
 }

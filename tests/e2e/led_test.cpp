@@ -24,8 +24,8 @@ constexpr int kNetworkEntry = 3;      // "🌐 Network LED" in the cascade
 const std::map<std::string, WidgetRect>& network_dialog_spots() {
   static const auto spots = measure_window(
       [](TextTicker& t) {
-        t.led.setup_network_led();
-        return toplevel_titled(t.tk, "Setup Network LED");
+        t.led().setup_network_led();
+        return toplevel_titled(t.strip().tk, "Setup Network LED");
       },
       {".ip", ".port", ".save"});
   return spots;

@@ -81,18 +81,18 @@ bool TickerTest::pump_until(const std::function<bool()>& pred, int timeout_ms) {
 
 std::vector<double> TickerTest::coords(int item) {
   std::vector<double> out;
-  for (const auto& o : tk->call({ticker->canvas, "coords", item}).elements()) out.push_back(o.as_double());
+  for (const auto& o : tk->call({ticker->strip().canvas, "coords", item}).elements()) out.push_back(o.as_double());
   return out;
 }
 
 std::vector<int> TickerTest::bbox(int item) {
   std::vector<int> out;
-  for (const auto& o : tk->call({ticker->canvas, "bbox", item}).elements()) out.push_back(o.as_int());
+  for (const auto& o : tk->call({ticker->strip().canvas, "bbox", item}).elements()) out.push_back(o.as_int());
   return out;
 }
 
 std::string TickerTest::itemcget(int item, const std::string& option) {
-  return tk->call({ticker->canvas, "itemcget", item, option}).str();
+  return tk->call({ticker->strip().canvas, "itemcget", item, option}).str();
 }
 
 std::string TickerTest::cget(const std::string& widget, const std::string& option) {

@@ -44,15 +44,15 @@ TEST_P(Monitors, StripSpansThePrimaryMonitorAndDialogsCentreOnIt) {
   const Layout& layout = GetParam();
   make_monitors();
   TextTicker& t = make_ticker();
-  ASSERT_TRUE(pump_until([&] { return tk->call({"winfo", "ismapped", t.root}).as_bool(); }));
+  ASSERT_TRUE(pump_until([&] { return tk->call({"winfo", "ismapped", t.strip().root}).as_bool(); }));
   EXPECT_EQ(window_x(), layout.expect_x);
   EXPECT_EQ(window_y(), 0);
-  EXPECT_EQ(tk->call({"winfo", "width", t.root}).as_int(), layout.expect_width);
+  EXPECT_EQ(tk->call({"winfo", "width", t.strip().root}).as_int(), layout.expect_width);
   EXPECT_EQ(screen_width(), layout.expect_width);
 
   // A pass of the text starts at the monitor's right edge (the strip's).
-  t.set_text_direction("left");
-  EXPECT_EQ(coords(t.text_id)[0], layout.expect_width);
+  t.set_text_direction(Direction::left);
+  EXPECT_EQ(coords(t.strip().text_id())[0], layout.expect_width);
 
   // About (550 pixels wide, as high as its text needs) in the middle of the
   // monitor.

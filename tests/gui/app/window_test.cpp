@@ -79,8 +79,8 @@ TEST_F(Window, TheMenuHoldsEveryEntryInOrderWithItsColours) {
 TEST_F(Window, DirectionEntriesTurnTheText) {
   TextTicker& t = make_ticker();
   tk->call({t.menu + ".direction", "invoke", 2});  // Up
-  EXPECT_EQ(t.text_direction, "up");
-  EXPECT_EQ(itemcget(t.text_id, "-anchor"), "center");
+  EXPECT_EQ(t.settings().strip.text_direction.text(), "up");
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-anchor"), "center");
 }
 
 TEST_F(Window, DoubleClickHeightIsOneAndAHalfRoundedDownAndBack) {
@@ -94,7 +94,7 @@ TEST_F(Window, DoubleClickHeightIsOneAndAHalfRoundedDownAndBack) {
     EXPECT_EQ(window_height(), expanded);
     EXPECT_EQ(window_x(), 0);
     EXPECT_EQ(window_y(), 200);
-    EXPECT_EQ(cget(t.canvas, "-height"), std::to_string(normal));
+    EXPECT_EQ(cget(t.strip().canvas, "-height"), std::to_string(normal));
     t.toggle_expand();
     tk->update();
     EXPECT_EQ(window_height(), normal);
@@ -123,15 +123,15 @@ TEST_F(Window, CanvasBorderSwitchesOffAndBackExactly) {
   TextTicker& t = make_ticker();
   int border = 15;  // "🔲 Canvas Border"
   tk->call({t.menu, "invoke", border});
-  EXPECT_FALSE(t.canvas_border_enabled);
-  EXPECT_EQ(cget(t.canvas, "-highlightthickness"), "0");
-  EXPECT_EQ(cget(t.canvas, "-relief"), "flat");
+  EXPECT_FALSE(t.settings().strip.canvas_border_enabled);
+  EXPECT_EQ(cget(t.strip().canvas, "-highlightthickness"), "0");
+  EXPECT_EQ(cget(t.strip().canvas, "-relief"), "flat");
   tk->call({t.menu, "invoke", border});
-  EXPECT_TRUE(t.canvas_border_enabled);
-  EXPECT_EQ(cget(t.canvas, "-highlightthickness"), "2");
-  EXPECT_EQ(cget(t.canvas, "-highlightbackground"), "#4a4a4a");
-  EXPECT_EQ(cget(t.canvas, "-highlightcolor"), "#6a6a6a");
-  EXPECT_EQ(cget(t.canvas, "-relief"), "raised");
+  EXPECT_TRUE(t.settings().strip.canvas_border_enabled);
+  EXPECT_EQ(cget(t.strip().canvas, "-highlightthickness"), "2");
+  EXPECT_EQ(cget(t.strip().canvas, "-highlightbackground"), "#4a4a4a");
+  EXPECT_EQ(cget(t.strip().canvas, "-highlightcolor"), "#6a6a6a");
+  EXPECT_EQ(cget(t.strip().canvas, "-relief"), "raised");
 }
 
 TEST_F(Window, AboutOpensAnIndependentBandedWindowEachTime) {
@@ -178,7 +178,7 @@ TEST_F(Window, ReleasingADragWithBlurOnSchedulesOneRefreshPerRelease) {
   TextTicker& t = make_ticker(R"({"gaussian_blur_enabled": false})");
   t.start_move(1, 1);
   t.stop_move();
-  t.gaussian_blur_enabled = true;
+  t.settings().effects.gaussian_blur_enabled = true;
   t.start_move(1, 1);
   t.stop_move();
   t.start_move(1, 1);
@@ -354,7 +354,7 @@ unsigned long frame_of(tk::Interp& tk, const std::string& w) {
 
 TEST_F(Window, TheFocusFallingToNowhereGoesBackToTheDialogThatHadItOrToTheStrip) {
   TextTicker& t = make_ticker();
-  const unsigned long strip = frame_of(*tk, t.root);
+  const unsigned long strip = frame_of(*tk, t.strip().root);
   ASSERT_TRUE(pump_until([&] { return focused_toplevel() == strip; })) << "the strip takes the focus at the start";
   t.show_about();
   const std::string about = toplevels_titled("ℹ️  About - Orvanta").at(0);
@@ -384,7 +384,7 @@ TEST_F(Window, TheFocusFallingToNowhereGoesBackToTheDialogThatHadItOrToTheStrip)
 // it (the font list, which the keys work), not to the dialog's own window.
 TEST_F(Window, TheFocusHandedBackToADialogReachesTheWidgetThatHadIt) {
   TextTicker& t = make_ticker();
-  ASSERT_TRUE(pump_until([&] { return focused_toplevel() == frame_of(*tk, t.root); }));
+  ASSERT_TRUE(pump_until([&] { return focused_toplevel() == frame_of(*tk, t.strip().root); }));
   t.select_font();
   const std::string w = toplevels_titled(appearance::kFamilyDialogTitle).at(0);
   const unsigned long dialog = frame_of(*tk, w);

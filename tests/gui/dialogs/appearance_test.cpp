@@ -6,6 +6,7 @@
 #include "dialogs/appearance.hpp"
 #include "dialogs/tk_questions.hpp"
 #include "settings/settings_codec.hpp"
+#include "support/pictures.hpp"
 #include "support/ticker_fixture.hpp"
 
 namespace orv::test {
@@ -72,8 +73,8 @@ TEST_F(ListDialogs, FamilyDialogShowsAFamilyOutsideTheListAndApplyKeepsIt) {
 
   tk->call({d.window + ".buttons.apply", "invoke"});
   EXPECT_FALSE(window_exists(d.window));
-  EXPECT_EQ(t.font_family, family);
-  EXPECT_EQ(tk->call({"lindex", itemcget(t.text_id, "-font"), 0}).str(), family);
+  EXPECT_EQ(t.settings().strip.font_family, family);
+  EXPECT_EQ(tk->call({"lindex", itemcget(t.strip().text_id(), "-font"), 0}).str(), family);
   EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
@@ -124,7 +125,7 @@ TEST_F(ListDialogs, ApplyAndReturnStoreTheChoiceCancelAndEscapeChangeNothing) {
            {Kind::Style, Way::Escape, "bold", false},
        }) {
     SCOPED_TRACE(c.choice);
-    std::string& field = c.kind == Kind::Family ? t.font_family : t.font_style;
+    std::string& field = c.kind == Kind::Family ? t.settings().strip.font_family : t.settings().strip.font_style;
     const std::string before = field;
     Opened d = open(c.kind);
     tk->call({d.list, "set", c.choice});
@@ -138,9 +139,9 @@ TEST_F(ListDialogs, ApplyAndReturnStoreTheChoiceCancelAndEscapeChangeNothing) {
     EXPECT_FALSE(window_exists(d.window));
     EXPECT_EQ(field, c.stored ? c.choice : before);
     // The text and its shadow are drawn in the font of the fields.
-    const std::string font = tk::Obj::list({t.font_family, t.font_size, t.font_style}).str();
-    EXPECT_EQ(itemcget(t.text_id, "-font"), font);
-    EXPECT_EQ(itemcget(t.text_shadow_id, "-font"), font);
+    const std::string font = tk::Obj::list({t.settings().strip.font_family, t.settings().strip.font_size, t.settings().strip.font_style}).str();
+    EXPECT_EQ(itemcget(t.strip().text_id(), "-font"), font);
+    EXPECT_EQ(itemcget(t.strip().text_shadow_id(), "-font"), font);
   }
   // Each dialog's command went with its window.
   EXPECT_EQ(our_commands(), commands_at_start);
@@ -153,14 +154,14 @@ TEST_F(ListDialogs, TwoDialogsOfOneKindEachApplyAndAnEmptyChoiceOnlyCloses) {
   ASSERT_NE(first.window, second.window);
   tk->call({second.list, "set", "bold"});
   tk->call({second.window + ".buttons.apply", "invoke"});
-  EXPECT_EQ(t.font_style, "bold");
+  EXPECT_EQ(t.settings().strip.font_style, "bold");
   EXPECT_TRUE(window_exists(first.window));
   EXPECT_EQ(tk->call({first.list, "get"}).str(), "normal");  // what it showed when it opened
 
   tk->call({first.list, "set", ""});
   tk->call({first.window + ".buttons.apply", "invoke"});
   EXPECT_FALSE(window_exists(first.window));
-  EXPECT_EQ(t.font_style, "bold");
+  EXPECT_EQ(t.settings().strip.font_style, "bold");
 
   // The style dialog's own look.
   Opened d = open(Kind::Style);
@@ -238,10 +239,10 @@ TEST_F(Appearance, FontSizeTakesAnyWholeNumberWithinTheLimitButZero) {
       EXPECT_EQ(check_number_entry(entry, q).value, std::nullopt) << entry;
     EXPECT_EQ(check_number_entry("50000", q).warning, "The largest allowed value is 400.");
     for (const char* entry : {"400", "-400", "0", "24"}) EXPECT_TRUE(check_number_entry(entry, q).value) << entry;
-    EXPECT_EQ(t.font_size, c.size);
-    EXPECT_EQ(t.ticker_height, c.height);
+    EXPECT_EQ(t.settings().strip.font_size, c.size);
+    EXPECT_EQ(t.strip().height(), c.height);
     EXPECT_EQ(window_height(), c.height);
-    EXPECT_EQ(tk->call({"lindex", itemcget(t.text_id, "-font"), 1}).as_int(), c.size);
+    EXPECT_EQ(tk->call({"lindex", itemcget(t.strip().text_id(), "-font"), 1}).as_int(), c.size);
     restart();
     questions.asked_numbers.clear();
   }
@@ -251,9 +252,9 @@ TEST_F(Appearance, ScrollSpeedIsAskedBetweenOneAndAHundred) {
   TextTicker& t = make_ticker(R"({"scroll_speed": 250})");
   questions.numbers = {std::nullopt, 100};
   t.set_scroll_speed();
-  EXPECT_EQ(t.scroll_speed, 250);  // cancelled
+  EXPECT_EQ(t.settings().strip.scroll_speed, 250);  // cancelled
   t.set_scroll_speed();
-  EXPECT_EQ(t.scroll_speed, 100);
+  EXPECT_EQ(t.settings().strip.scroll_speed, 100);
 
   ASSERT_EQ(questions.asked_numbers.size(), 2u);
   const NumberQuestion& q = questions.asked_numbers[0];
@@ -273,46 +274,50 @@ TEST_F(Appearance, TextColourRecolorsTheTextAndKeepsTheShadow) {
   TextTicker& t = make_ticker();
   questions.colors = {std::nullopt, "#ff8800"};
   t.select_text_color();
-  EXPECT_EQ(t.text_color, "white");
-  EXPECT_EQ(itemcget(t.text_id, "-fill"), "white");
+  EXPECT_EQ(t.settings().strip.text_color, "white");
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-fill"), "white");
   t.select_text_color();
-  EXPECT_EQ(t.text_color, "#ff8800");
-  EXPECT_EQ(itemcget(t.text_id, "-fill"), "#ff8800");
-  EXPECT_EQ(itemcget(t.text_shadow_id, "-fill"), "#333333");
+  EXPECT_EQ(t.settings().strip.text_color, "#ff8800");
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-fill"), "#ff8800");
+  EXPECT_EQ(itemcget(t.strip().text_shadow_id(), "-fill"), "#333333");
   EXPECT_EQ(questions.asked_colors, (std::vector<std::string>{"Choose Text Color", "Choose Text Color"}));
 }
 
 TEST_F(Appearance, BackgroundColourRepaintsCanvasAndClipRectangleButNotTheShadowUntilTheNextUpdate) {
-  TextTicker& t = make_ticker();
-  // A clip rectangle as the logo leaves it.
-  int clip = tk->call({t.canvas, "create", "rectangle", 0, 0, 50, 60, "-fill", "black", "-outline", "black"}).as_int();
-  t.logo_ctl.logo_clip_rect = clip;
+  const std::string logo = plain_picture(dir, "logo.png", 50, 60, "#00ff00");
+  TextTicker& t = make_ticker(R"({"logo_animation_enabled": false, "logo_path": )" + settings::quote(logo) + "}");
+  ASSERT_TRUE(t.logo().logo_clip_rect());
+  const int clip = *t.logo().logo_clip_rect();
+  // A rectangle that is not the logo's clip rectangle keeps its colour.
+  const int other =
+      tk->call({t.strip().canvas, "create", "rectangle", 0, 0, 50, 60, "-fill", "#123456", "-outline", "#123456"})
+          .as_int();
 
   questions.colors = {std::nullopt};
   t.select_bg_color();
-  EXPECT_EQ(t.bg_color, "black");
-  EXPECT_EQ(cget(t.canvas, "-background"), "black");
+  EXPECT_EQ(t.settings().strip.bg_color, "black");
+  EXPECT_EQ(cget(t.strip().canvas, "-background"), "black");
   EXPECT_EQ(itemcget(clip, "-fill"), "black");
 
   questions.colors = {"#cc0000"};
   t.select_bg_color();
-  EXPECT_EQ(t.bg_color, "#cc0000");
-  EXPECT_EQ(cget(t.canvas, "-background"), "#cc0000");
+  EXPECT_EQ(t.settings().strip.bg_color, "#cc0000");
+  EXPECT_EQ(cget(t.strip().canvas, "-background"), "#cc0000");
   EXPECT_EQ(itemcget(clip, "-fill"), "#cc0000");
   EXPECT_EQ(itemcget(clip, "-outline"), "#cc0000");
-  EXPECT_EQ(itemcget(t.text_shadow_id, "-fill"), "#333333");  // still the black background's
+  EXPECT_EQ(itemcget(t.strip().text_shadow_id(), "-fill"), "#333333");  // still the black background's
   EXPECT_EQ(questions.asked_colors.back(), "Choose Background Color");
 
   questions.colors = {"#ffffff"};
   t.select_text_color();  // the next update_text derives the shadow anew
-  EXPECT_EQ(itemcget(t.text_shadow_id, "-fill"), "#000000");
+  EXPECT_EQ(itemcget(t.strip().text_shadow_id(), "-fill"), "#000000");
 
-  // Without a clip rectangle there is nothing to recolour.
-  t.logo_ctl.logo_clip_rect.reset();
   questions.colors = {"#000000"};
   t.select_bg_color();
-  EXPECT_EQ(cget(t.canvas, "-background"), "#000000");
-  EXPECT_EQ(itemcget(clip, "-fill"), "#cc0000");
+  EXPECT_EQ(cget(t.strip().canvas, "-background"), "#000000");
+  EXPECT_EQ(itemcget(clip, "-fill"), "#000000");
+  EXPECT_EQ(itemcget(other, "-fill"), "#123456");
+  EXPECT_EQ(itemcget(other, "-outline"), "#123456");
 }
 
 }  // namespace

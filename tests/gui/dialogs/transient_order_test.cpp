@@ -63,7 +63,7 @@ TEST_F(TransientOrder, EachBandedDialogIsMadeTransientOnceItStandsFinished) {
   const Banded dialogs[] = {
       {"🔤 Select Font Family", [](TextTicker& t) { t.select_font(); }},
       {"✨ Select Font Style", [](TextTicker& t) { t.select_font_style(); }},
-      {"✨ Transparency & Visual Effects", [](TextTicker& t) { t.effects.show_transparency_menu(); }},
+      {"✨ Transparency & Visual Effects", [](TextTicker& t) { t.effects().show_transparency_menu(); }},
       {"ℹ️  About - Orvanta", [](TextTicker& t) { t.show_about(); }},
   };
   TextTicker& t = make_ticker();

@@ -6,6 +6,9 @@
 
 #include "effects/pictures.hpp"
 #include "effects_fixture.hpp"
+#include "settings/settings_codec.hpp"
+#include "support/pictures.hpp"
+#include "support/test_strip.hpp"
 
 namespace orv::test {
 namespace {
@@ -24,58 +27,58 @@ TEST_F(Compositor, HexToRgbTakesItsTableAndHexFirstThenTheToolkit) {
            {"#f80", {255, 136, 0}},      {"no colour", {0, 0, 0}},   {"", {0, 0, 0}},
            {"#12345", {0, 0, 0}},
        }) {
-    EXPECT_EQ(t.effects.hex_to_rgb(c.colour), c.rgb) << c.colour;
+    EXPECT_EQ(t.effects().hex_to_rgb(c.colour), c.rgb) << c.colour;
   }
 }
 
 TEST_F(Compositor, RepeatedRunsLeaveOneBackgroundAndAtMostOneOverlay) {
   TextTicker& t = start(R"({"gaussian_blur_enabled": true, "color_blend_enabled": true, "bg_color": "#203040"})");
   const size_t images = tk->call({"image", "names"}).elements().size();
-  for (int i = 0; i < 4; ++i) t.effects.apply_visual_effects();
-  ASSERT_TRUE(t.effects.blur_background_id && t.effects.effect_overlay_id);
+  for (int i = 0; i < 4; ++i) t.effects().apply_visual_effects();
+  ASSERT_TRUE(t.effects().blur_background_id() && t.effects().effect_overlay_id());
   EXPECT_EQ(count_items_of_type("image"), 2);
   EXPECT_EQ(tk->call({"image", "names"}).elements().size(), images);  // old photos are gone too
 
-  t.color_blend_enabled = false;
-  t.effects.apply_visual_effects();
+  t.settings().effects.color_blend_enabled = false;
+  t.effects().apply_visual_effects();
   EXPECT_EQ(count_items_of_type("image"), 1);
-  EXPECT_FALSE(t.effects.effect_overlay_id);
+  EXPECT_FALSE(t.effects().effect_overlay_id());
 
-  t.gaussian_blur_enabled = false;
+  t.settings().effects.gaussian_blur_enabled = false;
   tk->call({"wm", "attributes", ".", "-alpha", 0.6});
-  t.effects.apply_visual_effects();
+  t.effects().apply_visual_effects();
   EXPECT_EQ(count_items_of_type("image"), 0);
-  EXPECT_FALSE(t.effects.blur_background_id);
-  EXPECT_EQ(cget(t.canvas, "-background"), "#203040");
+  EXPECT_FALSE(t.effects().blur_background_id());
+  EXPECT_EQ(cget(t.strip().canvas, "-background"), "#203040");
   EXPECT_DOUBLE_EQ(alpha(), 0.6);  // the compositor leaves the alpha alone without the blur
 }
 
 TEST_F(Compositor, WithoutTheCaptureFacilityTheBlurIsNoiseInTheBackgroundColour) {
   int captures = 0;
   TextTicker& t = make_ticker(R"({"gaussian_blur_enabled": true, "bg_color": "#336699"})");
-  t.effects.capture_attempt = [&](int, int, int, int) {
+  t.effects().capture_attempt = [&](int, int, int, int) {
     ++captures;
     return std::optional<images::Rgb>{};
   };
   pump(150);
-  ASSERT_TRUE(t.effects.blur_background_id);
+  ASSERT_TRUE(t.effects().blur_background_id());
   EXPECT_EQ(captures, 0);
   EXPECT_DOUBLE_EQ(alpha(), 0.75);
   // X11 Tk refuses systemTransparent: the canvas keeps the background colour.
-  EXPECT_EQ(cget(t.canvas, "-background"), "#336699");
-  EXPECT_EQ(coords(*t.effects.blur_background_id), (std::vector<double>{0, 0}));
-  EXPECT_EQ(itemcget(*t.effects.blur_background_id, "-anchor"), "nw");
-  EXPECT_EQ(stack().front(), *t.effects.blur_background_id);
+  EXPECT_EQ(cget(t.strip().canvas, "-background"), "#336699");
+  EXPECT_EQ(coords(*t.effects().blur_background_id()), (std::vector<double>{0, 0}));
+  EXPECT_EQ(itemcget(*t.effects().blur_background_id(), "-anchor"), "nw");
+  EXPECT_EQ(stack().front(), *t.effects().blur_background_id());
   // bg + noise of at most 20, blurred, under white of alpha 30.
   auto frost = [](int c) { return c + (255 - c) * 30 / 255; };
   const Pixel expected{frost(0x33), frost(0x66), frost(0x99)};
   int far = 0;
   for (int x = 0; x < screen_width(); x += 37)
-    far += !near(photo_pixel(*t.effects.blur_background_id, x, t.ticker_height / 2), expected, 20);
+    far += !near(photo_pixel(*t.effects().blur_background_id(), x, t.strip().height() / 2), expected, 20);
   EXPECT_EQ(far, 0);
-  std::string image = itemcget(*t.effects.blur_background_id, "-image");
+  std::string image = itemcget(*t.effects().blur_background_id(), "-image");
   EXPECT_EQ(tk->call({image, "cget", "-width"}).as_int(), screen_width());
-  EXPECT_EQ(tk->call({image, "cget", "-height"}).as_int(), t.ticker_height);
+  EXPECT_EQ(tk->call({image, "cget", "-height"}).as_int(), t.strip().height());
 }
 
 TEST_F(Compositor, TheFirstBlurRemembersTheAlphaInForceAndLaterRunsKeepIt) {
@@ -86,14 +89,14 @@ TEST_F(Compositor, TheFirstBlurRemembersTheAlphaInForceAndLaterRunsKeepIt) {
   for (const Case& c : {Case{0.85, 0.85}, Case{1.0, 1.0}, Case{0.0, 1.0}}) {
     TextTicker& t = start();
     tk->call({"wm", "attributes", ".", "-alpha", c.before});
-    t.gaussian_blur_enabled = true;
-    t.effects.apply_visual_effects();
-    ASSERT_TRUE(t.effects.remembered_alpha) << c.before;
-    EXPECT_DOUBLE_EQ(*t.effects.remembered_alpha, c.remembered) << c.before;
+    t.settings().effects.gaussian_blur_enabled = true;
+    t.effects().apply_visual_effects();
+    ASSERT_TRUE(t.effects().remembered_alpha()) << c.before;
+    EXPECT_DOUBLE_EQ(*t.effects().remembered_alpha(), c.remembered) << c.before;
     EXPECT_DOUBLE_EQ(alpha(), 0.75);
     tk->call({"wm", "attributes", ".", "-alpha", 0.3});
-    t.effects.apply_visual_effects();
-    EXPECT_DOUBLE_EQ(*t.effects.remembered_alpha, c.remembered) << c.before;
+    t.effects().apply_visual_effects();
+    EXPECT_DOUBLE_EQ(*t.effects().remembered_alpha(), c.remembered) << c.before;
     EXPECT_DOUBLE_EQ(alpha(), 0.75);
     restart();
   }
@@ -103,7 +106,7 @@ TEST_F(Compositor, TheCapturedBackgroundIsTheDesktopBlurredTintedAndEnhanced) {
   ASSERT_EQ(hsetroot({"-solid", "#204060"}), 0);
   capabilities().WINDOWS_API_AVAILABLE = true;
   TextTicker& t = start(R"({"gaussian_blur_enabled": true, "bg_color": "#ff0000"})");
-  ASSERT_TRUE(t.effects.blur_background_id);
+  ASSERT_TRUE(t.effects().blur_background_id());
   // Far from the black margin the blur changes nothing; then white at alpha 8,
   // the background colour at alpha 5, colour enhanced by 1.3 and by 1.2.
   auto over = [](int c, int layer, int a) { return c + (layer - c) * a / 255.0; };
@@ -111,32 +114,36 @@ TEST_F(Compositor, TheCapturedBackgroundIsTheDesktopBlurredTintedAndEnhanced) {
                  static_cast<int>(std::lround(over(over(0x40, 255, 8), 0, 5))),
                  static_cast<int>(std::lround(over(over(0x60, 255, 8), 0, 5)))};
   c = effects::enhance_colour(effects::enhance_colour(c, 1.3), 1.2);
-  const int mid = t.ticker_height / 2;
-  Pixel centre = photo_pixel(*t.effects.blur_background_id, screen_width() / 2, mid);
+  const int mid = t.strip().height() / 2;
+  Pixel centre = photo_pixel(*t.effects().blur_background_id(), screen_width() / 2, mid);
   EXPECT_TRUE(near(centre, Pixel{c.r, c.g, c.b}, 3)) << centre;
   // The black margin darkens the edges as it bleeds in.
-  Pixel corner = photo_pixel(*t.effects.blur_background_id, 0, 0);
+  Pixel corner = photo_pixel(*t.effects().blur_background_id(), 0, 0);
   EXPECT_LT(corner.b, centre.b - 20) << corner;
   EXPECT_DOUBLE_EQ(alpha(), 0.75);
 }
 
 TEST_F(Compositor, AFailingBlurIsReportedAndLeavesNoItemTheColourAndTheAlpha) {
-  TextTicker& t = start(R"({"color_blend_enabled": true, "bg_color": "#112233"})");
+  TestStrip strip(*tk, 0);  // no picture can be made of a strip 0 high
+  Settings s;
+  s.strip.bg_color = "#112233";
+  s.effects.color_blend_enabled = true;
+  s.effects.gaussian_blur_enabled = true;
+  Effects effects(strip, questions, s.effects, s.strip);
+  ASSERT_TRUE(pump_until([&] { return tk->call({"winfo", "ismapped", "."}).as_bool(); }));
   tk->call({"wm", "attributes", ".", "-alpha", 0.9});
-  t.gaussian_blur_enabled = true;
-  t.ticker_height = 0;  // no picture can be made of that
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  t.effects.apply_visual_effects();
+  effects.apply_visual_effects();
   std::string out = testing::internal::GetCapturedStdout();
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(out.find("Error applying blur effect: cannot make a background of"), std::string::npos) << out;
   EXPECT_FALSE(err.empty());  // the stack trace
-  EXPECT_FALSE(t.effects.blur_background_id);
-  EXPECT_FALSE(t.effects.remembered_alpha);
+  EXPECT_FALSE(effects.blur_background_id());
+  EXPECT_FALSE(effects.remembered_alpha());
   EXPECT_DOUBLE_EQ(alpha(), 0.9);
-  EXPECT_EQ(cget(t.canvas, "-background"), "#112233");
-  EXPECT_TRUE(t.effects.effect_overlay_id);  // the colour blend is still built
+  EXPECT_EQ(cget(strip.canvas, "-background"), "#112233");
+  EXPECT_TRUE(effects.effect_overlay_id());  // the colour blend is still built
 }
 
 TEST_F(Compositor, TheOverlayPaintsItsModeWithColoursResolvedAsBlackWhenUnknown) {
@@ -145,7 +152,7 @@ TEST_F(Compositor, TheOverlayPaintsItsModeWithColoursResolvedAsBlackWhenUnknown)
     std::optional<Pixel> at_left;  // nothing: fully transparent
   };
   TextTicker& t = start();
-  t.color_blend_enabled = true;
+  t.settings().effects.color_blend_enabled = true;
   for (const Case& c : std::vector<Case>{
            {"overlay", "#1a1a2e", "#2d2d44", Pixel{35, 35, 57}},
            {"gradient", "#ff0000", "#0000ff", Pixel{255, 0, 0}},
@@ -154,18 +161,18 @@ TEST_F(Compositor, TheOverlayPaintsItsModeWithColoursResolvedAsBlackWhenUnknown)
            {"vivid", "#ff0000", "#00ff00", std::nullopt},
            {"Overlay", "#ff0000", "#00ff00", std::nullopt},
        }) {
-    t.color_blend_mode = c.mode;
-    t.blend_color1 = c.c1;
-    t.blend_color2 = c.c2;
-    t.effects.apply_visual_effects();
-    ASSERT_TRUE(t.effects.effect_overlay_id) << c.mode;
-    const int id = *t.effects.effect_overlay_id;
+    t.settings().effects.color_blend_mode = Closed<BlendMode>::from_text(c.mode);
+    t.settings().effects.blend_color1 = c.c1;
+    t.settings().effects.blend_color2 = c.c2;
+    t.effects().apply_visual_effects();
+    ASSERT_TRUE(t.effects().effect_overlay_id()) << c.mode;
+    const int id = *t.effects().effect_overlay_id();
     if (c.at_left) {
       EXPECT_EQ(photo_pixel(id, 0, 0), *c.at_left) << c.mode;
       EXPECT_FALSE(photo_transparent(id, 0, 0)) << c.mode;
     } else {
       EXPECT_TRUE(photo_transparent(id, 0, 0)) << c.mode;
-      EXPECT_TRUE(photo_transparent(id, screen_width() - 1, t.ticker_height - 1)) << c.mode;
+      EXPECT_TRUE(photo_transparent(id, screen_width() - 1, t.strip().height() - 1)) << c.mode;
     }
   }
 }
@@ -173,9 +180,9 @@ TEST_F(Compositor, TheOverlayPaintsItsModeWithColoursResolvedAsBlackWhenUnknown)
 TEST_F(Compositor, BlurRadiiOutsideTheScaleNeitherCrashNorHang) {
   TextTicker& t = start(R"({"gaussian_blur_enabled": true})");
   for (int radius : {0, -7, 500}) {
-    t.gaussian_blur_radius = radius;
-    t.effects.apply_visual_effects();
-    EXPECT_TRUE(t.effects.blur_background_id) << radius;
+    t.settings().effects.gaussian_blur_radius = radius;
+    t.effects().apply_visual_effects();
+    EXPECT_TRUE(t.effects().blur_background_id()) << radius;
   }
 }
 
@@ -183,25 +190,27 @@ TEST_F(Compositor, BlurRadiiOutsideTheScaleNeitherCrashNorHang) {
 
 class Layering : public EffectsTest {
  protected:
-  // Blur and blend on, a logo with its clip rectangle, and an unnamed item
-  // (a copy of the rolling logo) just above the clip rectangle.
+  // Blur and blend on, a still logo with its clip rectangle, and an unnamed
+  // item (a copy of the rolling logo) above them.
   TextTicker& start_with_logo() {
-    TextTicker& t = start(R"({"gaussian_blur_enabled": true, "color_blend_enabled": true})");
-    const std::string& c = t.canvas;
-    t.logo_ctl.logo_clip_rect = tk->call({c, "create", "rectangle", 0, 0, 80, 60, "-fill", "black"}).as_int();
+    const std::string logo = plain_picture(dir, "logo.png", 80, 60, "#00ff00");
+    TextTicker& t = start(R"({"gaussian_blur_enabled": true, "color_blend_enabled": true, )"
+                          R"("logo_animation_enabled": false, "logo_path": )" +
+                          settings::quote(logo) + "}");
+    const std::string& c = t.strip().canvas;
+    EXPECT_TRUE(t.logo().logo_id() && t.logo().logo_clip_rect());
     copy = tk->call({c, "create", "rectangle", 20, 0, 60, 60}).as_int();
-    t.logo_ctl.logo_id = tk->call({c, "create", "rectangle", 20, 0, 60, 60}).as_int();
-    tk->call({c, "lower", t.logo_ctl.logo_id.value()});  // out of place on purpose
-    names = {{t.text_shadow_id, "shadow"},
-             {t.text_id, "text"},
-             {*t.logo_ctl.logo_clip_rect, "clip"},
+    tk->call({c, "lower", t.logo().logo_id().value()});  // out of place on purpose
+    names = {{t.strip().text_shadow_id(), "shadow"},
+             {t.strip().text_id(), "text"},
+             {*t.logo().logo_clip_rect(), "clip"},
              {copy, "copy"},
-             {*t.logo_ctl.logo_id, "logo"}};
+             {*t.logo().logo_id(), "logo"}};
     return t;
   }
   std::vector<std::string> order() {
-    names[ticker->effects.blur_background_id.value_or(-1)] = "background";
-    names[ticker->effects.effect_overlay_id.value_or(-1)] = "overlay";
+    names[ticker->effects().blur_background_id().value_or(-1)] = "background";
+    names[ticker->effects().effect_overlay_id().value_or(-1)] = "overlay";
     std::vector<std::string> out;
     for (int id : stack()) out.push_back(names.count(id) ? names[id] : "?");
     return out;
@@ -212,9 +221,9 @@ class Layering : public EffectsTest {
 
 TEST_F(Layering, WithEveryItemTheLogoStaysAboveTheOverlayAndTheClipBelowIt) {
   TextTicker& t = start_with_logo();
-  t.effects.apply_visual_effects();
+  t.effects().apply_visual_effects();
   EXPECT_EQ(order(), (std::vector<std::string>{"background", "shadow", "text", "clip", "overlay", "copy", "logo"}));
-  t.effects.apply_visual_effects();
+  t.effects().apply_visual_effects();
   EXPECT_EQ(order(), (std::vector<std::string>{"background", "shadow", "text", "clip", "overlay", "copy", "logo"}));
 }
 
@@ -238,15 +247,15 @@ TEST_F(Layering, MissingReferencesFallBackAsTheTableSays) {
        }) {
     TextTicker& t = start_with_logo();
     for (const std::string& m : c.missing) {
-      if (m == "background") t.gaussian_blur_enabled = false;
-      if (m == "shadow") tk->call({t.canvas, "delete", t.text_shadow_id});
-      if (m == "text") tk->call({t.canvas, "delete", t.text_id});
-      if (m == "clip") tk->call({t.canvas, "delete", *t.logo_ctl.logo_clip_rect});
-      if (m == "logo") tk->call({t.canvas, "delete", *t.logo_ctl.logo_id});
+      if (m == "background") t.settings().effects.gaussian_blur_enabled = false;
+      if (m == "shadow") tk->call({t.strip().canvas, "delete", t.strip().text_shadow_id()});
+      if (m == "text") tk->call({t.strip().canvas, "delete", t.strip().text_id()});
+      if (m == "clip") tk->call({t.strip().canvas, "delete", *t.logo().logo_clip_rect()});
+      if (m == "logo") tk->call({t.strip().canvas, "delete", *t.logo().logo_id()});
     }
     if (std::find(c.missing.begin(), c.missing.end(), "logo") == c.missing.end())
-      tk->call({t.canvas, "lower", *t.logo_ctl.logo_id});
-    t.effects.apply_visual_effects();
+      tk->call({t.strip().canvas, "lower", *t.logo().logo_id()});
+    t.effects().apply_visual_effects();
     std::string label;
     for (const auto& m : c.missing) label += m + " ";
     EXPECT_EQ(order(), c.expected) << "missing " << label;

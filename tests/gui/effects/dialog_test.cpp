@@ -11,7 +11,7 @@ class Dialog : public EffectsTest {
  protected:
   // Opens a dialog and waits until it is drawn (the scales' handlers have run).
   std::string open() {
-    const std::string w = open_toplevel(kTitle, [&] { ticker->effects.show_transparency_menu(); });
+    const std::string w = open_toplevel(kTitle, [&] { ticker->effects().show_transparency_menu(); });
     const std::string scale = w + ".content.blur.scale";
     EXPECT_TRUE(pump_until([&] { return tk->call({"winfo", "ismapped", scale}).as_bool(); }));
     pump(50);
@@ -117,7 +117,7 @@ TEST_F(Dialog, ShowsTheSectionsWithTheValuesInForceAndHoldsAllItsControls) {
 
   tk->call({w + ".buttons.close", "invoke"});
   EXPECT_FALSE(window_exists(w));
-  EXPECT_EQ(t.effects.controls(), nullptr);
+  EXPECT_EQ(t.effects().controls(), nullptr);
 }
 
 // ---- the window alpha through sequences of actions ---------------------------
@@ -172,21 +172,21 @@ TEST_F(Dialog, TheWindowAlphaFollowsEverySequenceOfActions) {
         case Act::BlurOff:
           click_check(w, "blur");
           ASSERT_EQ(checked(w, "blur"), step.act == Act::BlurOn);
-          EXPECT_EQ(t.effects.blur_background_id.has_value(), step.act == Act::BlurOn) << s.name << " step " << i;
+          EXPECT_EQ(t.effects().blur_background_id().has_value(), step.act == Act::BlurOn) << s.name << " step " << i;
           break;
         case Act::LevelToHalf:
           move_scale(w, "transparency", 0.5);
-          EXPECT_DOUBLE_EQ(t.transparency_level, 0.5);
+          EXPECT_DOUBLE_EQ(t.settings().effects.transparency_level, 0.5);
           break;
         case Act::ModeChosen:
           choose_mode(w, "overlay");
-          EXPECT_EQ(t.color_blend_mode, "overlay");
+          EXPECT_EQ(t.settings().effects.color_blend_mode.text(), "overlay");
           break;
       }
       EXPECT_DOUBLE_EQ(alpha(), step.alpha) << s.name << ", step " << i;
       if (step.remembered) {
-        ASSERT_TRUE(t.effects.remembered_alpha) << s.name << ", step " << i;
-        EXPECT_DOUBLE_EQ(*t.effects.remembered_alpha, *step.remembered) << s.name << ", step " << i;
+        ASSERT_TRUE(t.effects().remembered_alpha()) << s.name << ", step " << i;
+        EXPECT_DOUBLE_EQ(*t.effects().remembered_alpha(), *step.remembered) << s.name << ", step " << i;
       }
     }
     restart();
@@ -198,25 +198,25 @@ TEST_F(Dialog, OpeningRunsEachScaleOnceWithItsValue) {
   int captures = 0;
   TextTicker& t = make_ticker(
       R"({"transparency_enabled": true, "transparency_level": 0.6, "gaussian_blur_enabled": true})");
-  t.effects.capture_attempt = [&](int, int, int w, int h) {
+  t.effects().capture_attempt = [&](int, int, int w, int h) {
     ++captures;
     return std::optional<images::Rgb>{images::Rgb{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 3, 90)}};
   };
   ASSERT_TRUE(pump_until([&] { return captures == 1; }));
   // Loaded with the blur on: the level is the remembered alpha from the start.
-  EXPECT_DOUBLE_EQ(*t.effects.remembered_alpha, 0.6);
+  EXPECT_DOUBLE_EQ(*t.effects().remembered_alpha(), 0.6);
   EXPECT_DOUBLE_EQ(alpha(), 0.75);
 
   tk->call({"wm", "attributes", ".", "-alpha", 0.3});
-  const int before = *t.effects.blur_background_id;
+  const int before = *t.effects().blur_background_id();
   open();
   EXPECT_EQ(captures, 2);  // one rebuild, not one per configuration step
-  EXPECT_NE(*t.effects.blur_background_id, before);
+  EXPECT_NE(*t.effects().blur_background_id(), before);
   EXPECT_DOUBLE_EQ(alpha(), 0.75);
 
   // With the blur off, opening sets the level.
-  t.gaussian_blur_enabled = false;
-  t.effects.apply_visual_effects();
+  t.settings().effects.gaussian_blur_enabled = false;
+  t.effects().apply_visual_effects();
   tk->call({"wm", "attributes", ".", "-alpha", 1.0});
   open();
   EXPECT_DOUBLE_EQ(alpha(), 0.6);
@@ -232,27 +232,27 @@ TEST_F(Dialog, BlendControlsActAtOnceExceptTheColourEntries) {
   questions.colors.push_back("#00ff00");
   tk->call({w + ".content.blend.colours.pick2", "invoke"});
   EXPECT_EQ(questions.asked_colors, (std::vector<std::string>{"Choose Blend Color 2"}));
-  EXPECT_EQ(t.color_blend_mode, "screen");
-  EXPECT_EQ(t.blend_color2, "#00ff00");
+  EXPECT_EQ(t.settings().effects.color_blend_mode.text(), "screen");
+  EXPECT_EQ(t.settings().effects.blend_color2, "#00ff00");
   EXPECT_EQ(entry_text(entry(w, 2)), "#00ff00");
-  EXPECT_FALSE(t.effects.effect_overlay_id);
+  EXPECT_FALSE(t.effects().effect_overlay_id());
 
   // Switched on, the overlay shows them.
   click_check(w, "blend");
-  ASSERT_TRUE(t.effects.effect_overlay_id);
-  EXPECT_EQ(photo_pixel(*t.effects.effect_overlay_id, 10, 10), (Pixel{0, 255, 0}));
+  ASSERT_TRUE(t.effects().effect_overlay_id());
+  EXPECT_EQ(photo_pixel(*t.effects().effect_overlay_id(), 10, 10), (Pixel{0, 255, 0}));
 
   // A cancelled chooser changes nothing.
-  const int overlay = *t.effects.effect_overlay_id;
+  const int overlay = *t.effects().effect_overlay_id();
   tk->call({w + ".content.blend.colours.pick1", "invoke"});
   EXPECT_EQ(questions.asked_colors.back(), "Choose Blend Color 1");
-  EXPECT_EQ(t.blend_color1, "#1a1a2e");
+  EXPECT_EQ(t.settings().effects.blend_color1, "#1a1a2e");
   EXPECT_EQ(entry_text(entry(w, 1)), "#1a1a2e");
-  EXPECT_EQ(t.effects.effect_overlay_id, overlay);
+  EXPECT_EQ(t.effects().effect_overlay_id(), overlay);
 
   // Typed colours wait for APPLY; Escape drops them.
   type_into(entry(w, 2), "#0000ff");
-  EXPECT_EQ(t.blend_color2, "#00ff00");
+  EXPECT_EQ(t.settings().effects.blend_color2, "#00ff00");
   press_escape(w);
   EXPECT_FALSE(window_exists(w));
   w = open();
@@ -263,16 +263,16 @@ TEST_F(Dialog, BlendControlsActAtOnceExceptTheColourEntries) {
   type_into(entry(w, 1), "nonsense");
   tk->call({w + ".buttons.apply", "invoke"});
   EXPECT_FALSE(window_exists(w));
-  EXPECT_EQ(t.blend_color1, "nonsense");
-  ASSERT_TRUE(t.effects.effect_overlay_id);
-  EXPECT_EQ(photo_pixel(*t.effects.effect_overlay_id, 10, 10), (Pixel{0, 0, 0}));
-  EXPECT_FALSE(photo_transparent(*t.effects.effect_overlay_id, 10, 10));
+  EXPECT_EQ(t.settings().effects.blend_color1, "nonsense");
+  ASSERT_TRUE(t.effects().effect_overlay_id());
+  EXPECT_EQ(photo_pixel(*t.effects().effect_overlay_id(), 10, 10), (Pixel{0, 0, 0}));
+  EXPECT_FALSE(photo_transparent(*t.effects().effect_overlay_id(), 10, 10));
   EXPECT_TRUE(questions.messages.empty());
 
   // Off removes the overlay at once.
   w = open();
   click_check(w, "blend");
-  EXPECT_FALSE(t.effects.effect_overlay_id);
+  EXPECT_FALSE(t.effects().effect_overlay_id());
   EXPECT_EQ(count_items_of_type("image"), 0);
 }
 
@@ -280,55 +280,55 @@ TEST_F(Dialog, AnOlderDialogsChecksFollowTheNewestUntilItClosesWhileItsScalesAlw
   TextTicker& t = start();
   const std::string older = open();
   const std::string newer = open();
-  ASSERT_EQ(t.effects.controls()->window, newer);
+  ASSERT_EQ(t.effects().controls()->window, newer);
 
   click_check(older, "transparency");
   EXPECT_TRUE(checked(older, "transparency"));  // its own display only
-  EXPECT_FALSE(t.transparency_enabled);
+  EXPECT_FALSE(t.settings().effects.transparency_enabled);
   EXPECT_DOUBLE_EQ(alpha(), 1.0);
   choose_mode(older, "soft_light");
-  EXPECT_EQ(t.color_blend_mode, "gradient");
+  EXPECT_EQ(t.settings().effects.color_blend_mode.text(), "gradient");
   move_scale(older, "transparency", 0.4);
-  EXPECT_DOUBLE_EQ(t.transparency_level, 0.4);
+  EXPECT_DOUBLE_EQ(t.settings().effects.transparency_level, 0.4);
   questions.colors.push_back("#abcdef");
   tk->call({older + ".content.blend.colours.pick1", "invoke"});
-  EXPECT_EQ(t.blend_color1, "#abcdef");
+  EXPECT_EQ(t.settings().effects.blend_color1, "#abcdef");
   EXPECT_EQ(entry_text(entry(newer, 1)), "#abcdef");  // the newest dialog's entry is written
   EXPECT_EQ(entry_text(entry(older, 1)), "#1a1a2e");
 
   // Once the newest is closed, the older dialog's controls are the ones read.
   press_escape(newer);
   ASSERT_FALSE(window_exists(newer));
-  ASSERT_EQ(t.effects.controls()->window, older);
+  ASSERT_EQ(t.effects().controls()->window, older);
   click_check(older, "blend");
-  EXPECT_TRUE(t.color_blend_enabled);
-  EXPECT_TRUE(t.effects.effect_overlay_id);
+  EXPECT_TRUE(t.settings().effects.color_blend_enabled);
+  EXPECT_TRUE(t.effects().effect_overlay_id());
   choose_mode(older, "overlay");
-  EXPECT_EQ(t.color_blend_mode, "overlay");
+  EXPECT_EQ(t.settings().effects.color_blend_mode.text(), "overlay");
   type_into(entry(older, 2), "#ffffff");
   tk->call({older + ".buttons.apply", "invoke"});
-  EXPECT_EQ(t.blend_color2, "#ffffff");
-  EXPECT_EQ(t.effects.controls(), nullptr);
+  EXPECT_EQ(t.settings().effects.blend_color2, "#ffffff");
+  EXPECT_EQ(t.effects().controls(), nullptr);
 }
 
 TEST_F(Dialog, DraggingTheBlurScaleKeepsTheStripScrolling) {
   TextTicker& t = start(R"({"gaussian_blur_enabled": true, "text_content": "A moving text"})");
   const std::string w = open();
   int rebuilds = 0, moved_between = 0;
-  int last_id = *t.effects.blur_background_id;
-  double last_x = coords(t.text_id).at(0);
+  int last_id = *t.effects().blur_background_id();
+  double last_x = coords(t.strip().text_id()).at(0);
   const double first_x = last_x;
   // Each value the pointer passes is one event; the scroll ticks run between them.
   for (int radius = 1; radius <= 20; ++radius) {
     move_scale(w, "blur", radius);
-    rebuilds += *t.effects.blur_background_id != last_id;
-    last_id = *t.effects.blur_background_id;
+    rebuilds += *t.effects().blur_background_id() != last_id;
+    last_id = *t.effects().blur_background_id();
     pump(20);
-    const double x = coords(t.text_id).at(0);
+    const double x = coords(t.strip().text_id()).at(0);
     moved_between += x != last_x;
     last_x = x;
   }
-  EXPECT_EQ(t.gaussian_blur_radius, 20);
+  EXPECT_EQ(t.settings().effects.gaussian_blur_radius, 20);
   EXPECT_GE(rebuilds, 19);
   EXPECT_GE(moved_between, 15);
   EXPECT_GE(std::abs(last_x - first_x), 20);

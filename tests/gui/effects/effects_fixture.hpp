@@ -39,12 +39,12 @@ class EffectsTest : public TickerTest {
   // The canvas's display list, bottom first.
   std::vector<int> stack() {
     std::vector<int> out;
-    for (const auto& o : tk->call({ticker->canvas, "find", "all"}).elements()) out.push_back(o.as_int());
+    for (const auto& o : tk->call({ticker->strip().canvas, "find", "all"}).elements()) out.push_back(o.as_int());
     return out;
   }
   int count_items_of_type(const std::string& type) {
     int n = 0;
-    for (int id : stack()) n += tk->call({ticker->canvas, "type", id}).str() == type;
+    for (int id : stack()) n += tk->call({ticker->strip().canvas, "type", id}).str() == type;
     return n;
   }
 

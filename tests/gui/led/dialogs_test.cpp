@@ -32,15 +32,15 @@ const char* const kConfigureFirst =
 TEST_F(LedDialogs, EnablingBeforeAnySetupExplainsAndLeavesTheEntryUnticked) {
   TextTicker& t = make_ticker();
   bool on_while_shown = false;
-  questions.on_message = [&](const ScriptedQuestions::Message&) { on_while_shown = t.led_enabled; };
+  questions.on_message = [&](const ScriptedQuestions::Message&) { on_while_shown = t.settings().led.led_enabled; };
   tk->call({kLedMenu, "invoke", kEnableEntry});  // ticks the entry, then runs the operation
   ASSERT_EQ(questions.messages.size(), 1u);
   EXPECT_EQ(questions.messages[0].kind, MessageKind::Info);
   EXPECT_EQ(questions.messages[0].title, "LED Display");
   EXPECT_EQ(questions.messages[0].text, kConfigureFirst);
   EXPECT_TRUE(on_while_shown);
-  EXPECT_FALSE(t.led_enabled);
-  EXPECT_FALSE(t.get_check_var(t.led_enabled_var));
+  EXPECT_FALSE(t.settings().led.led_enabled);
+  EXPECT_FALSE(t.led_enabled_var.get());
 }
 
 TEST_F(LedDialogs, TheCheckEntrySwitchesAConfiguredDisplayOffAndOn) {
@@ -48,14 +48,14 @@ TEST_F(LedDialogs, TheCheckEntrySwitchesAConfiguredDisplayOffAndOn) {
   TextTicker& t = make_ticker(led_settings("network", display.port(), false));
   ConsoleCapture console;
   tk->call({kLedMenu, "invoke", kEnableEntry});
-  EXPECT_TRUE(t.led_enabled);
+  EXPECT_TRUE(t.settings().led.led_enabled);
   EXPECT_TRUE(pump_for_line(console, "Connected to network LED: 127.0.0.1:" + std::to_string(display.port())));
   ASSERT_TRUE(pump_until([&] { return display.count() >= 1; }));
 
   tk->call({kLedMenu, "invoke", kEnableEntry});
-  EXPECT_FALSE(t.led_enabled);
-  EXPECT_FALSE(t.get_check_var(t.led_enabled_var));
-  ASSERT_TRUE(t.led.wait_idle(3s));
+  EXPECT_FALSE(t.settings().led.led_enabled);
+  EXPECT_FALSE(t.led_enabled_var.get());
+  ASSERT_TRUE(t.led().wait_idle(3s));
   size_t count = display.count();
   pump(300);
   EXPECT_EQ(display.count(), count);
@@ -82,7 +82,7 @@ TEST_P(AddressDialog, ValidatesThePortFirstThenTheAddress) {
   bool open_while_shown = false, ticked_while_shown = false;
   questions.on_message = [&](const ScriptedQuestions::Message&) {
     open_while_shown = !toplevels_titled(title).empty();
-    ticked_while_shown = t.led_enabled && t.get_check_var(t.led_enabled_var);
+    ticked_while_shown = t.settings().led.led_enabled && t.led_enabled_var.get();
   };
   std::string w = save_address_dialog(c.android, c.ip, c.port);
   ASSERT_EQ(questions.messages.size(), 1u);
@@ -94,11 +94,11 @@ TEST_P(AddressDialog, ValidatesThePortFirstThenTheAddress) {
     EXPECT_EQ(box.title, "Error");
     EXPECT_EQ(box.text, c.error);
     EXPECT_TRUE(window_exists(w)) << "the dialog stays open";
-    EXPECT_EQ(t.led_type, "none");
-    EXPECT_FALSE(t.led_ip.has_value());
-    EXPECT_EQ(t.led_port_num, 8080);
-    EXPECT_FALSE(t.led_enabled);
-    EXPECT_FALSE(t.get_check_var(t.led_enabled_var));
+    EXPECT_EQ(t.settings().led.led_type.text(), "none");
+    EXPECT_FALSE(t.settings().led.led_ip.has_value());
+    EXPECT_EQ(t.settings().led.led_port_num, 8080);
+    EXPECT_FALSE(t.settings().led.led_enabled);
+    EXPECT_FALSE(t.led_enabled_var.get());
     return;
   }
   const std::string kind = c.android ? "Android" : "Network";
@@ -107,11 +107,11 @@ TEST_P(AddressDialog, ValidatesThePortFirstThenTheAddress) {
   EXPECT_EQ(box.text, kind + " LED configured:\nIP: " + c.saved_ip + "\nPort: " + std::to_string(c.saved_port));
   EXPECT_TRUE(ticked_while_shown);
   EXPECT_FALSE(window_exists(w)) << "closed once the box is dismissed";
-  EXPECT_EQ(t.led_type, c.android ? "android" : "network");
-  EXPECT_EQ(t.led_ip, c.saved_ip);
-  EXPECT_EQ(t.led_port_num, c.saved_port);
-  EXPECT_TRUE(t.led_enabled);
-  EXPECT_TRUE(t.get_check_var(t.led_enabled_var));
+  EXPECT_EQ(t.settings().led.led_type.text(), c.android ? "android" : "network");
+  EXPECT_EQ(t.settings().led.led_ip, c.saved_ip);
+  EXPECT_EQ(t.settings().led.led_port_num, c.saved_port);
+  EXPECT_TRUE(t.settings().led.led_enabled);
+  EXPECT_TRUE(t.led_enabled_var.get());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,10 +138,10 @@ TEST_F(LedDialogs, APortOutOfRangeIsStoredAndTheConnectionTestReportsIt) {
 
 TEST_F(LedDialogs, TheDialogsAreStackedPlainWindowsFilledFromTheSharedFields) {
   TextTicker& t = make_ticker();
-  t.led_ip = "192.0.2.7";
-  t.led_port_num = 9123;
-  t.led.setup_network_led();
-  t.led.setup_android_led();
+  t.settings().led.led_ip = "192.0.2.7";
+  t.settings().led.led_port_num = 9123;
+  t.led().setup_network_led();
+  t.led().setup_android_led();
   const int W = tk->screen_width(), H = tk->screen_height();
   for (bool android : {false, true}) {
     std::string w = dialog(android ? "Setup Android LED" : "Setup Network LED");
@@ -195,8 +195,8 @@ TEST_F(LedDialogs, TwoOpenDialogsSaveOnTheirOwnAndASaveWhileOnConnectsAgain) {
   TextTicker& t = make_ticker(led_settings("network", first.port()));
   ASSERT_TRUE(pump_until([&] { return first.count() >= 1; }));
   ConsoleCapture console;
-  t.led.setup_network_led();
-  t.led.setup_android_led();
+  t.led().setup_network_led();
+  t.led().setup_android_led();
   std::string network = dialog("Setup Network LED");
   std::string android = dialog("Setup Android LED");
 
@@ -204,10 +204,10 @@ TEST_F(LedDialogs, TwoOpenDialogsSaveOnTheirOwnAndASaveWhileOnConnectsAgain) {
   save(android);
   EXPECT_TRUE(window_exists(network));
   EXPECT_FALSE(window_exists(android));
-  EXPECT_EQ(t.led_type, "android");
+  EXPECT_EQ(t.settings().led.led_type.text(), "android");
   EXPECT_TRUE(pump_for_line(console, "Connected to android LED: 127.0.0.1:" + std::to_string(second.port())));
   ASSERT_TRUE(pump_until([&] { return second.count() >= 1; }));
-  ASSERT_TRUE(t.led.wait_idle(3s));
+  ASSERT_TRUE(t.led().wait_idle(3s));
   size_t to_first = first.count();
   pump(200);
   EXPECT_EQ(first.count(), to_first) << "deliveries moved to the new display";
@@ -215,7 +215,7 @@ TEST_F(LedDialogs, TwoOpenDialogsSaveOnTheirOwnAndASaveWhileOnConnectsAgain) {
   // The network dialog still shows what it was opened with.
   EXPECT_EQ(tk->call({network + ".port", "get"}).str(), std::to_string(first.port()));
   save(network);
-  EXPECT_EQ(t.led_type, "network");
+  EXPECT_EQ(t.settings().led.led_type.text(), "network");
   EXPECT_TRUE(pump_for_line(console, "Connected to network LED: 127.0.0.1:" + std::to_string(first.port())));
 }
 
@@ -223,7 +223,7 @@ TEST_F(LedDialogs, ClosingTheDialogByHandWhileTheBoxIsUpStillConnects) {
   FakeTcpDisplay display(FakeTcpDisplay::Mode::silent);
   TextTicker& t = make_ticker();
   ConsoleCapture console;
-  t.led.setup_network_led();
+  t.led().setup_network_led();
   std::string w = dialog("Setup Network LED");
   questions.on_message = [&](const ScriptedQuestions::Message&) { tk->call({"destroy", w}); };
   type_into(w + ".ip", "127.0.0.1");
@@ -231,7 +231,7 @@ TEST_F(LedDialogs, ClosingTheDialogByHandWhileTheBoxIsUpStillConnects) {
   save(w);
   EXPECT_FALSE(window_exists(w));
   EXPECT_TRUE(pump_for_line(console, "Connected to network LED: 127.0.0.1:" + std::to_string(display.port())));
-  EXPECT_TRUE(t.led_enabled);
+  EXPECT_TRUE(t.settings().led.led_enabled);
 }
 
 // The status box, by state.
@@ -249,11 +249,11 @@ class StatusBox : public LedTickerTest, public ::testing::WithParamInterface<Sta
 TEST_P(StatusBox, ReportsTheSwitchAndTheConfiguration) {
   const StatusCase& c = GetParam();
   TextTicker& t = make_ticker();
-  t.led_enabled = c.enabled;
-  t.led_type = c.type;
-  t.led_port = c.port;
-  t.led_ip = c.ip;
-  t.led_port_num = c.port_num;
+  t.settings().led.led_enabled = c.enabled;
+  t.settings().led.led_type = Closed<led::Kind>::from_text(c.type);
+  t.settings().led.led_port = c.port;
+  t.settings().led.led_ip = c.ip;
+  t.settings().led.led_port_num = c.port_num;
   tk->call({kLedMenu, "invoke", kSettingsEntry});
   ASSERT_EQ(questions.messages.size(), 1u);
   EXPECT_EQ(questions.messages[0].kind, MessageKind::Info);
@@ -288,11 +288,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LedDialogs, TheSerialDialogListsThePortsAndSavesTheDeviceName) {
   TextTicker& t = make_ticker();
-  t.led.list_serial_ports = [] {
+  t.led().list_serial_ports = [] {
     return std::vector<led::SerialPortInfo>{{"/dev/ttyUSB9", "FT232R USB UART"}, {"/dev/ttyACM7", "n/a"}};
   };
   ConsoleCapture console;
-  t.led.setup_serial_led();
+  t.led().setup_serial_led();
   std::string w = dialog("Setup Serial/USB LED");
   EXPECT_EQ(tk->call({"wm", "geometry", w}).str(), "500x300+" + std::to_string(tk->screen_width() / 2 - 250) + "+" +
                                                        std::to_string(tk->screen_height() / 2 - 150));
@@ -314,9 +314,9 @@ TEST_F(LedDialogs, TheSerialDialogListsThePortsAndSavesTheDeviceName) {
   ASSERT_EQ(questions.messages.size(), 1u);
   EXPECT_EQ(questions.messages[0].title, "Success");
   EXPECT_EQ(questions.messages[0].text, "Serial LED configured:\nPort: /dev/ttyUSB9");
-  EXPECT_EQ(t.led_type, "serial");
-  EXPECT_EQ(t.led_port, "/dev/ttyUSB9");
-  EXPECT_TRUE(t.get_check_var(t.led_enabled_var));
+  EXPECT_EQ(t.settings().led.led_type.text(), "serial");
+  EXPECT_EQ(t.settings().led.led_port, "/dev/ttyUSB9");
+  EXPECT_TRUE(t.led_enabled_var.get());
   EXPECT_FALSE(window_exists(w));
   auto failed = console.starting("Failed to connect serial LED: ");
   ASSERT_EQ(failed.size(), 1u);
@@ -327,7 +327,7 @@ TEST_F(LedDialogs, ATypedPtyPathConnectsAndCarriesTheTextAsUtf8) {
   Pty pty;
   TextTicker& t = make_ticker(R"({"text_content": "Grüße ✓"})");
   ConsoleCapture console;
-  t.led.setup_serial_led();
+  t.led().setup_serial_led();
   std::string w = dialog("Setup Serial/USB LED");
   if (!window_exists(w + ".port")) GTEST_SKIP() << "this machine lists no serial port, so no port box";
   // An empty box saves nothing.
@@ -338,7 +338,7 @@ TEST_F(LedDialogs, ATypedPtyPathConnectsAndCarriesTheTextAsUtf8) {
 
   type_into(w + ".port", pty.device());
   save(w);
-  EXPECT_EQ(t.led_port, pty.device());
+  EXPECT_EQ(t.settings().led.led_port, pty.device());
   EXPECT_TRUE(console.has("Connected to serial LED: " + pty.device()));
   const std::string line = "Grüße ✓\n";
   std::string got = pump_reading(pty, [&](const std::string& s) { return s.size() >= 3 * line.size(); });
@@ -348,8 +348,8 @@ TEST_F(LedDialogs, ATypedPtyPathConnectsAndCarriesTheTextAsUtf8) {
 
 TEST_F(LedDialogs, NoPortsOffersOnlyClose) {
   TextTicker& t = make_ticker();
-  t.led.list_serial_ports = [] { return std::vector<led::SerialPortInfo>{}; };
-  t.led.setup_serial_led();
+  t.led().list_serial_ports = [] { return std::vector<led::SerialPortInfo>{}; };
+  t.led().setup_serial_led();
   std::string w = dialog("Setup Serial/USB LED");
   EXPECT_EQ(tk->call({"pack", "slaves", w}).elements().size(), 3u);
   EXPECT_EQ(cget(w + ".none", "-text"), "No serial ports found!");
@@ -369,22 +369,22 @@ TEST_F(LedDialogs, AnUnpluggedSerialDeviceFailsSilentlyUntilTheNextConnect) {
   Pty next;
   TextTicker& t = make_ticker(R"({"text_content": "abc"})");
   ConsoleCapture console;
-  t.led_type = "serial";
-  t.led_port = unplugged->device();
-  t.led_enabled = true;
-  t.set_check_var(t.led_enabled_var, true);
-  t.led.connect_led_display();
+  t.settings().led.led_type = led::Kind::serial;
+  t.settings().led.led_port = unplugged->device();
+  t.settings().led.led_enabled = true;
+  t.led_enabled_var.set(true);
+  t.led().connect_led_display();
   ASSERT_EQ(pump_reading(*unplugged, [](const std::string& s) { return s.size() >= 4; }).substr(0, 4), "abc\n");
   unplugged.reset();  // both ends gone
-  auto x0 = coords(t.text_id)[0];
+  auto x0 = coords(t.strip().text_id())[0];
   pump(300);
-  EXPECT_NE(coords(t.text_id)[0], x0) << "the strip goes on";
+  EXPECT_NE(coords(t.strip().text_id())[0], x0) << "the strip goes on";
   EXPECT_EQ(console.lines().size(), 1u) << "nothing reported after the connect line";
 
   // Off and on again with the device back (under a new name) reopens it.
-  t.led_port = next.device();
+  t.settings().led.led_port = next.device();
   tk->call({kLedMenu, "invoke", kEnableEntry});
-  EXPECT_FALSE(t.led_enabled);
+  EXPECT_FALSE(t.settings().led.led_enabled);
   tk->call({kLedMenu, "invoke", kEnableEntry});
   EXPECT_TRUE(console.has("Connected to serial LED: " + next.device()));
   EXPECT_EQ(pump_reading(next, [](const std::string& s) { return s.size() >= 4; }).substr(0, 4), "abc\n");
@@ -395,7 +395,7 @@ TEST_F(LedDialogs, WithoutSerialSupportNoDialogOpensAndNothingIsSent) {
   capabilities().SERIAL_AVAILABLE = false;
   TextTicker& t = make_ticker(R"({"led_type": "serial", "led_port": ")" + pty.device() + R"("})");
   ConsoleCapture console;
-  t.led.setup_serial_led();
+  t.led().setup_serial_led();
   ASSERT_EQ(questions.messages.size(), 1u);
   EXPECT_EQ(questions.messages[0].kind, MessageKind::Error);
   EXPECT_EQ(questions.messages[0].title, "Error");
@@ -405,7 +405,7 @@ TEST_F(LedDialogs, WithoutSerialSupportNoDialogOpensAndNothingIsSent) {
 
   // A serial kind from the settings: switching on prints and sends nothing.
   tk->call({kLedMenu, "invoke", kEnableEntry});
-  EXPECT_TRUE(t.led_enabled);
+  EXPECT_TRUE(t.settings().led.led_enabled);
   pump(300);
   EXPECT_TRUE(console.lines().empty());
   EXPECT_EQ(pty.read_all(0ms), "");

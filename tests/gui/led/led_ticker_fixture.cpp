@@ -101,8 +101,8 @@ std::string LedTickerTest::dialog(const std::string& title) {
 void LedTickerTest::save(const std::string& window) { tk->call({window + ".save", "invoke"}); }
 
 std::string LedTickerTest::save_address_dialog(bool android, const std::string& ip, const std::string& port) {
-  if (android) ticker->led.setup_android_led();
-  else ticker->led.setup_network_led();
+  if (android) ticker->led().setup_android_led();
+  else ticker->led().setup_network_led();
   std::string w = dialog(android ? "Setup Android LED" : "Setup Network LED");
   type_into(w + ".ip", ip);
   type_into(w + ".port", port);

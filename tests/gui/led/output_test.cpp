@@ -23,7 +23,7 @@ TEST_F(LedOutputTest, TheHttpBodyCarriesTheTextAndFollowsTheTextColour) {
   EXPECT_EQ(first.content_type, "application/json");
   EXPECT_EQ(first.body, R"({"text":"Grüße ✓ \"quoted\"","color":"white"})");
 
-  t.text_color = "#ff8800";
+  t.settings().strip.text_color = "#ff8800";
   const std::string recoloured = R"({"text":"Grüße ✓ \"quoted\"","color":"#ff8800"})";
   ASSERT_TRUE(pump_until([&] { return display.requests().back().body == recoloured; }));
   // The colour changed for good: no later delivery goes back to the old one.
@@ -82,13 +82,13 @@ TEST_F(LedOutputTest, AnEmptyTextSendsNothingOnAnyLink) {
   pump(400);
   EXPECT_EQ(display.accepted(), 0);
 
-  t.led_type = "serial";
-  t.led_port = pty.device();
-  t.led.connect_led_display();
+  t.settings().led.led_type = led::Kind::serial;
+  t.settings().led.led_port = pty.device();
+  t.led().connect_led_display();
   pump(400);
   EXPECT_EQ(pty.read_all(0ms), "");
   // The same link carries a text as soon as there is one.
-  t.text_content = "x";
+  t.settings().strip.text_content = "x";
   EXPECT_EQ(pump_reading(pty, [](const std::string& s) { return s.size() >= 2; }).substr(0, 2), "x\n");
 }
 
@@ -112,11 +112,11 @@ TEST_P(ConnectLine, ComesFromTheTestOffTheUiThread) {
 
   TextTicker& t = make_ticker();
   ConsoleCapture console;
-  t.led_type = c.type;
-  t.led_ip = c.ip;
-  t.led_port_num = port;
-  t.led_enabled = true;
-  t.led.connect_led_display();
+  t.settings().led.led_type = Closed<led::Kind>::from_text(c.type);
+  t.settings().led.led_ip = c.ip;
+  t.settings().led.led_port_num = port;
+  t.settings().led.led_enabled = true;
+  t.led().connect_led_display();
   ASSERT_TRUE(pump_for_line(console, line)) << line;
   pump(100);
   EXPECT_EQ(console.starting("").size(), 1u) << "one line per connect";
@@ -138,27 +138,27 @@ TEST_F(LedOutputTest, AStalledConnectWarnsLaterAndAnUnusableAddressFailsTheTest)
   StalledListener stalled;
   TextTicker& t = make_ticker();
   ConsoleCapture console;
-  t.led_type = "network";
-  t.led_ip = "127.0.0.1";
-  t.led_port_num = stalled.port();
-  t.led_enabled = true;
-  t.led.connect_led_display();
+  t.settings().led.led_type = led::Kind::network;
+  t.settings().led.led_ip = "127.0.0.1";
+  t.settings().led.led_port_num = stalled.port();
+  t.settings().led.led_enabled = true;
+  t.led().connect_led_display();
   // connect_led_display has returned; the test is still waiting.
   EXPECT_TRUE(console.lines().empty());
   const std::string warning = "Warning: Cannot reach network LED at 127.0.0.1:" + std::to_string(stalled.port());
   EXPECT_TRUE(pump_for_line(console, warning, 5000));
 
   for (const char* ip : {"bad host name", "http://127.0.0.1/"}) {
-    t.led_ip = ip;
+    t.settings().led.led_ip = ip;
     size_t before = console.starting("LED connection test failed: ").size();
-    t.led.connect_led_display();
+    t.led().connect_led_display();
     EXPECT_TRUE(pump_until([&] { return console.starting("LED connection test failed: ").size() > before; }, 5000))
         << ip;
   }
   // Deliveries to such addresses fail silently and the strip goes on.
-  auto x0 = coords(t.text_id)[0];
+  auto x0 = coords(t.strip().text_id())[0];
   pump(200);
-  EXPECT_NE(coords(t.text_id)[0], x0);
+  EXPECT_NE(coords(t.strip().text_id())[0], x0);
 }
 
 TEST_F(LedOutputTest, SavedOutputConnectsAboutThreeSecondsAfterStart) {
@@ -180,7 +180,7 @@ TEST_F(LedOutputTest, SavedOutputOfKindNoneConnectsNothing) {
   pump(3500);
   EXPECT_TRUE(console.lines().empty());
   EXPECT_EQ(display.accepted(), 0);
-  EXPECT_TRUE(t.led_enabled);  // as loaded; nothing switched it off
+  EXPECT_TRUE(t.settings().led.led_enabled);  // as loaded; nothing switched it off
 }
 
 // Pixels the text moves in `ms`, counted tick by tick (a wrap jumps back).
@@ -235,17 +235,17 @@ TEST_P(StripPace, KeepsItsPaceWhateverTheDisplayDoes) {
       break;
   }
   TextTicker& t = make_ticker(led_settings("network", port, false));
-  t.led_ip = ip;
-  auto where = [&] { return coords(t.text_id); };
+  t.settings().led.led_ip = ip;
+  auto where = [&] { return coords(t.strip().text_id()); };
   auto pump_ms = [&](int ms) { pump(ms); };
   // Rounds with output off and on alternate, so that the machine's load
   // weighs on both alike.
   double off = 0, on = 0;
   for (int round = 0; round < 4; ++round) {
-    t.led.disconnect_led_display();
+    t.led().disconnect_led_display();
     off += distance(where, pump_ms, 400);
-    t.led_enabled = true;
-    t.led.connect_led_display();
+    t.settings().led.led_enabled = true;
+    t.led().connect_led_display();
     on += distance(where, pump_ms, 400);
   }
   if (silent) {
@@ -272,10 +272,10 @@ TEST_F(LedOutputTest, ClosingWithAHungDisplaySavesAndLeavesNoLineBehind) {
   TextTicker& t = make_ticker(led_settings("network", silent.port()));
   ASSERT_TRUE(pump_until([&] { return silent.accepted() >= 1; }));
   // A connection test that will not end on its own for 2 s.
-  t.led_port_num = stalled.port();
-  t.led.connect_led_display();
+  t.settings().led.led_port_num = stalled.port();
+  t.led().connect_led_display();
   ConsoleCapture console;
-  t.set_check_var(t.led_enabled_var, true);
+  t.led_enabled_var.set(true);
 
   auto t0 = std::chrono::steady_clock::now();
   t.close_ticker();
@@ -292,11 +292,11 @@ TEST_F(LedOutputTest, DisconnectingSwitchesOutputOffButLeavesTheCheckEntry) {
   FakeHttpDisplay display;
   TextTicker& t = make_ticker(led_settings("network", display.port()));
   ASSERT_TRUE(pump_until([&] { return display.count() >= 1; }));
-  EXPECT_TRUE(t.get_check_var(t.led_enabled_var));
-  t.led.disconnect_led_display();
-  EXPECT_FALSE(t.led_enabled);
-  EXPECT_TRUE(t.get_check_var(t.led_enabled_var));
-  ASSERT_TRUE(t.led.wait_idle(3s));
+  EXPECT_TRUE(t.led_enabled_var.get());
+  t.led().disconnect_led_display();
+  EXPECT_FALSE(t.settings().led.led_enabled);
+  EXPECT_TRUE(t.led_enabled_var.get());
+  ASSERT_TRUE(t.led().wait_idle(3s));
   size_t count = display.count();
   pump(300);
   EXPECT_EQ(display.count(), count);

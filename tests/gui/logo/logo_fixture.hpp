@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -107,7 +108,7 @@ class LogoTest : public TickerTest {
 
   std::vector<std::string> canvas_items() {
     std::vector<std::string> out;
-    for (const auto& o : tk->call({ticker->canvas, "find", "all"}).elements()) out.push_back(o.str());
+    for (const auto& o : tk->call({ticker->strip().canvas, "find", "all"}).elements()) out.push_back(o.str());
     return out;
   }
   int stack_index(int item) {
@@ -116,7 +117,7 @@ class LogoTest : public TickerTest {
       if (items[i] == std::to_string(item)) return static_cast<int>(i);
     return -1;
   }
-  bool item_exists(int item) { return !tk->call({ticker->canvas, "type", item}).empty(); }
+  bool item_exists(int item) { return !tk->call({ticker->strip().canvas, "type", item}).empty(); }
   int image_count() { return static_cast<int>(tk->call({"image", "names"}).elements().size()); }
   // A pixel of a photo image: r, g, b.
   std::vector<int> photo_pixel(const tk::Obj& photo, int x, int y) {
@@ -126,6 +127,12 @@ class LogoTest : public TickerTest {
   }
   // The photo image an item shows.
   std::string item_image(int item) { return itemcget(item, "-image"); }
+  // How many photos the roll's copies show (each copy owns one).
+  size_t roll_images() {
+    std::set<std::string> names;
+    for (int item : ticker->logo().roll_items()) names.insert(item_image(item));
+    return names.size();
+  }
 
   // Everything a failed placement must leave exactly as it was.
   struct Snapshot {
@@ -136,32 +143,32 @@ class LogoTest : public TickerTest {
     std::vector<std::string> items;
     std::vector<double> logo_coords, clip_coords;
     bool scroll_active = false;
-    std::string scroll_state;
+    RollState scroll_state = RollState::stopped;
     size_t instances = 0, images = 0;
     bool roll_pending = false, spin_start_pending = false;
     std::string state;
     bool operator==(const Snapshot&) const = default;
   };
   Snapshot snapshot() {
-    Logo& l = ticker->logo_ctl;
+    Logo& l = ticker->logo();
     Snapshot s;
-    s.logo_id = l.logo_id;
-    s.clip = l.logo_clip_rect;
-    s.photo = l.logo ? l.logo->name().str() : "";
-    s.logo_x = l.logo_x;
-    s.logo_width = l.logo_width;
-    if (l.logo_original_image) s.source = l.logo_original_image->pixels;
+    s.logo_id = l.logo_id();
+    s.clip = l.logo_clip_rect();
+    s.photo = l.photo() ? l.photo()->name().str() : "";
+    s.logo_x = l.logo_x();
+    s.logo_width = l.logo_width();
+    if (l.logo_original_image()) s.source = l.logo_original_image()->pixels;
     s.items = canvas_items();
-    if (l.logo_id) {
-      s.logo_coords = coords(*l.logo_id);
-      s.shown = item_image(*l.logo_id);
-      s.state = itemcget(*l.logo_id, "-state");
+    if (l.logo_id()) {
+      s.logo_coords = coords(*l.logo_id());
+      s.shown = item_image(*l.logo_id());
+      s.state = itemcget(*l.logo_id(), "-state");
     }
-    if (l.logo_clip_rect) s.clip_coords = coords(*l.logo_clip_rect);
-    s.scroll_active = l.logo_scroll_active;
-    s.scroll_state = l.logo_scroll_state;
-    s.instances = l.logo_scroll_instances.size();
-    s.images = l.logo_scroll_images.size();
+    if (l.logo_clip_rect()) s.clip_coords = coords(*l.logo_clip_rect());
+    s.scroll_active = l.logo_scroll_active();
+    s.scroll_state = l.logo_scroll_state();
+    s.instances = l.roll_items().size();
+    s.images = roll_images();
     s.roll_pending = l.roll_step_pending();
     s.spin_start_pending = l.spin_start_pending();
     return s;

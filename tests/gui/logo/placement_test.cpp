@@ -16,7 +16,7 @@ class EachFormat : public LogoTest, public ::testing::WithParamInterface<std::st
 
 TEST_P(EachFormat, StandsAtTheLeftEndOnItsClipBox) {
   TextTicker& t = make_ticker(R"({"bg_color": "#203040", "logo_animation_enabled": false})");
-  Logo& l = t.logo_ctl;
+  Logo& l = t.logo();
   const std::string path = halves_picture(dir, "logo." + GetParam(), 200, 100);
   questions.files.push_back(path);
   l.load_logo();
@@ -26,34 +26,34 @@ TEST_P(EachFormat, StandsAtTheLeftEndOnItsClipBox) {
   EXPECT_EQ(questions.asked_files[0][0].label, "Image files");
   EXPECT_EQ(questions.asked_files[0][0].patterns,
             (std::vector<std::string>{"*.jpg", "*.jpeg", "*.bmp", "*.png", "*.ico"}));
-  EXPECT_EQ(t.logo_path, path);
+  EXPECT_EQ(t.settings().logo.logo_path, path);
 
   // 200 x 100 in a strip 60 high: 120 x 60, left edge at 5, centred.
-  ASSERT_TRUE(l.logo_id && l.logo_clip_rect && l.logo && l.logo_original_image);
-  EXPECT_EQ(l.logo->width(), 120);
-  EXPECT_EQ(l.logo->height(), 60);
-  EXPECT_EQ(tk->call({"image", "height", l.logo->name()}).as_int(), 60);
-  EXPECT_EQ(l.logo_original_image->width, 120);
-  EXPECT_EQ(l.logo_x, 5);
-  EXPECT_EQ(l.logo_width, 160);
-  EXPECT_EQ(coords(*l.logo_id), (std::vector<double>{5, 30}));
-  EXPECT_EQ(itemcget(*l.logo_id, "-anchor"), "w");
-  EXPECT_EQ(item_image(*l.logo_id), l.logo->name().str());
-  EXPECT_EQ(itemcget(*l.logo_id, "-state"), "");
+  ASSERT_TRUE(l.logo_id() && l.logo_clip_rect() && l.photo() && l.logo_original_image());
+  EXPECT_EQ(l.photo()->width(), 120);
+  EXPECT_EQ(l.photo()->height(), 60);
+  EXPECT_EQ(tk->call({"image", "height", l.photo()->name()}).as_int(), 60);
+  EXPECT_EQ(l.logo_original_image()->width, 120);
+  EXPECT_EQ(l.logo_x(), 5);
+  EXPECT_EQ(l.logo_width(), 160);
+  EXPECT_EQ(coords(*l.logo_id()), (std::vector<double>{5, 30}));
+  EXPECT_EQ(itemcget(*l.logo_id(), "-anchor"), "w");
+  EXPECT_EQ(item_image(*l.logo_id()), l.photo()->name().str());
+  EXPECT_EQ(itemcget(*l.logo_id(), "-state"), "");
   const int tolerance = GetParam() == "jpg" ? 24 : 0;
-  EXPECT_TRUE(near(photo_pixel(l.logo->name(), 20, 30), 255, 0, 0, tolerance));
-  EXPECT_TRUE(near(photo_pixel(l.logo->name(), 100, 30), 0, 0, 255, tolerance));
+  EXPECT_TRUE(near(photo_pixel(l.photo()->name(), 20, 30), 255, 0, 0, tolerance));
+  EXPECT_TRUE(near(photo_pixel(l.photo()->name(), 100, 30), 0, 0, 255, tolerance));
 
   // The clip box: from (-15, 0) to (w + 25, H) in the background colour.
-  EXPECT_EQ(coords(*l.logo_clip_rect), (std::vector<double>{-15, 0, 145, 60}));
-  EXPECT_EQ(itemcget(*l.logo_clip_rect, "-fill"), "#203040");
-  EXPECT_EQ(itemcget(*l.logo_clip_rect, "-outline"), "#203040");
-  EXPECT_EQ(itemcget(*l.logo_clip_rect, "-width"), "0.0");
+  EXPECT_EQ(coords(*l.logo_clip_rect()), (std::vector<double>{-15, 0, 145, 60}));
+  EXPECT_EQ(itemcget(*l.logo_clip_rect(), "-fill"), "#203040");
+  EXPECT_EQ(itemcget(*l.logo_clip_rect(), "-outline"), "#203040");
+  EXPECT_EQ(itemcget(*l.logo_clip_rect(), "-width"), "0.0");
 
   // Shadow, text, clip box, logo: the logo on top.
-  EXPECT_LT(stack_index(t.text_shadow_id), stack_index(t.text_id));
-  EXPECT_EQ(stack_index(*l.logo_clip_rect), stack_index(t.text_id) + 1);
-  EXPECT_EQ(stack_index(*l.logo_id), static_cast<int>(canvas_items().size()) - 1);
+  EXPECT_LT(stack_index(t.strip().text_shadow_id()), stack_index(t.strip().text_id()));
+  EXPECT_EQ(stack_index(*l.logo_clip_rect()), stack_index(t.strip().text_id()) + 1);
+  EXPECT_EQ(stack_index(*l.logo_id()), static_cast<int>(canvas_items().size()) - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EachFormat, ::testing::Values("png", "jpg", "bmp", "ico"));
@@ -71,21 +71,21 @@ TEST_F(Placement, HeightIsTheStripsAndWidthIsTruncated) {
     const std::string path = plain_picture(dir, "p.png", c.w, c.h, "#00ff00");
     // Placed by the constructor, before the window has been shown.
     TextTicker& t = ticker_with_logo(path, c.settings);
-    Logo& l = t.logo_ctl;
-    ASSERT_TRUE(l.logo);
-    EXPECT_EQ(l.logo->height(), c.H);
-    EXPECT_EQ(l.logo->width(), logo::scaled_width(c.w, c.h, c.H));
-    EXPECT_EQ(coords(*l.logo_id), (std::vector<double>{5, double(c.H / 2)}));
-    EXPECT_EQ(coords(*l.logo_clip_rect), (std::vector<double>{-15, 0, l.logo->width() + 25.0, double(c.H)}));
+    Logo& l = t.logo();
+    ASSERT_TRUE(l.photo());
+    EXPECT_EQ(l.photo()->height(), c.H);
+    EXPECT_EQ(l.photo()->width(), logo::scaled_width(c.w, c.h, c.H));
+    EXPECT_EQ(coords(*l.logo_id()), (std::vector<double>{5, double(c.H / 2)}));
+    EXPECT_EQ(coords(*l.logo_clip_rect()), (std::vector<double>{-15, 0, l.photo()->width() + 25.0, double(c.H)}));
     restart();
   }
 }
 
 TEST_F(Placement, ANewLogoReplacesTheOldOneInItsPlace) {
   TextTicker& t = ticker_with_logo(halves_picture(dir, "wide.png", 200, 100), R"(, "logo_animation_enabled": false)");
-  Logo& l = t.logo_ctl;
-  const int old_id = *l.logo_id, old_clip = *l.logo_clip_rect;
-  const std::string old_photo = l.logo->name().str();
+  Logo& l = t.logo();
+  const int old_id = *l.logo_id(), old_clip = *l.logo_clip_rect();
+  const std::string old_photo = l.photo()->name().str();
   const int images = image_count();
 
   questions.files.push_back(plain_picture(dir, "square.png", 100, 100, "#00ff00"));
@@ -94,45 +94,45 @@ TEST_F(Placement, ANewLogoReplacesTheOldOneInItsPlace) {
   EXPECT_FALSE(item_exists(old_clip));
   EXPECT_FALSE(tk->call({"image", "names"}).str().find(old_photo) != std::string::npos);
   EXPECT_EQ(image_count(), images);
-  EXPECT_EQ(coords(*l.logo_id), (std::vector<double>{5, 30}));
-  EXPECT_EQ(coords(*l.logo_clip_rect), (std::vector<double>{-15, 0, 85, 60}));
-  EXPECT_EQ(l.logo_width, 100);
-  EXPECT_EQ(stack_index(*l.logo_clip_rect), stack_index(t.text_id) + 1);
-  EXPECT_EQ(stack_index(*l.logo_id), static_cast<int>(canvas_items().size()) - 1);
+  EXPECT_EQ(coords(*l.logo_id()), (std::vector<double>{5, 30}));
+  EXPECT_EQ(coords(*l.logo_clip_rect()), (std::vector<double>{-15, 0, 85, 60}));
+  EXPECT_EQ(l.logo_width(), 100);
+  EXPECT_EQ(stack_index(*l.logo_clip_rect()), stack_index(t.strip().text_id()) + 1);
+  EXPECT_EQ(stack_index(*l.logo_id()), static_cast<int>(canvas_items().size()) - 1);
   EXPECT_EQ(canvas_items().size(), 4u);
 }
 
 TEST_F(Placement, CancellingTheFileDialogChangesNothing) {
   TextTicker& t = ticker_with_logo(halves_picture(dir, "a.png", 200, 100));
   const Snapshot before = snapshot();
-  const std::optional<std::string> path = t.logo_path;
-  t.logo_ctl.load_logo();  // no answer queued: cancel
+  const std::optional<std::string> path = t.settings().logo.logo_path;
+  t.logo().load_logo();  // no answer queued: cancel
   EXPECT_EQ(questions.asked_files.size(), 1u);
-  EXPECT_EQ(t.logo_path, path);
+  EXPECT_EQ(t.settings().logo.logo_path, path);
   EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(Placement, VerticalTextCentresRightOfTheLogo) {
   TextTicker& t = make_ticker(R"({"text_direction": "up", "logo_animation_enabled": false})");
   const int W = screen_width();
-  const double y = coords(t.text_id)[1];
-  EXPECT_EQ(coords(t.text_id)[0], W / 2);
+  const double y = coords(t.strip().text_id())[1];
+  EXPECT_EQ(coords(t.strip().text_id())[0], W / 2);
 
   // 200 x 120 scales to 100 x 60: the logo area ends at 145.
   questions.files.push_back(halves_picture(dir, "l.png", 200, 120));
-  t.logo_ctl.load_logo();
+  t.logo().load_logo();
   const int cx = 145 + (W - 145) / 2;
-  EXPECT_EQ(coords(t.text_id), (std::vector<double>{double(cx), y}));
-  EXPECT_EQ(coords(t.text_shadow_id), (std::vector<double>{cx + 3.0, y + 3}));
+  EXPECT_EQ(coords(t.strip().text_id()), (std::vector<double>{double(cx), y}));
+  EXPECT_EQ(coords(t.strip().text_shadow_id()), (std::vector<double>{cx + 3.0, y + 3}));
 }
 
 TEST_F(Placement, HorizontalTextIsNotMoved) {
   TextTicker& t = make_ticker(R"({"text_direction": "right", "scroll_speed": 1000000})");
-  const auto text = coords(t.text_id), shadow = coords(t.text_shadow_id);
+  const auto text = coords(t.strip().text_id()), shadow = coords(t.strip().text_shadow_id());
   questions.files.push_back(halves_picture(dir, "l.png", 200, 120));
-  t.logo_ctl.load_logo();
-  EXPECT_EQ(coords(t.text_id), text);
-  EXPECT_EQ(coords(t.text_shadow_id), shadow);
+  t.logo().load_logo();
+  EXPECT_EQ(coords(t.strip().text_id()), text);
+  EXPECT_EQ(coords(t.strip().text_shadow_id()), shadow);
 }
 
 struct BadFile {
@@ -143,8 +143,8 @@ struct BadFile {
 TEST_F(Placement, ABadFileIsReportedAndTheOldLogoStaysAsItWas) {
   // A running roll too: its copies, its pending step and the hidden logo stay.
   TextTicker& t = ticker_with_logo(halves_picture(dir, "good.png", 200, 100), R"(, "logo_animation_interval": 600000)");
-  Logo& l = t.logo_ctl;
-  ASSERT_TRUE(l.logo_scroll_active);
+  Logo& l = t.logo();
+  ASSERT_TRUE(l.logo_scroll_active());
   const Snapshot before = snapshot();
   const long rss_before = resident_kib();
 
@@ -192,7 +192,7 @@ TEST_F(Placement, ABadFileIsReportedAndTheOldLogoStaysAsItWas) {
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     EXPECT_EQ(out.find("unknown libvips failure"), std::string::npos) << out;  // the reason is told
     // The path is stored all the same, to be saved at exit.
-    EXPECT_EQ(t.logo_path, path);
+    EXPECT_EQ(t.settings().logo.logo_path, path);
     EXPECT_EQ(snapshot(), before);
   }
   EXPECT_LT(resident_kib() - rss_before, 64 * 1024);
@@ -204,17 +204,17 @@ TEST_F(Placement, ASavedLogoThatIsGoneLeavesAScrollingStripWithoutLogo) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out, "Error loading logo image: cannot open '" + (dir / "gone.png").string() +
                      "': No such file or directory\n");
-  Logo& l = t.logo_ctl;
-  EXPECT_FALSE(l.logo_id);
-  EXPECT_FALSE(l.logo_clip_rect);
-  EXPECT_FALSE(l.logo_original_image);
-  EXPECT_EQ(l.logo_x, 0);
-  EXPECT_EQ(l.logo_width, 0);
-  const double x = coords(t.text_id)[0];
+  Logo& l = t.logo();
+  EXPECT_FALSE(l.logo_id());
+  EXPECT_FALSE(l.logo_clip_rect());
+  EXPECT_FALSE(l.logo_original_image());
+  EXPECT_EQ(l.logo_x(), 0);
+  EXPECT_EQ(l.logo_width(), 0);
+  const double x = coords(t.strip().text_id())[0];
   pump(200);  // the loaded effects are applied too: nothing starts
-  EXPECT_LT(coords(t.text_id)[0], x);
+  EXPECT_LT(coords(t.strip().text_id())[0], x);
   EXPECT_EQ(canvas_items().size(), 2u);
-  EXPECT_FALSE(l.logo_scroll_active);
+  EXPECT_FALSE(l.logo_scroll_active());
   EXPECT_FALSE(l.spin_start_pending());
 }
 

@@ -27,15 +27,15 @@ class TextSourceTest : public TickerTest {
   // Chooses `p` in the file-open question.
   void choose(const fs::path& p) {
     questions.files = {p.string()};
-    ticker->text_source.load_text_file();
+    ticker->text_source().load_text_file();
   }
   // Runs the check and returns what it wrote on the console.
   std::string check() {
     ::testing::internal::CaptureStdout();
-    ticker->text_source.check_and_reload_file();
+    ticker->text_source().check_and_reload_file();
     return ::testing::internal::GetCapturedStdout();
   }
-  std::string shown() { return itemcget(ticker->text_id, "-text"); }
+  std::string shown() { return itemcget(ticker->strip().text_id(), "-text"); }
 
   // Whole seconds: file systems keep times more coarsely than the clock
   // (NTFS in steps of 100 ns).
@@ -48,24 +48,24 @@ TEST_F(TextSourceTest, ChoosingAFileShowsItsTrimmedTextAndStartsTheWatch) {
   put(file, "\r\n  Breaking\r\nnews \xe3\x80\x80\r\n", t0);
 
   questions.files = {std::nullopt};  // cancelled
-  t.text_source.load_text_file();
-  EXPECT_EQ(t.text_content, "WELCOME TO KV-9");
-  EXPECT_FALSE(t.loaded_text_file_path);
-  EXPECT_FALSE(t.text_source.auto_reload_active);
-  EXPECT_FALSE(t.text_source.beat_pending());
+  t.text_source().load_text_file();
+  EXPECT_EQ(t.settings().strip.text_content, "WELCOME TO KV-9");
+  EXPECT_FALSE(t.settings().text_file.loaded_text_file_path);
+  EXPECT_FALSE(t.text_source().auto_reload_active());
+  EXPECT_FALSE(t.text_source().beat_pending());
   ASSERT_EQ(questions.asked_files.size(), 1u);
   ASSERT_EQ(questions.asked_files[0].size(), 1u);
   EXPECT_EQ(questions.asked_files[0][0].label, "Text files");
   EXPECT_EQ(questions.asked_files[0][0].patterns, (std::vector<std::string>{"*.txt"}));
 
   choose(file);
-  EXPECT_EQ(t.text_content, "Breaking\nnews");
+  EXPECT_EQ(t.settings().strip.text_content, "Breaking\nnews");
   EXPECT_EQ(shown(), "Breaking\nnews");
-  EXPECT_EQ(itemcget(t.text_shadow_id, "-text"), "Breaking\nnews");
-  EXPECT_EQ(t.loaded_text_file_path, file.string());
-  EXPECT_EQ(t.text_source.last_file_mtime, t0);
-  EXPECT_TRUE(t.text_source.auto_reload_active);
-  EXPECT_TRUE(t.text_source.beat_pending());
+  EXPECT_EQ(itemcget(t.strip().text_shadow_id(), "-text"), "Breaking\nnews");
+  EXPECT_EQ(t.settings().text_file.loaded_text_file_path, file.string());
+  EXPECT_EQ(t.text_source().last_file_mtime(), t0);
+  EXPECT_TRUE(t.text_source().auto_reload_active());
+  EXPECT_TRUE(t.text_source().beat_pending());
   EXPECT_TRUE(questions.messages.empty());
 }
 
@@ -99,16 +99,16 @@ TEST_F(TextSourceTest, UnreadableOrUndecodableChoicesAreRefusedButACheckTakesInv
     EXPECT_EQ(box.text.rfind("Failed to load text file: ", 0), 0u) << box.text;
     EXPECT_NE(box.text.find(r.error), std::string::npos) << box.text;
     // Every field as it was; the watch goes on watching the first file.
-    EXPECT_EQ(t.text_content, "first");
-    EXPECT_EQ(t.loaded_text_file_path, watched.string());
-    EXPECT_EQ(t.text_source.last_file_mtime, t0);
-    EXPECT_TRUE(t.text_source.auto_reload_active);
+    EXPECT_EQ(t.settings().strip.text_content, "first");
+    EXPECT_EQ(t.settings().text_file.loaded_text_file_path, watched.string());
+    EXPECT_EQ(t.text_source().last_file_mtime(), t0);
+    EXPECT_TRUE(t.text_source().auto_reload_active());
   }
 
   // The same bytes, written into the watched file, are taken without them.
   put(watched, "caf\xe9 au lait\r\n", t0 + 1s);
   EXPECT_EQ(check(), "");
-  EXPECT_EQ(t.text_content, "caf au lait");
+  EXPECT_EQ(t.settings().strip.text_content, "caf au lait");
   EXPECT_EQ(shown(), "caf au lait");
 }
 
@@ -121,21 +121,21 @@ TEST_F(TextSourceTest, OnlyTheModificationTimeDecidesAndAnyDifferenceCounts) {
   // Equal times: new content is not read.
   put(file, "two", t0);
   check();
-  EXPECT_EQ(t.text_content, "one");
+  EXPECT_EQ(t.settings().strip.text_content, "one");
 
   // An older copy put back is a change.
   put(file, "older", t0 - 1h);
   check();
-  EXPECT_EQ(t.text_content, "older");
-  EXPECT_EQ(t.text_source.last_file_mtime, t0 - 1h);
+  EXPECT_EQ(t.settings().strip.text_content, "older");
+  EXPECT_EQ(t.text_source().last_file_mtime(), t0 - 1h);
 
   // The same content with a time one nanosecond later is applied again.
-  t.text_content = "scribbled";
+  t.settings().strip.text_content = "scribbled";
   fs::last_write_time(file, t0 - 1h + 1ns);
   check();
-  EXPECT_EQ(t.text_content, "older");
+  EXPECT_EQ(t.settings().strip.text_content, "older");
   EXPECT_EQ(shown(), "older");
-  EXPECT_EQ(t.text_source.last_file_mtime, t0 - 1h + 1ns);
+  EXPECT_EQ(t.text_source().last_file_mtime(), t0 - 1h + 1ns);
 }
 
 TEST_F(TextSourceTest, AMissingFileStopsTheWatchQuietlyForTheRestOfTheRun) {
@@ -146,25 +146,25 @@ TEST_F(TextSourceTest, AMissingFileStopsTheWatchQuietlyForTheRestOfTheRun) {
   fs::remove(file);
 
   ::testing::internal::CaptureStdout();
-  t.text_source.schedule_auto_reload();  // a beat: check, and no next beat
+  t.text_source().schedule_auto_reload();  // a beat: check, and no next beat
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  EXPECT_FALSE(t.text_source.auto_reload_active);
-  EXPECT_FALSE(t.text_source.beat_pending());
-  EXPECT_EQ(t.text_content, "kept");
-  EXPECT_EQ(t.loaded_text_file_path, file.string());
+  EXPECT_FALSE(t.text_source().auto_reload_active());
+  EXPECT_FALSE(t.text_source().beat_pending());
+  EXPECT_EQ(t.settings().strip.text_content, "kept");
+  EXPECT_EQ(t.settings().text_file.loaded_text_file_path, file.string());
   EXPECT_TRUE(questions.messages.empty());
 
   // The file comes back: a beat does nothing while the watch is stopped.
   put(file, "back", t0 + 1h);
-  t.text_source.schedule_auto_reload();
-  EXPECT_EQ(t.text_content, "kept");
-  EXPECT_FALSE(t.text_source.beat_pending());
+  t.text_source().schedule_auto_reload();
+  EXPECT_EQ(t.settings().strip.text_content, "kept");
+  EXPECT_FALSE(t.text_source().beat_pending());
 
   // Choosing it again starts the watch again.
   choose(file);
-  EXPECT_EQ(t.text_content, "back");
-  EXPECT_TRUE(t.text_source.auto_reload_active);
-  EXPECT_TRUE(t.text_source.beat_pending());
+  EXPECT_EQ(t.settings().strip.text_content, "back");
+  EXPECT_TRUE(t.text_source().auto_reload_active());
+  EXPECT_TRUE(t.text_source().beat_pending());
 }
 
 TEST_F(TextSourceTest, ASecondFileSwitchesTheRunningWatch) {
@@ -174,17 +174,17 @@ TEST_F(TextSourceTest, ASecondFileSwitchesTheRunningWatch) {
   put(b, "B", t0);
   choose(a);
   choose(b);
-  EXPECT_EQ(t.text_content, "B");
-  EXPECT_EQ(t.loaded_text_file_path, b.string());
-  EXPECT_TRUE(t.text_source.auto_reload_active);
-  EXPECT_TRUE(t.text_source.beat_pending());
+  EXPECT_EQ(t.settings().strip.text_content, "B");
+  EXPECT_EQ(t.settings().text_file.loaded_text_file_path, b.string());
+  EXPECT_TRUE(t.text_source().auto_reload_active());
+  EXPECT_TRUE(t.text_source().beat_pending());
 
   put(a, "A2", t0 + 1h);
   check();
-  EXPECT_EQ(t.text_content, "B");
+  EXPECT_EQ(t.settings().strip.text_content, "B");
   put(b, "B2", t0 + 1h);
   check();
-  EXPECT_EQ(t.text_content, "B2");
+  EXPECT_EQ(t.settings().strip.text_content, "B2");
 }
 
 TEST_F(TextSourceTest, AFileThatCannotBeReadAtACheckIsRetriedAtTheNext) {
@@ -197,15 +197,15 @@ TEST_F(TextSourceTest, AFileThatCannotBeReadAtACheckIsRetriedAtTheNext) {
   fs::remove(file);
   fs::create_directory(file);
   EXPECT_EQ(check(), "");
-  EXPECT_EQ(t.text_content, "one");
-  EXPECT_EQ(t.text_source.last_file_mtime, t0);
-  EXPECT_TRUE(t.text_source.auto_reload_active);
+  EXPECT_EQ(t.settings().strip.text_content, "one");
+  EXPECT_EQ(t.text_source().last_file_mtime(), t0);
+  EXPECT_TRUE(t.text_source().auto_reload_active());
 
   fs::remove(file);
   put(file, "two", t0 + 1h);
   check();
-  EXPECT_EQ(t.text_content, "two");
-  EXPECT_EQ(t.text_source.last_file_mtime, t0 + 1h);
+  EXPECT_EQ(t.settings().strip.text_content, "two");
+  EXPECT_EQ(t.text_source().last_file_mtime(), t0 + 1h);
 }
 
 TEST_F(TextSourceTest, FailuresInApplyingTheTextAreReportedAndTheWatchGoesOn) {
@@ -213,20 +213,20 @@ TEST_F(TextSourceTest, FailuresInApplyingTheTextAreReportedAndTheWatchGoesOn) {
   const fs::path file = dir / "news.txt";
   put(file, "one", t0);
   // A colour the toolkit refuses makes update_text fail.
-  t.text_color = "no-such-colour";
+  t.settings().strip.text_color = "no-such-colour";
 
   choose(file);
   ASSERT_EQ(questions.messages.size(), 1u);
   EXPECT_EQ(questions.messages[0].title, "Error");
   EXPECT_EQ(questions.messages[0].text, "Failed to load text file: unknown color name \"no-such-colour\"");
-  EXPECT_EQ(t.text_content, "one");
-  EXPECT_TRUE(t.text_source.auto_reload_active);
+  EXPECT_EQ(t.settings().strip.text_content, "one");
+  EXPECT_TRUE(t.text_source().auto_reload_active());
 
   put(file, "two", t0 + 1h);
   EXPECT_EQ(check(), "Auto-reload error (silent): unknown color name \"no-such-colour\"\n");
-  EXPECT_EQ(t.text_content, "two");
-  EXPECT_EQ(t.text_source.last_file_mtime, t0 + 1h);
-  EXPECT_TRUE(t.text_source.auto_reload_active);
+  EXPECT_EQ(t.settings().strip.text_content, "two");
+  EXPECT_EQ(t.text_source().last_file_mtime(), t0 + 1h);
+  EXPECT_TRUE(t.text_source().auto_reload_active());
 }
 
 TEST_F(TextSourceTest, AWhiteSpaceFileGivesAnEmptyTextAndTheStripScrollsOn) {
@@ -235,10 +235,10 @@ TEST_F(TextSourceTest, AWhiteSpaceFileGivesAnEmptyTextAndTheStripScrollsOn) {
   put(file, " \r\n\t\xe3\x80\x80\xc2\xa0\r", t0);
   choose(file);
   EXPECT_TRUE(questions.messages.empty());
-  EXPECT_EQ(t.text_content, "");
+  EXPECT_EQ(t.settings().strip.text_content, "");
   EXPECT_EQ(shown(), "");
-  const double x = coords(t.text_id)[0];
-  ASSERT_TRUE(pump_until([&] { return coords(t.text_id)[0] < x - 2; }));
+  const double x = coords(t.strip().text_id())[0];
+  ASSERT_TRUE(pump_until([&] { return coords(t.strip().text_id())[0] < x - 2; }));
 }
 
 TEST_F(TextSourceTest, AfterARestartTheSavedTextShowsUntilTheFileChanges) {
@@ -247,20 +247,20 @@ TEST_F(TextSourceTest, AfterARestartTheSavedTextShowsUntilTheFileChanges) {
   const std::string settings =
       "{\"text_content\": \"saved text\", \"loaded_text_file_path\": " + settings::quote(file.string()) + "}";
   TextTicker& t = make_ticker(settings);
-  EXPECT_TRUE(t.text_source.auto_reload_active);
-  EXPECT_EQ(t.text_source.last_file_mtime, t0);
-  EXPECT_TRUE(t.text_source.beat_pending());
+  EXPECT_TRUE(t.text_source().auto_reload_active());
+  EXPECT_EQ(t.text_source().last_file_mtime(), t0);
+  EXPECT_TRUE(t.text_source().beat_pending());
   EXPECT_EQ(shown(), "saved text");
 
   // The first beat comes after two seconds and finds the file unchanged.
   pump(TextSource::kResumeDelayMs + 300);
   EXPECT_EQ(shown(), "saved text");
-  EXPECT_TRUE(t.text_source.auto_reload_active);
-  EXPECT_TRUE(t.text_source.beat_pending());  // the next minute's
+  EXPECT_TRUE(t.text_source().auto_reload_active());
+  EXPECT_TRUE(t.text_source().beat_pending());  // the next minute's
 
   put(file, "edited", t0 + 1s);
   check();
-  EXPECT_EQ(t.text_content, "edited");
+  EXPECT_EQ(t.settings().strip.text_content, "edited");
   EXPECT_EQ(shown(), "edited");
 }
 
@@ -271,9 +271,9 @@ TEST_F(TextSourceTest, TheFirstBeatAfterARestartComesAfterTwoSeconds) {
       make_ticker("{\"loaded_text_file_path\": " + settings::quote(file.string()) + "}");
   fs::remove(file);  // the beat will find it missing and stop the watch
   pump(TextSource::kResumeDelayMs - 500);
-  EXPECT_TRUE(t.text_source.auto_reload_active);
-  ASSERT_TRUE(pump_until([&] { return !t.text_source.auto_reload_active; }, 1500));
-  EXPECT_FALSE(t.text_source.beat_pending());
+  EXPECT_TRUE(t.text_source().auto_reload_active());
+  ASSERT_TRUE(pump_until([&] { return !t.text_source().auto_reload_active(); }, 1500));
+  EXPECT_FALSE(t.text_source().beat_pending());
 }
 
 TEST_F(TextSourceTest, AFiftyMegabyteFileLoadsWhole) {
@@ -288,9 +288,9 @@ TEST_F(TextSourceTest, AFiftyMegabyteFileLoadsWhole) {
   choose(file);
   EXPECT_TRUE(questions.messages.empty());
   // Each CRLF became LF; the last one was trimmed.
-  EXPECT_EQ(t.text_content.size(), lines * (line.size() - 1) - 1);
-  EXPECT_EQ(t.text_content.substr(0, 10), "Line of a ");
-  EXPECT_EQ(shown().size(), t.text_content.size());
+  EXPECT_EQ(t.settings().strip.text_content.size(), lines * (line.size() - 1) - 1);
+  EXPECT_EQ(t.settings().strip.text_content.substr(0, 10), "Line of a ");
+  EXPECT_EQ(shown().size(), t.settings().strip.text_content.size());
 }
 
 }  // namespace

@@ -15,23 +15,23 @@ TEST_F(Construction, DefaultStripStandsAtTheTopWithTheFirstTickDone) {
   const int W = screen_width();
   EXPECT_EQ(tk->call({"wm", "overrideredirect", "."}).as_int(), 1);
   EXPECT_EQ(tk->call({"wm", "geometry", "."}).str(), std::to_string(W) + "x60+0+0");
-  EXPECT_EQ(t.ticker_height, 60);
-  EXPECT_EQ(cget(t.canvas, "-background"), "black");
-  EXPECT_EQ(cget(t.canvas, "-height"), "60");
-  EXPECT_EQ(cget(t.canvas, "-highlightthickness"), "2");
-  EXPECT_EQ(cget(t.canvas, "-relief"), "raised");
+  EXPECT_EQ(t.strip().height(), 60);
+  EXPECT_EQ(cget(t.strip().canvas, "-background"), "black");
+  EXPECT_EQ(cget(t.strip().canvas, "-height"), "60");
+  EXPECT_EQ(cget(t.strip().canvas, "-highlightthickness"), "2");
+  EXPECT_EQ(cget(t.strip().canvas, "-relief"), "raised");
   // The first tick has run inside the constructor.
-  EXPECT_EQ(coords(t.text_id), (std::vector<double>{W - 1.0, 30}));
-  EXPECT_EQ(coords(t.text_shadow_id), (std::vector<double>{W + 2.0, 33}));
-  EXPECT_EQ(itemcget(t.text_id, "-text"), "WELCOME TO KV-9");
-  EXPECT_EQ(itemcget(t.text_id, "-fill"), "white");
-  EXPECT_EQ(itemcget(t.text_shadow_id, "-fill"), "#333333");
-  EXPECT_EQ(itemcget(t.text_id, "-anchor"), "w");
+  EXPECT_EQ(coords(t.strip().text_id()), (std::vector<double>{W - 1.0, 30}));
+  EXPECT_EQ(coords(t.strip().text_shadow_id()), (std::vector<double>{W + 2.0, 33}));
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-text"), "WELCOME TO KV-9");
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-fill"), "white");
+  EXPECT_EQ(itemcget(t.strip().text_shadow_id(), "-fill"), "#333333");
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-anchor"), "w");
   // The shadow lies directly below the text.
-  auto order = tk->call({t.canvas, "find", "all"}).elements();
+  auto order = tk->call({t.strip().canvas, "find", "all"}).elements();
   ASSERT_GE(order.size(), 2u);
-  EXPECT_EQ(order[0].as_int(), t.text_shadow_id);
-  EXPECT_EQ(order[1].as_int(), t.text_id);
+  EXPECT_EQ(order[0].as_int(), t.strip().text_shadow_id());
+  EXPECT_EQ(order[1].as_int(), t.strip().text_id());
 }
 
 TEST_F(Construction, TheStripIsOnTheScreenWhenTheConstructorReturns) {
@@ -46,14 +46,14 @@ TEST_F(Construction, LoadedSettingsShapeTheStrip) {
   TextTicker& t = make_ticker(
       R"({"font_size": 31, "bg_color": "#102030", "text_direction": "up", "canvas_border_enabled": false,
           "text_color": "#ff8800", "text_content": "Hello"})");
-  EXPECT_EQ(t.ticker_height, 57);
+  EXPECT_EQ(t.strip().height(), 57);
   EXPECT_EQ(tk->call({"wm", "geometry", "."}).str(), std::to_string(screen_width()) + "x57+0+0");
-  EXPECT_EQ(cget(t.canvas, "-background"), "#102030");
-  EXPECT_EQ(cget(t.canvas, "-highlightthickness"), "0");
-  EXPECT_EQ(itemcget(t.text_id, "-anchor"), "center");
-  EXPECT_EQ(itemcget(t.text_shadow_id, "-fill"), "#000000");
+  EXPECT_EQ(cget(t.strip().canvas, "-background"), "#102030");
+  EXPECT_EQ(cget(t.strip().canvas, "-highlightthickness"), "0");
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-anchor"), "center");
+  EXPECT_EQ(itemcget(t.strip().text_shadow_id(), "-fill"), "#000000");
   // Up: centred on the bottom edge, and the first tick moved it up one pixel.
-  EXPECT_EQ(coords(t.text_id), (std::vector<double>{screen_width() / 2.0, 56}));
+  EXPECT_EQ(coords(t.strip().text_id()), (std::vector<double>{screen_width() / 2.0, 56}));
 }
 
 TEST_F(Construction, HostileStringsAreShownAndNeverEvaluated) {
@@ -63,8 +63,8 @@ TEST_F(Construction, HostileStringsAreShownAndNeverEvaluated) {
                      ", \"font_family\": " + settings::quote(hostile) + "}";
   TextTicker& t = make_ticker(json);
   pump(50);
-  EXPECT_EQ(itemcget(t.text_id, "-text"), hostile);
-  EXPECT_EQ(itemcget(t.text_shadow_id, "-text"), hostile);
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-text"), hostile);
+  EXPECT_EQ(itemcget(t.strip().text_shadow_id(), "-text"), hostile);
   EXPECT_FALSE(std::filesystem::exists(marker));
 
   // A colour is looked up as a name: unknown, so the strip cannot be built,
@@ -86,7 +86,7 @@ TEST_F(Construction, UnreadableSettingsFailTheConstructorAndStayUntouched) {
 
 TEST_F(Construction, CloseSavesTheStateOfTheMomentAndEndsTheWindow) {
   TextTicker& t = make_ticker(R"({"font_size": 30, "extra": 1, "text_direction": "right"})");
-  t.text_content = "caf\xc3\xa9 \xf0\x9f\x98\x80";
+  t.settings().strip.text_content = "caf\xc3\xa9 \xf0\x9f\x98\x80";
   t.close_ticker();
   EXPECT_TRUE(root_destroyed());
   std::string saved = read_file(settings_file());
@@ -107,7 +107,7 @@ TEST_F(Construction, ASaveOnAFullDiskReportsKeepsTheOldFileAndStillCloses) {
   write_file(path, R"({"font_size": 24})");
   disk.fill();
   ticker = std::make_unique<TextTicker>(*tk, TickerOptions{path, &questions});
-  ticker->text_content = std::string(8000, 'x');
+  ticker->settings().strip.text_content = std::string(8000, 'x');
   testing::internal::CaptureStdout();
   ticker->close_ticker();
   std::string out = testing::internal::GetCapturedStdout();
@@ -138,7 +138,7 @@ TEST_F(Construction, StartRemovesTheTemporariesOfKilledSaves) {
   fs::create_symlink("real/notes.txt", dir / "settings.txt.tmp-linked");
 
   TextTicker& t = make_ticker();
-  EXPECT_EQ(t.font_size, 40);
+  EXPECT_EQ(t.settings().strip.font_size, 40);
   for (const auto& p : stale) EXPECT_FALSE(fs::exists(fs::symlink_status(p))) << p;
   for (const auto& p : kept) EXPECT_EQ(read_file(p), "keep") << p;
   EXPECT_TRUE(fs::is_directory(dir / "settings.txt.tmp-folder"));

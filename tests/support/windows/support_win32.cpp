@@ -3,11 +3,13 @@
 // folders from the file system library.
 #include "support/app_dir.hpp"
 #include "support/display.hpp"
+#include "support/pictures.hpp"
 #include "support/process.hpp"
 
 // After our headers: windows.h defines `near` as a macro.
 #include <windows.h>
 
+#include <cstdint>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -94,5 +96,35 @@ namespace orv::test {
 TinyTmpfs::TinyTmpfs(int) : dir_("orvanta-tmpfs") {}
 TinyTmpfs::~TinyTmpfs() = default;
 void TinyTmpfs::fill() {}
+
+}  // namespace orv::test
+
+namespace orv::test {
+
+// No ImageMagick here: a picture of one colour is written as a 24-bit BMP,
+// which the program reads by its content whatever the file is called.
+std::string plain_picture(const TempDir& dir, const std::string& name, int w, int h, const std::string& colour) {
+  const unsigned long rgb = std::stoul(colour.substr(1), nullptr, 16);
+  const int row = (w * 3 + 3) / 4 * 4;
+  const uint32_t pixels = static_cast<uint32_t>(row) * h;
+  std::string bmp(54 + pixels, '\0');
+  auto put = [&](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) bmp[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put(2, 54 + pixels, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<uint32_t>(w), 4);
+  put(22, static_cast<uint32_t>(h), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) put(54 + static_cast<size_t>(y) * row + x * 3, rgb, 3);  // B, G, R in order
+  const std::filesystem::path path = dir / name;
+  write_file(path, bmp);
+  return path.string();
+}
 
 }  // namespace orv::test

@@ -51,7 +51,7 @@ struct FlatCase {
 class FlatOverlay : public testing::TestWithParam<FlatCase> {};
 
 TEST_P(FlatOverlay, PaintsTheWholePictureInOneColour) {
-  const Rgba img = colour_blend_overlay(37, 9, GetParam().mode, kBlend1, kBlend2);
+  const Rgba img = colour_blend_overlay(37, 9, value_named<BlendMode>(GetParam().mode), kBlend1, kBlend2);
   ASSERT_EQ(img.width, 37);
   ASSERT_EQ(img.height, 9);
   ASSERT_EQ(img.pixels.size(), 37u * 9 * 4);
@@ -75,13 +75,13 @@ INSTANTIATE_TEST_SUITE_P(Modes, FlatOverlay,
                          });
 
 TEST(Overlay, MeanRoundsDownPerChannel) {
-  const Rgba img = colour_blend_overlay(2, 1, "overlay", {255, 0, 3}, {0, 1, 4});
+  const Rgba img = colour_blend_overlay(2, 1, BlendMode::overlay, {255, 0, 3}, {0, 1, 4});
   EXPECT_EQ(pixel(img, 1, 0), (Pixel{127, 0, 3, 100}));
 }
 
 TEST(Overlay, NonPositiveSizeGivesAnEmptyPicture) {
   for (auto [w, h] : {std::pair{0, 60}, {1920, 0}, {-5, 60}}) {
-    const Rgba img = colour_blend_overlay(w, h, "overlay", kBlend1, kBlend2);
+    const Rgba img = colour_blend_overlay(w, h, BlendMode::overlay, kBlend1, kBlend2);
     EXPECT_EQ(img.width, 0);
     EXPECT_EQ(img.height, 0);
     EXPECT_TRUE(img.pixels.empty());
@@ -147,7 +147,7 @@ TEST(GradientStripes, ColoursRunFromC1TowardsC2WithoutReachingIt) {
 
 TEST(GradientOverlay, PaintsStripesOverTheFullHeightAtAlpha120) {
   const Rgb8 c1{0, 100, 200}, c2{255, 0, 50};
-  const Rgba img = colour_blend_overlay(1920, 7, "gradient", c1, c2);
+  const Rgba img = colour_blend_overlay(1920, 7, BlendMode::gradient, c1, c2);
   const auto stripes = gradient_stripes(1920, c1, c2);
   std::vector<Rgb8> column(1920);
   for (const Stripe& s : stripes) {

@@ -47,7 +47,7 @@ class LedTest : public ::testing::Test {
 
   static LedConfig network(long long port, std::string ip = "127.0.0.1", std::string color = "white") {
     LedConfig c;
-    c.type = kKindNetwork;
+    c.kind = Kind::network;
     c.ip = std::move(ip);
     c.port = port;
     c.color = std::move(color);
@@ -55,7 +55,7 @@ class LedTest : public ::testing::Test {
   }
   static LedConfig serial(std::string device) {
     LedConfig c;
-    c.type = kKindSerial;
+    c.kind = Kind::serial;
     c.serial_port = std::move(device);
     return c;
   }

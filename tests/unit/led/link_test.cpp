@@ -22,7 +22,7 @@ enum class Target { listening, refused, port_70000, port_minus_one, unresolvable
 
 struct ProbeCase {
   const char* name;
-  std::string type;
+  Kind kind;
   Target target;
   std::string line;  // "{where}" stands for "{ip}:{port}"; a trailing '*' matches any rest
   friend void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
@@ -34,7 +34,7 @@ TEST_P(ConnectionTest, ReportsOneLine) {
   const auto& c = GetParam();
   FakeTcpDisplay display(FakeTcpDisplay::Mode::record);
   LedConfig config = network(display.port());
-  config.type = c.type;
+  config.kind = c.kind;
   switch (c.target) {
     case Target::listening: break;
     case Target::refused: config.port = test::refused_port(); break;
@@ -68,15 +68,15 @@ TEST_P(ConnectionTest, ReportsOneLine) {
 INSTANTIATE_TEST_SUITE_P(
     Led, ConnectionTest,
     ::testing::ValuesIn(std::vector<ProbeCase>{
-        {"network_connected", "network", Target::listening, "Connected to network LED: {where}"},
-        {"android_connected", "android", Target::listening, "Connected to android LED: {where}"},
-        {"refused", "network", Target::refused, "Warning: Cannot reach network LED at {where}"},
-        {"android_refused", "android", Target::refused, "Warning: Cannot reach android LED at {where}"},
-        {"port_out_of_range", "network", Target::port_70000,
+        {"network_connected", Kind::network, Target::listening, "Connected to network LED: {where}"},
+        {"android_connected", Kind::android, Target::listening, "Connected to android LED: {where}"},
+        {"refused", Kind::network, Target::refused, "Warning: Cannot reach network LED at {where}"},
+        {"android_refused", Kind::android, Target::refused, "Warning: Cannot reach android LED at {where}"},
+        {"port_out_of_range", Kind::network, Target::port_70000,
          "LED connection test failed: port 70000 is out of range (1-65535)"},
-        {"port_negative", "network", Target::port_minus_one,
+        {"port_negative", Kind::network, Target::port_minus_one,
          "LED connection test failed: port -1 is out of range (1-65535)"},
-        {"unresolvable", "network", Target::unresolvable, "LED connection test failed: *"},
+        {"unresolvable", Kind::network, Target::unresolvable, "LED connection test failed: *"},
     }),
     [](const auto& info) { return info.param.name; });
 

@@ -36,7 +36,7 @@ TEST_F(NetworkDelivery, AndroidDisplaysGetTheSameMessage) {
   FakeHttpDisplay display;
   LedLink link;
   LedConfig config = network(display.port());
-  config.type = kKindAndroid;
+  config.kind = Kind::android;
   deliver(link, "Hi", config);
   ASSERT_EQ(display.count(), 1u);
   EXPECT_EQ(display.requests()[0].body, R"({"text":"Hi","color":"white"})");

@@ -125,7 +125,7 @@ class Routes : public ::testing::TestWithParam<RouteCase> {};
 TEST_P(Routes, FollowKindAddressAndHttpClient) {
   const auto& c = GetParam();
   LedConfig config;
-  config.type = c.type;
+  config.kind = value_named<Kind>(c.type).value_or(Kind::none);  // as the output reads led_type
   config.ip = c.ip;
   config.serial_port = "/dev/ttyUSB0";
   EXPECT_EQ(route_for(c.text, config, c.http_available), c.route);

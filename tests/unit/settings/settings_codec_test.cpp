@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "util/error.hpp"
 
 namespace orv::settings {
@@ -55,60 +58,89 @@ TEST(Encode, DoublesTakeTheShortestRoundTripFormWithAFraction) {
 
 TEST(Decode, EveryFieldRoundTrips) {
   Settings s;
-  s.text_content = "Line one\nline two \xe2\x9c\xa8 \"quoted\"";
-  s.font_family = "DejaVu Sans";
-  s.font_size = -20;
-  s.font_style = "bold italic";
-  s.text_color = "#ff8800";
-  s.bg_color = "#000001";
-  s.scroll_speed = 1;
-  s.logo_path = "/tmp/logo \xc3\xa9.png";
-  s.scroll_position = {-7, 123456789012};
-  s.transparency_enabled = true;
-  s.transparency_level = 0.6;
-  s.gaussian_blur_enabled = true;
-  s.gaussian_blur_radius = 20;
-  s.color_blend_enabled = true;
-  s.color_blend_mode = "soft_light";
-  s.blend_color1 = "nonsense";
-  s.blend_color2 = "#ABCDEF";
-  s.text_direction = "down";
-  s.logo_animation_enabled = false;
-  s.logo_animation_mode = "rotation";
-  s.logo_animation_interval = 12345;
-  s.canvas_border_enabled = false;
-  s.loaded_text_file_path = "/home/user/news.txt";
-  s.led_enabled = true;
-  s.led_type = "android";
-  s.led_port = "/dev/ttyUSB0";
-  s.led_ip = "192.168.1.20";
-  s.led_port_num = 70000;
+  s.strip.text_content = "Line one\nline two \xe2\x9c\xa8 \"quoted\"";
+  s.strip.font_family = "DejaVu Sans";
+  s.strip.font_size = -20;
+  s.strip.font_style = "bold italic";
+  s.strip.text_color = "#ff8800";
+  s.strip.bg_color = "#000001";
+  s.strip.scroll_speed = 1;
+  s.logo.logo_path = "/tmp/logo \xc3\xa9.png";
+  s.strip.scroll_position = {-7, 123456789012};
+  s.effects.transparency_enabled = true;
+  s.effects.transparency_level = 0.6;
+  s.effects.gaussian_blur_enabled = true;
+  s.effects.gaussian_blur_radius = 20;
+  s.effects.color_blend_enabled = true;
+  s.effects.color_blend_mode = BlendMode::soft_light;
+  s.effects.blend_color1 = "nonsense";
+  s.effects.blend_color2 = "#ABCDEF";
+  s.strip.text_direction = Direction::down;
+  s.logo.logo_animation_enabled = false;
+  s.logo.logo_animation_mode = LogoMode::rotation;
+  s.logo.logo_animation_interval = 12345;
+  s.strip.canvas_border_enabled = false;
+  s.text_file.loaded_text_file_path = "/home/user/news.txt";
+  s.led.led_enabled = true;
+  s.led.led_type = led::Kind::android;
+  s.led.led_port = "/dev/ttyUSB0";
+  s.led.led_ip = "192.168.1.20";
+  s.led.led_port_num = 70000;
 
   Settings back;
   std::vector<std::string> ignored;
   decode(encode(s), back, ignored);
   EXPECT_TRUE(ignored.empty());
   EXPECT_EQ(encode(back), encode(s));
-  EXPECT_EQ(back.text_content, s.text_content);
-  EXPECT_EQ(back.scroll_position, s.scroll_position);
-  EXPECT_EQ(back.logo_path, s.logo_path);
+  EXPECT_EQ(back.strip.text_content, s.strip.text_content);
+  EXPECT_EQ(back.strip.scroll_position, s.strip.scroll_position);
+  EXPECT_EQ(back.logo.logo_path, s.logo.logo_path);
+}
+
+// A hand-edited file may name a value outside a closed set: it is read as
+// none of the set and written back exactly as it stood.
+TEST(Decode, ValuesOutsideTheClosedSetsAreKeptAsTheyStand) {
+  struct Case {
+    std::string member;
+    std::function<std::optional<int>(const Settings&)> known;
+  };
+  auto as_int = [](auto known) { return known ? std::optional<int>(static_cast<int>(*known)) : std::nullopt; };
+  for (const Case& c : std::vector<Case>{
+           {"text_direction", [&](const Settings& s) { return as_int(s.strip.text_direction.known()); }},
+           {"logo_animation_mode", [&](const Settings& s) { return as_int(s.logo.logo_animation_mode.known()); }},
+           {"color_blend_mode", [&](const Settings& s) { return as_int(s.effects.color_blend_mode.known()); }},
+           {"led_type", [&](const Settings& s) { return as_int(s.led.led_type.known()); }},
+       }) {
+    for (const std::string text : {"sideways", "", "Left", "none ", "caf\xc3\xa9"}) {
+      Settings s;
+      std::vector<std::string> ignored;
+      decode("{\"" + c.member + "\": " + quote(text) + "}", s, ignored);
+      EXPECT_TRUE(ignored.empty()) << c.member;
+      EXPECT_FALSE(c.known(s)) << c.member << " " << text;
+      const std::string saved = encode(s);
+      EXPECT_NE(saved.find("\"" + c.member + "\": " + quote(text) + ","), std::string::npos) << saved;
+      Settings back;
+      decode(saved, back, ignored);
+      EXPECT_EQ(encode(back), saved);
+    }
+  }
 }
 
 TEST(Decode, MissingKeysFallBackAsTheTableSays) {
   Settings s;
   // Fields that keep their current value when missing...
-  s.text_content = "current text";
-  s.font_size = 40;
+  s.strip.text_content = "current text";
+  s.strip.font_size = 40;
   // ...and fields that return to their default.
-  s.led_port_num = 1234;
-  s.logo_path = "/x.png";
+  s.led.led_port_num = 1234;
+  s.logo.logo_path = "/x.png";
   std::vector<std::string> ignored;
   decode(R"({"font_family": "Courier", "unknown_key": [1, 2]})", s, ignored);
-  EXPECT_EQ(s.font_family, "Courier");
-  EXPECT_EQ(s.text_content, "current text");
-  EXPECT_EQ(s.font_size, 40);
-  EXPECT_EQ(s.led_port_num, 8080);
-  EXPECT_FALSE(s.logo_path);
+  EXPECT_EQ(s.strip.font_family, "Courier");
+  EXPECT_EQ(s.strip.text_content, "current text");
+  EXPECT_EQ(s.strip.font_size, 40);
+  EXPECT_EQ(s.led.led_port_num, 8080);
+  EXPECT_FALSE(s.logo.logo_path);
   EXPECT_TRUE(ignored.empty());
   // Unknown keys are gone at the next save.
   EXPECT_EQ(encode(s).find("unknown_key"), std::string::npos);
@@ -118,18 +150,18 @@ TEST(Decode, TheLastOfADuplicateKeyCountsAndWhitespaceIsFree) {
   Settings s;
   std::vector<std::string> ignored;
   decode("{\n  \"font_size\" : 12,\r\n\t\"font_size\": 31 }\n", s, ignored);
-  EXPECT_EQ(s.font_size, 31);
+  EXPECT_EQ(s.strip.font_size, 31);
 }
 
 TEST(Decode, NullClearsOptionalFields) {
   Settings s;
   std::vector<std::string> ignored;
   decode(R"({"led_ip": "10.0.0.1"})", s, ignored);
-  ASSERT_TRUE(s.led_ip);
+  ASSERT_TRUE(s.led.led_ip);
   decode(R"({"led_ip": null, "logo_path": "/a.png"})", s, ignored);
-  EXPECT_FALSE(s.led_ip);
-  ASSERT_TRUE(s.logo_path);
-  EXPECT_EQ(*s.logo_path, "/a.png");
+  EXPECT_FALSE(s.led.led_ip);
+  ASSERT_TRUE(s.logo.logo_path);
+  EXPECT_EQ(*s.logo.logo_path, "/a.png");
 }
 
 TEST(Decode, MembersOfAKindTheFieldCannotHoldAreIgnoredWithALine) {
@@ -174,15 +206,15 @@ TEST(Decode, IntegralNumbersFitIntegerFieldsAndIntegersFitFractions) {
   decode(R"({"font_size": 24.0, "transparency_level": 1, "scroll_speed": -5, "led_port_num": 99999})", s,
          ignored);
   EXPECT_TRUE(ignored.empty());
-  EXPECT_EQ(s.font_size, 24);
-  EXPECT_EQ(s.transparency_level, 1.0);
-  EXPECT_EQ(s.scroll_speed, -5);  // out of range but of the right kind: kept as it stands
-  EXPECT_EQ(s.led_port_num, 99999);
+  EXPECT_EQ(s.strip.font_size, 24);
+  EXPECT_EQ(s.effects.transparency_level, 1.0);
+  EXPECT_EQ(s.strip.scroll_speed, -5);  // out of range but of the right kind: kept as it stands
+  EXPECT_EQ(s.led.led_port_num, 99999);
   // The font sizes at the limit.
   for (int size : {400, -400}) {
     decode("{\"font_size\": " + std::to_string(size) + "}", s, ignored);
     EXPECT_TRUE(ignored.empty());
-    EXPECT_EQ(s.font_size, size);
+    EXPECT_EQ(s.strip.font_size, size);
   }
 }
 
@@ -195,8 +227,8 @@ TEST(Decode, AcceptsAnyValidJson) {
          R"("text_content": "a\ud800b\udc00c\ud800\u0041", "font_family": "\ud83d\ude00"})",
          s, ignored);
   EXPECT_TRUE(ignored.empty());
-  EXPECT_EQ(s.text_content, "a\xef\xbf\xbd" "b\xef\xbf\xbd" "c\xef\xbf\xbd" "A");
-  EXPECT_EQ(s.font_family, "\xf0\x9f\x98\x80");
+  EXPECT_EQ(s.strip.text_content, "a\xef\xbf\xbd" "b\xef\xbf\xbd" "c\xef\xbf\xbd" "A");
+  EXPECT_EQ(s.strip.font_family, "\xf0\x9f\x98\x80");
   EXPECT_NE(encode(s).find(R"("text_content": "a\ufffdb\ufffdc\ufffdA")"), std::string::npos);
 }
 

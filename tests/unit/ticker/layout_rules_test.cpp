@@ -76,7 +76,7 @@ TEST(AnchorPoint, StandsWhereEachDirectionStarts) {
   };
   for (const Case& c : {Case{"left", "w", {1280, 30}}, Case{"right", "w", {0, 30}}, Case{"up", "center", {700, 61}},
                         Case{"down", "center", {700, 0}}, Case{"sideways", "w", {0, 30}}}) {
-    AnchorPoint a = anchor_point(c.direction, 1280, 61, 700);
+    AnchorPoint a = anchor_point(value_named<Direction>(c.direction), 1280, 61, 700);
     EXPECT_EQ(a.anchor, c.anchor) << c.direction;
     EXPECT_EQ(a.text, c.point) << c.direction;
   }
@@ -91,10 +91,10 @@ TEST(ShadowColor, IsGreyOnlyOnBlack) {
 
 // The tick's wrap tests are strict: a box that touches an edge has not left.
 TEST(ScrollTick, LeftWrapsOnlyOnceTheTextHasLeft) {
-  TickPlan touching = plan_scroll_tick("left", {-300, 10, 0, 50}, 1280, 60, 0, 30);
+  TickPlan touching = plan_scroll_tick(Direction::left, {-300, 10, 0, 50}, 1280, 60, 0, 30);
   EXPECT_FALSE(touching.text_to);
   EXPECT_EQ(touching.dx, -1);
-  TickPlan gone = plan_scroll_tick("left", {-300, 10, -1, 50}, 1280, 60, 0, 30);
+  TickPlan gone = plan_scroll_tick(Direction::left, {-300, 10, -1, 50}, 1280, 60, 0, 30);
   ASSERT_TRUE(gone.text_to);
   EXPECT_EQ(*gone.text_to, (Point{1280, 30}));
   EXPECT_EQ(*gone.shadow_to, (Point{1283, 33}));
@@ -102,32 +102,32 @@ TEST(ScrollTick, LeftWrapsOnlyOnceTheTextHasLeft) {
 }
 
 TEST(ScrollTick, RightComesBackWholeAtTheLeftEdge) {
-  EXPECT_FALSE(plan_scroll_tick("right", {1280, 10, 1500, 50}, 1280, 60, 0, 30).text_to);
-  TickPlan gone = plan_scroll_tick("right", {1281, 10, 1500, 50}, 1280, 60, 0, 30);
+  EXPECT_FALSE(plan_scroll_tick(Direction::right, {1280, 10, 1500, 50}, 1280, 60, 0, 30).text_to);
+  TickPlan gone = plan_scroll_tick(Direction::right, {1281, 10, 1500, 50}, 1280, 60, 0, 30);
   EXPECT_EQ(*gone.text_to, (Point{0, 30}));
   EXPECT_EQ(*gone.shadow_to, (Point{3, 33}));
   EXPECT_EQ(gone.dx, 1);
 }
 
 TEST(ScrollTick, VerticalDirectionsPlaceFromTheCentreWithoutAStepOnWrap) {
-  TickPlan up = plan_scroll_tick("up", {600, -20, 800, 0}, 1280, 60, 640, 10);
+  TickPlan up = plan_scroll_tick(Direction::up, {600, -20, 800, 0}, 1280, 60, 640, 10);
   EXPECT_EQ(*up.text_to, (Point{640, 9}));
   EXPECT_EQ(*up.shadow_to, (Point{643, 12}));
-  TickPlan up_wrap = plan_scroll_tick("up", {600, -40, 800, -1}, 1280, 60, 640, -20);
+  TickPlan up_wrap = plan_scroll_tick(Direction::up, {600, -40, 800, -1}, 1280, 60, 640, -20);
   EXPECT_EQ(*up_wrap.text_to, (Point{640, 60}));
   EXPECT_EQ(*up_wrap.shadow_to, (Point{643, 63}));
   EXPECT_EQ(up_wrap.dx + up_wrap.dy, 0);
 
-  TickPlan down = plan_scroll_tick("down", {600, 40, 800, 60}, 1280, 60, 640, 50);
+  TickPlan down = plan_scroll_tick(Direction::down, {600, 40, 800, 60}, 1280, 60, 640, 50);
   EXPECT_EQ(*down.text_to, (Point{640, 51}));
   EXPECT_EQ(*down.shadow_to, (Point{643, 54}));
-  TickPlan down_wrap = plan_scroll_tick("down", {600, 61, 800, 90}, 1280, 60, 640, 75);
+  TickPlan down_wrap = plan_scroll_tick(Direction::down, {600, 61, 800, 90}, 1280, 60, 640, 75);
   EXPECT_EQ(*down_wrap.text_to, (Point{640, 0}));
   EXPECT_EQ(*down_wrap.shadow_to, (Point{643, 3}));
 }
 
 TEST(ScrollTick, UnknownDirectionMovesNothing) {
-  TickPlan p = plan_scroll_tick("diagonal", {0, 0, 10, 10}, 1280, 60, 640, 30);
+  TickPlan p = plan_scroll_tick(std::nullopt, {0, 0, 10, 10}, 1280, 60, 640, 30);
   EXPECT_FALSE(p.text_to);
   EXPECT_FALSE(p.shadow_to);
   EXPECT_EQ(p.dx, 0);
