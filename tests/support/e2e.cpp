@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "support/e2e_lock.hpp"
+#include "support/own_network.hpp"
 #include "support/wait.hpp"
 #include "ticker/text_ticker.hpp"
 
@@ -27,8 +28,16 @@ RunningTicker::~RunningTicker() {
 
 void RunningTicker::start() {
   proc = app.start();
-  if (!proc->wait_for_output("Starting main loop...", std::chrono::seconds(10)))
-    throw std::runtime_error("the ticker did not start: " + proc->out() + proc->err());
+  const bool started = wait_until(
+      [&] { return proc->out().find("Starting main loop...") != std::string::npos || !proc->running(); },
+      std::chrono::seconds(10));
+  if (!started || !proc->running()) {
+    // A start that ends at once with nothing to say is a second start: some
+    // other ticker holds the single-instance port.
+    const std::optional<int> ended = proc->running() ? std::nullopt : proc->wait(std::chrono::seconds(0));
+    const std::string how = ended ? "it ended with status " + std::to_string(*ended) : "no main loop after 10 s";
+    throw std::runtime_error("the ticker did not start (" + how + "): " + proc->out() + proc->err());
+  }
   auto w = wait_for_window("Text Ticker");
   if (!w) throw std::runtime_error("no strip window");
   window = *w;
@@ -118,7 +127,13 @@ namespace {
 
 class OneAtATime : public ::testing::Environment {
  public:
-  void SetUp() override { lock_ = std::make_unique<E2eLock>(); }
+  // The tickers started here keep to a network of their own, where no other
+  // one holds the single-instance port; the runs of several checkouts still
+  // take turns, so that they do not slow one another down.
+  void SetUp() override {
+    enter_own_network();
+    lock_ = std::make_unique<E2eLock>();
+  }
   void TearDown() override { lock_.reset(); }
 
  private:
