@@ -10,7 +10,10 @@ start_wine() {
   # The server first, persistent: the services that wineboot starts then stay
   # up (with this script's output, not a test's), so that no test program
   # leaves them holding its output open behind it.
-  wineserver -p
+  # Its own output goes to a file in the prefix: a pty that a test maps to a
+  # COM port can become the server's terminal, and its hang-up then makes the
+  # server print all its objects.
+  wineserver -p >"$WINEPREFIX/wineserver.log" 2>&1
   wineboot -i >/dev/null 2>&1 || { echo "wineboot failed" >&2; return 1; }
 }
 

@@ -82,8 +82,7 @@ class WineApp {
 
   // Started from another folder: the program must find its own.
   std::unique_ptr<Process> start() const {
-    return std::make_unique<Process>(std::vector<std::string>{"wine", (dir_ / "orvanta.exe").string()},
-                                     parent_.path());
+    return std::make_unique<Process>(std::vector<std::string>{"wine", (dir_ / "orvanta.exe").string()}, parent_.path());
   }
 
  private:
@@ -142,8 +141,7 @@ class WineSmoke : public ::testing::Test {
 class TurnsOutsideOwnNetwork : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (env("ORVANTA_OWN_NETWORK").empty() && !env("ORVANTA_WINDOWS_DIR").empty())
-      lock_ = std::make_unique<E2eLock>();
+    if (env("ORVANTA_OWN_NETWORK").empty() && !env("ORVANTA_WINDOWS_DIR").empty()) lock_ = std::make_unique<E2eLock>();
   }
   void TearDown() override { lock_.reset(); }
 
@@ -173,11 +171,14 @@ TEST_F(WineSmoke, StripScrollsSavesDefaultsAndRestoresAChange) {
     EXPECT_TRUE(wait_until([&] { return strip_region_differs(first, Screenshot(), 0, kStripHeight); }, 5s));
     // The right click opens the dark menu at the pointer.
     click(300, 30, 3);
-    EXPECT_TRUE(wait_until([] {
-      Screenshot s;
-      // The menu's background, #0a0a0a, over most of where it opens.
-      return s.count(300, 60, 450, 200, [](Pixel p) { return near(p, {0x0a, 0x0a, 0x0a}, 3); }) > 10000;
-    }, 10s)) << "no menu";
+    EXPECT_TRUE(wait_until(
+        [] {
+          Screenshot s;
+          // The menu's background, #0a0a0a, over most of where it opens.
+          return s.count(300, 60, 450, 200, [](Pixel p) { return near(p, {0x0a, 0x0a, 0x0a}, 3); }) > 10000;
+        },
+        10s))
+        << "no menu";
     press_key("Escape");
     ASSERT_EQ(r.escape(), 0);
   }
@@ -233,6 +234,32 @@ TEST_F(WineSmoke, LedTextReachesAnHttpDisplay) {
   EXPECT_EQ(r.escape(), 0);
 }
 
+// A display that takes the request and never answers holds no delivery past
+// the time-outs (the reply within 1 s of the connect, 2 s in all): the
+// exchange is given up and closed, the raw line follows on a connection of
+// its own, the next delivery comes, and the strip scrolls on meanwhile.
+TEST_F(WineSmoke, HttpDisplayThatNeverAnswersHoldsNoDelivery) {
+  FakeTcpDisplay display(FakeTcpDisplay::Mode::record);
+  WineApp app;
+  app.write_settings(settings_with({{"text_content", "\"HELLO NET\""},
+                                    {"led_enabled", "true"},
+                                    {"led_type", "\"network\""},
+                                    {"led_ip", "\"127.0.0.1\""},
+                                    {"led_port_num", std::to_string(display.port())}}));
+  Running r(app);
+  ASSERT_TRUE(wait_until([&] { return display.accepted() >= 1; }, 20s)) << r.proc->out();
+  // Closed by the program, within its time-outs and a margin for a busy
+  // machine; held, it would stay open.
+  ASSERT_TRUE(display.wait_for_connections(1, 4s)) << "the exchange was held past its time-outs";
+  ASSERT_TRUE(display.wait_for_connections(4, 10s)) << "the deliveries stopped";
+  const auto got = display.connections();
+  EXPECT_EQ(got[0].rfind("POST /display ", 0), 0u) << got[0];
+  EXPECT_EQ(got[1], "TEXT:HELLO NET\n");
+  Screenshot first;
+  EXPECT_TRUE(wait_until([&] { return strip_region_differs(first, Screenshot(), 0, kStripHeight); }, 5s));
+  EXPECT_EQ(r.escape(), 0);
+}
+
 TEST_F(WineSmoke, LedTextReachesAComPort) {
   Pty line;
   // A serial line carries bytes unchanged. Wine cannot set a pty's line
@@ -268,10 +295,14 @@ TEST_P(WineLogo, LogoStandsAtTheLeftEnd) {
   TempDir pictures;
   const std::string made = plain_picture(pictures, std::string("logo.") + GetParam(), 90, 60, "#00ff00");
   fs::copy_file(made, app.dir() / fs::path(made).filename());
-  app.write_settings(settings_with({{"logo_path", std::string("\"logo.") + GetParam() + "\""},
-                                    {"logo_animation_enabled", "false"}}));
+  app.write_settings(
+      settings_with({{"logo_path", std::string("\"logo.") + GetParam() + "\""}, {"logo_animation_enabled", "false"}}));
   Running r(app);
-  EXPECT_TRUE(wait_until([] { return near(Screenshot().at(30, 30), {0, 255, 0}, 16); }, 20s))
+  EXPECT_TRUE(wait_until(
+      [] {
+        return near(Screenshot().at(30, 30), {0, 255, 0}, 16);
+      },
+      20s))
       << "pixel " << Screenshot().at(30, 30) << " " << r.proc->out();
   EXPECT_EQ(r.escape(), 0);
 }
@@ -286,10 +317,13 @@ TEST_F(WineSmoke, BlurShowsTheWindowUnderTheStrip) {
   Running r(app);
   // The blurred picture of the green window lies under the (empty) text: the
   // strip turns green where it was black.
-  EXPECT_TRUE(wait_until([] {
-    Pixel p = Screenshot().at(1200, 30);
-    return p.g > 80 && p.g > p.r + 40 && p.g > p.b + 40;
-  }, 10s)) << "strip pixel " << Screenshot().at(1200, 30);
+  EXPECT_TRUE(wait_until(
+      [] {
+        Pixel p = Screenshot().at(1200, 30);
+        return p.g > 80 && p.g > p.r + 40 && p.g > p.b + 40;
+      },
+      10s))
+      << "strip pixel " << Screenshot().at(1200, 30);
   EXPECT_EQ(r.escape(), 0);
 }
 
