@@ -39,6 +39,7 @@ test:
 	@$(STAGE) "build + tests" $(MAKE) --no-print-directory check
 	@$(STAGE) "sanitizer build + tests" $(MAKE) --no-print-directory check-sanitize
 	@$(STAGE) "fuzz (short)" $(MAKE) --no-print-directory fuzz-short
+	@$(STAGE) "windows dependencies" $(MAKE) --no-print-directory windows-deps
 	@$(STAGE) "windows build" $(MAKE) --no-print-directory windows
 	@$(STAGE) "windows tests (wine)" $(MAKE) --no-print-directory check-windows
 	@scripts/stage --summary $(CURDIR)/$(BUILD)/test-stages.txt

@@ -49,9 +49,11 @@ build_once() {
 debian_source() {
   local pkg=$1 dest=$2 dl
   dl=$(mktemp -d)
-  # A deb-src entry added by hand may not have been read yet: update once.
+  # A deb-src entry added by hand may not have been read yet: update once
+  # (parts made side by side take turns at it).
   (cd "$dl" && apt-get source --download-only -qq "$pkg" >/dev/null 2>&1) ||
-    { $SUDO apt-get update -qq && (cd "$dl" && apt-get source --download-only -qq "$pkg" >/dev/null 2>&1); } || {
+    { flock "$WIN_CACHE/.apt-update.lock" $SUDO apt-get update -qq &&
+      (cd "$dl" && apt-get source --download-only -qq "$pkg" >/dev/null 2>&1); } || {
     echo "windows-deps: apt-get source $pkg failed" >&2; rm -rf "$dl"; return 1; }
   mkdir -p "$dest"
   local tarball

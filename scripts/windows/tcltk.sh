@@ -13,13 +13,24 @@ build() {
   debian_source tk8.6 "$src/tk"
   grep -q "^#define TCL_PATCH_LEVEL.*\"$VERSION\"" "$src/tcl/generic/tcl.h" || {
     echo "tcltk: Debian's tcl8.6 is not $VERSION" >&2; return 1; }
+  # Tk's configure needs only Tcl's (tclConfig.sh): it runs while Tcl
+  # compiles, and reuses Tcl's answers to the checks both make.
+  local cache="$src/config.cache"
   (cd "$src/tcl/win" &&
-    ./configure --host=$WIN_HOST --enable-64bit --prefix="$prefix" >"$src/tcl.log" 2>&1 &&
-    make -j"$WIN_JOBS" >>"$src/tcl.log" 2>&1 && make install >>"$src/tcl.log" 2>&1) ||
+    ./configure --host=$WIN_HOST --enable-64bit --prefix="$prefix" --cache-file="$cache" >"$src/tcl.log" 2>&1) ||
+    { tail -30 "$src/tcl.log" >&2; return 1; }
+  (cd "$src/tcl/win" && make -j"$WIN_JOBS" binaries >>"$src/tcl.log" 2>&1) &
+  local tcl_make=$!
+  local rc=0
+  (cd "$src/tk/win" &&
+    ./configure --host=$WIN_HOST --enable-64bit --prefix="$prefix" --with-tcl="$src/tcl/win" \
+      --cache-file="$cache" >"$src/tk.log" 2>&1) || rc=1
+  wait $tcl_make || { tail -30 "$src/tcl.log" >&2; return 1; }
+  [ $rc -eq 0 ] || { tail -30 "$src/tk.log" >&2; return 1; }
+  (cd "$src/tcl/win" && make install-binaries install-libraries >>"$src/tcl.log" 2>&1) ||
     { tail -30 "$src/tcl.log" >&2; return 1; }
   (cd "$src/tk/win" &&
-    ./configure --host=$WIN_HOST --enable-64bit --prefix="$prefix" --with-tcl="$src/tcl/win" >"$src/tk.log" 2>&1 &&
-    make -j"$WIN_JOBS" >>"$src/tk.log" 2>&1 && make install >>"$src/tk.log" 2>&1) ||
+    make -j"$WIN_JOBS" binaries >>"$src/tk.log" 2>&1 && make install-binaries install-libraries >>"$src/tk.log" 2>&1) ||
     { tail -30 "$src/tk.log" >&2; return 1; }
   rm -rf "$src"
 }
