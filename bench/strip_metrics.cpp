@@ -17,11 +17,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iterator>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -173,8 +173,8 @@ int main(int argc, char** argv) {
   std::vector<double> starts;
   for (int i = 0; i < 7; ++i) starts.push_back(startup_ms(exe));
   std::sort(starts.begin(), starts.end());
-  std::printf("exec to strip mapped: median %.1f ms (min %.1f, max %.1f; target <= %s)\n", starts[3],
-              starts[0], starts[6], under_wine ? "none under Wine" : "100 ms");
+  std::printf("exec to strip mapped: median %.1f ms (min %.1f, max %.1f; target <= %s)\n", starts[3], starts[0],
+              starts[6], under_wine ? "none under Wine" : "100 ms");
 
   pid_t pid = start(exe);
   {
@@ -192,8 +192,7 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::seconds(10));
   double c1 = cpu_seconds(pid);
   double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  std::printf("CPU while scrolling at the defaults: %.1f %% of a core (target <= 4 %%)\n",
-              100.0 * (c1 - c0) / wall);
+  std::printf("CPU while scrolling at the defaults: %.1f %% of a core (target <= 4 %%)\n", 100.0 * (c1 - c0) / wall);
   stop(pid);
 
   // Ticks per second: the text moves one pixel per tick; scrolling right, its
@@ -221,9 +220,10 @@ int main(int argc, char** argv) {
   const int raises = fight(d, 10);
   c1 = cpu_seconds(pid);
   wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  std::printf("fighting a window that keeps itself on top: the strip raised itself %d times in %.0f s, "
-              "CPU %.1f %% of a core (scrolling included; target: no more than scrolling alone)\n",
-              raises, wall, 100.0 * (c1 - c0) / wall);
+  std::printf(
+      "fighting a window that keeps itself on top: the strip raised itself %d times in %.0f s, "
+      "CPU %.1f %% of a core (scrolling included; target: no more than scrolling alone)\n",
+      raises, wall, 100.0 * (c1 - c0) / wall);
   XCloseDisplay(d);
   stop(pid);
   fs::remove_all(dir);

@@ -198,7 +198,7 @@ struct SingleInstanceManager::Waiting {
     sock::Socket fd;
     Clock::time_point deadline;
   };
-  std::deque<Client> clients;  // oldest first, so the earliest deadline first
+  std::deque<Client> clients;          // oldest first, so the earliest deadline first
   Clock::time_point accept_resumes{};  // after a shortage of descriptors
 };
 

@@ -108,7 +108,7 @@ class SingleInstanceManager {
   MessageCallback callback_;
   Options options_;
   int bound_port_ = 0;
-  sock::Socket server_sock;              // the listening socket, once the port is ours
+  sock::Socket server_sock;             // the listening socket, once the port is ours
   std::unique_ptr<sock::Wakeup> wake_;  // stop() raises it to end the listener
   std::thread listener_thread;
   std::atomic<bool> running{false};

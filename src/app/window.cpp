@@ -36,8 +36,9 @@ void TextTicker::toggle_expand() {
   int W = tk.screen_width();
   int y = tk.call({"winfo", "y", root}).as_int();
   int h = is_expanded_ ? ticker_height_ : layout::expanded_height(ticker_height_);
-  tk.call({"wm", "geometry", root,
-           std::to_string(W) + "x" + std::to_string(h) + "+" + std::to_string(tk.screen_x()) + "+" + std::to_string(y)});
+  tk.call(
+      {"wm", "geometry", root,
+       std::to_string(W) + "x" + std::to_string(h) + "+" + std::to_string(tk.screen_x()) + "+" + std::to_string(y)});
   is_expanded_ = !is_expanded_;
 }
 
@@ -156,12 +157,11 @@ void TextTicker::bind_events() {
   // menu or a dialog that a later one would rob.
   const bool mapped = tk.call({"winfo", "ismapped", root}).as_int() != 0;
   focus_timer_.start(mapped ? 0 : 50, [this] { tk::desktop::focus_toplevel(tk, root); });
-  bind(
-      root, "<Map>",
-      [this](const tk::Args& a) {
-        if (a.str(0) == root) focus_timer_.start(0, [this] { tk::desktop::focus_toplevel(tk, root); });
-      },
-      {"%W"});
+  bind(root, "<Map>",
+       [this](const tk::Args& a) {
+         if (a.str(0) == root) focus_timer_.start(0, [this] { tk::desktop::focus_toplevel(tk, root); });
+       },
+       {"%W"});
   focus_keeper_ = std::make_unique<tk::desktop::FocusKeeper>(tk, root);
 }
 

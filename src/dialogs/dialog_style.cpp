@@ -67,18 +67,64 @@ BandedPaths open_banded(tk::Interp& tk, const Banded& spec) {
 void add_accent_button(tk::Interp& tk, const BandedPaths& d, const Banded& spec, const std::string& name,
                        const std::string& text, const tk::Obj& command, int padx, int pady) {
   std::string b = d.buttons + "." + name;
-  tk.call({"button", b, "-text", text, "-command", command, "-background", spec.accent, "-foreground", spec.band_fg,
-           "-activebackground", spec.pressed, "-activeforeground", spec.band_fg, "-font", font(12, "bold"),
-           "-relief", "raised", "-borderwidth", 2, "-padx", padx, "-pady", pady, "-cursor", "hand2"});
+  tk.call({"button",
+           b,
+           "-text",
+           text,
+           "-command",
+           command,
+           "-background",
+           spec.accent,
+           "-foreground",
+           spec.band_fg,
+           "-activebackground",
+           spec.pressed,
+           "-activeforeground",
+           spec.band_fg,
+           "-font",
+           font(12, "bold"),
+           "-relief",
+           "raised",
+           "-borderwidth",
+           2,
+           "-padx",
+           padx,
+           "-pady",
+           pady,
+           "-cursor",
+           "hand2"});
   tk.call({"pack", b, "-side", "left", "-padx", 10});
 }
 
 void add_dismiss_button(tk::Interp& tk, const BandedPaths& d, const std::string& name, const std::string& text,
                         const tk::Obj& command) {
   std::string b = d.buttons + "." + name;
-  tk.call({"button", b, "-text", text, "-command", command, "-background", kDismissBg, "-foreground", "#ffffff",
-           "-activebackground", kDismissPressed, "-activeforeground", "#ffffff", "-font", font(12, "bold"),
-           "-relief", "raised", "-borderwidth", 2, "-padx", 30, "-pady", 10, "-cursor", "hand2"});
+  tk.call({"button",
+           b,
+           "-text",
+           text,
+           "-command",
+           command,
+           "-background",
+           kDismissBg,
+           "-foreground",
+           "#ffffff",
+           "-activebackground",
+           kDismissPressed,
+           "-activeforeground",
+           "#ffffff",
+           "-font",
+           font(12, "bold"),
+           "-relief",
+           "raised",
+           "-borderwidth",
+           2,
+           "-padx",
+           30,
+           "-pady",
+           10,
+           "-cursor",
+           "hand2"});
   tk.call({"pack", b, "-side", "left", "-padx", 10});
 }
 
@@ -95,8 +141,7 @@ void fit_to_content(tk::Interp& tk, const BandedPaths& d, const Banded& spec) {
   tk.call({"wm", "deiconify", w});
 }
 
-void finish_banded(tk::Interp& tk, const BandedPaths& d, const std::string& ticker_window,
-                   const std::string& focus) {
+void finish_banded(tk::Interp& tk, const BandedPaths& d, const std::string& ticker_window, const std::string& focus) {
   // Made transient for the ticker window last, once the dialog stands with
   // everything else in force (Tk would otherwise write the hint among the
   // first properties of the window when it maps it).

@@ -134,7 +134,8 @@ void Effects::build_blurred_background(int W, int H) {
   try {
     tk.call({strip_.canvas, "lower", id});
     // 3e. The canvas itself see-through where the toolkit can do that.
-    if (!tk.try_call({strip_.canvas, "configure", "-background", kSystemTransparent})) set_canvas_background(look_.bg_color);
+    if (!tk.try_call({strip_.canvas, "configure", "-background", kSystemTransparent}))
+      set_canvas_background(look_.bg_color);
     // 3f-3g. Remember the alpha once, then the blur's own.
     if (!remembered_alpha_) {
       const double now = current_alpha();
@@ -151,8 +152,8 @@ void Effects::build_blurred_background(int W, int H) {
 
 void Effects::build_overlay(int W, int H) {
   tk::Interp& tk = strip_.tk;
-  images::Rgba picture = effects::colour_blend_overlay(W, H, s_.color_blend_mode.known(),
-                                                       hex_to_rgb(s_.blend_color1), hex_to_rgb(s_.blend_color2));
+  images::Rgba picture = effects::colour_blend_overlay(W, H, s_.color_blend_mode.known(), hex_to_rgb(s_.blend_color1),
+                                                       hex_to_rgb(s_.blend_color2));
   std::unique_ptr<tk::Photo> photo = std::move(overlay_image_);
   if (!photo) photo = std::make_unique<tk::Photo>(tk);
   photo->put(picture);

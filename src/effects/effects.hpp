@@ -21,10 +21,10 @@
 #include "settings/settings_table.hpp"
 #include "ticker/item_id.hpp"
 #include "ticker/strip.hpp"
+#include "tk/desktop.hpp"
 #include "tk/interp.hpp"
 #include "tk/photo.hpp"
 #include "tk/timer.hpp"
-#include "tk/desktop.hpp"
 
 namespace orv {
 

@@ -61,8 +61,7 @@ void Effects::update_live_background() {
   live_refresh_pending_ = true;
   try {
     if (auto capture = capture_background()) {
-      images::Rgba picture =
-          effects::blurred_background(*capture, s_.gaussian_blur_radius, hex_to_rgb(look_.bg_color));
+      images::Rgba picture = effects::blurred_background(*capture, s_.gaussian_blur_radius, hex_to_rgb(look_.bg_color));
       // The new picture goes into the photo the item shows (the two are made
       // together); Tk redraws it.
       if (blur_background_image_) blur_background_image_->put(picture);

@@ -87,13 +87,11 @@ int CurlPoster::on_ready(void* self, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
-HttpPoster::Outcome CurlPoster::post(const std::string& url, const std::string& body,
-                                     const Interrupt& interrupt) {
+HttpPoster::Outcome CurlPoster::post(const std::string& url, const std::string& body, const Interrupt& interrupt) {
   CURL* easy = easy_.get();
   CURLM* multi = multi_.get();
   if (curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) != CURLE_OK ||
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) !=
-          CURLE_OK ||
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) != CURLE_OK ||
       curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data()) != CURLE_OK) {
     return Outcome::failed;
   }
@@ -120,8 +118,7 @@ HttpPoster::Outcome CurlPoster::post(const std::string& url, const std::string& 
     // curl wakes earlier for its own timers (connect time-out, lookups).
     int timeout = poll_timeout_ms(reply_deadline_);
     if (timeout < 0 || timeout > 1000) timeout = 1000;
-    curl_multi_poll(multi, interrupt.fd >= 0 ? &wake : nullptr, interrupt.fd >= 0 ? 1 : 0,
-                    timeout, nullptr);
+    curl_multi_poll(multi, interrupt.fd >= 0 ? &wake : nullptr, interrupt.fd >= 0 ? 1 : 0, timeout, nullptr);
     if (wake.revents && interrupt.fired()) {
       outcome = Outcome::interrupted;
       break;

@@ -20,8 +20,8 @@ struct PendingLookup {
 
 }  // namespace
 
-std::optional<std::vector<Endpoint>> resolve_tcp(const std::string& ip, long long port,
-                                                 Deadline deadline, const Interrupt& interrupt) {
+std::optional<std::vector<Endpoint>> resolve_tcp(const std::string& ip, long long port, Deadline deadline,
+                                                 const Interrupt& interrupt) {
   if (!valid_tcp_port(port)) throw Error(port_range_error(port));
   std::string host = lookup_host(ip);
   std::string service = std::to_string(port);
@@ -40,12 +40,9 @@ std::optional<std::vector<Endpoint>> resolve_tcp(const std::string& ip, long lon
   }).detach();
 
   switch (wait_fd(pending->done.fd(), Want::read, deadline, interrupt)) {
-    case WaitResult::interrupted:
-      return std::nullopt;
-    case WaitResult::timed_out:
-      throw Error("name lookup timed out");
-    case WaitResult::ready:
-      break;
+    case WaitResult::interrupted: return std::nullopt;
+    case WaitResult::timed_out: throw Error("name lookup timed out");
+    case WaitResult::ready: break;
   }
   std::lock_guard lock(pending->mutex);
   if (!pending->result.ok) throw Error(pending->result.error);
@@ -53,8 +50,7 @@ std::optional<std::vector<Endpoint>> resolve_tcp(const std::string& ip, long lon
   return std::move(pending->result.addresses);
 }
 
-Connection connect_tcp(const std::vector<Endpoint>& endpoints, Deadline deadline,
-                       const Interrupt& interrupt) {
+Connection connect_tcp(const std::vector<Endpoint>& endpoints, Deadline deadline, const Interrupt& interrupt) {
   Connection out;
   for (const auto& ep : endpoints) {
     sock::Socket fd = sock::open_stream(ep.family());
@@ -63,14 +59,9 @@ Connection connect_tcp(const std::vector<Endpoint>& endpoints, Deadline deadline
     if (err != 0) {
       if (sock::in_progress(err)) {
         switch (wait_fd(fd.get(), Want::write, deadline, interrupt)) {
-          case WaitResult::interrupted:
-            out.result = ConnectResult::interrupted;
-            return out;
-          case WaitResult::timed_out:
-            out.result = ConnectResult::timed_out;
-            return out;
-          case WaitResult::ready:
-            break;
+          case WaitResult::interrupted: out.result = ConnectResult::interrupted; return out;
+          case WaitResult::timed_out: out.result = ConnectResult::timed_out; return out;
+          case WaitResult::ready: break;
         }
         err = sock::connect_result(fd.get());
       }
@@ -86,21 +77,16 @@ Connection connect_tcp(const std::vector<Endpoint>& endpoints, Deadline deadline
   return out;
 }
 
-bool send_raw_line(const std::string& ip, long long port, std::string_view text,
-                   const Interrupt& interrupt) {
+bool send_raw_line(const std::string& ip, long long port, std::string_view text, const Interrupt& interrupt) {
   Deadline deadline = Clock::now() + kConnectTimeout;
   auto endpoints = resolve_tcp(ip, port, deadline, interrupt);
   if (!endpoints) return false;
   Connection conn = connect_tcp(*endpoints, deadline, interrupt);
   switch (conn.result) {
-    case ConnectResult::interrupted:
-      return false;
-    case ConnectResult::timed_out:
-      throw Error("connection timed out");
-    case ConnectResult::refused:
-      throw Error("connection failed");
-    case ConnectResult::connected:
-      break;
+    case ConnectResult::interrupted: return false;
+    case ConnectResult::timed_out: throw Error("connection timed out");
+    case ConnectResult::refused: throw Error("connection failed");
+    case ConnectResult::connected: break;
   }
 
   std::string line = raw_line(text);
@@ -116,12 +102,9 @@ bool send_raw_line(const std::string& ip, long long port, std::string_view text,
     if (n < 0 && sock::interrupted(err)) continue;
     if (n < 0 && !sock::would_block(err)) throw Error("send: " + sock::error_text(err));
     switch (wait_fd(conn.fd.get(), Want::write, deadline, interrupt)) {
-      case WaitResult::interrupted:
-        return false;
-      case WaitResult::timed_out:
-        throw Error("send timed out");
-      case WaitResult::ready:
-        break;
+      case WaitResult::interrupted: return false;
+      case WaitResult::timed_out: throw Error("send timed out");
+      case WaitResult::ready: break;
     }
   }
   return true;
@@ -140,13 +123,11 @@ std::optional<std::string> probe_display(const LedConfig& config, std::chrono::m
 
   std::string where = config.ip + ":" + std::to_string(config.port);
   switch (connect_tcp(*endpoints, deadline, interrupt).result) {
-    case ConnectResult::connected:
-      return "Connected to " + std::string(name_of(config.kind)) + " LED: " + where;
+    case ConnectResult::connected: return "Connected to " + std::string(name_of(config.kind)) + " LED: " + where;
     case ConnectResult::refused:
     case ConnectResult::timed_out:
       return "Warning: Cannot reach " + std::string(name_of(config.kind)) + " LED at " + where;
-    case ConnectResult::interrupted:
-      break;
+    case ConnectResult::interrupted: break;
   }
   return std::nullopt;
 }

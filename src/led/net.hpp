@@ -27,13 +27,13 @@ using Endpoint = sock::Address;
 // Returns nullopt when interrupted. Throws orv::Error with a short description
 // when the attempt cannot be made: port outside 1-65535 (never wrapped), the
 // lookup's own error (the resolver's text), or "name lookup timed out".
-std::optional<std::vector<Endpoint>> resolve_tcp(const std::string& ip, long long port,
-                                                 Deadline deadline, const Interrupt& interrupt);
+std::optional<std::vector<Endpoint>> resolve_tcp(const std::string& ip, long long port, Deadline deadline,
+                                                 const Interrupt& interrupt);
 
 enum class ConnectResult {
   connected,
-  refused,      // every address failed (refused, unreachable, reset)
-  timed_out,    // the deadline passed first
+  refused,    // every address failed (refused, unreachable, reset)
+  timed_out,  // the deadline passed first
   interrupted,
 };
 
@@ -44,16 +44,14 @@ struct Connection {
 
 // Tries the endpoints in turn until one connects, all within one deadline.
 // Throws orv::Error when no socket can be made.
-Connection connect_tcp(const std::vector<Endpoint>& endpoints, Deadline deadline,
-                       const Interrupt& interrupt);
+Connection connect_tcp(const std::vector<Endpoint>& endpoints, Deadline deadline, const Interrupt& interrupt);
 
 // The raw line: a new connection to ip:port (lookup and connect within
 // kConnectTimeout), the bytes of raw_line(text) (within kConnectTimeout of
 // connecting), then close; nothing is read. Returns true when every byte was
 // handed to the kernel, false when interrupted. Throws orv::Error when the
 // address cannot be used, the connection fails or times out, or the send fails.
-bool send_raw_line(const std::string& ip, long long port, std::string_view text,
-                   const Interrupt& interrupt);
+bool send_raw_line(const std::string& ip, long long port, std::string_view text, const Interrupt& interrupt);
 
 // The connection test of a network or Android display: connect to ip:port
 // within `timeout`, close at once, and return the console line:

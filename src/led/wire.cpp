@@ -33,9 +33,7 @@ bool is_ipv6_literal(std::string_view s) {
   return sock::is_ipv6_address(addr);
 }
 
-bool is_bracketed(std::string_view ip) {
-  return ip.size() >= 2 && ip.front() == '[' && ip.back() == ']';
-}
+bool is_bracketed(std::string_view ip) { return ip.size() >= 2 && ip.front() == '[' && ip.back() == ']'; }
 
 }  // namespace
 
@@ -61,9 +59,7 @@ std::string http_body(std::string_view text, std::string_view color) {
 
 bool valid_tcp_port(long long port) { return port >= 1 && port <= 65535; }
 
-std::string port_range_error(long long port) {
-  return "port " + std::to_string(port) + " is out of range (1-65535)";
-}
+std::string port_range_error(long long port) { return "port " + std::to_string(port) + " is out of range (1-65535)"; }
 
 std::string lookup_host(std::string_view ip) {
   if (is_bracketed(ip)) ip = ip.substr(1, ip.size() - 2);

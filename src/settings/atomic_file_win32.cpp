@@ -35,8 +35,8 @@ void replace_file(const std::filesystem::path& path, const std::string& content)
   const std::filesystem::path target = resolve_links(path);
   auto fail = [&](const std::string& what, DWORD err) { throw Error(what + " " + shown + ": " + system_text(err)); };
   // A name of our own beside the file: the rename then stays on one volume.
-  std::wstring tmp = target.wstring() + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                     std::to_wstring(GetTickCount64());
+  std::wstring tmp =
+      target.wstring() + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64());
   HANDLE h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) fail("cannot write", GetLastError());
   size_t done = 0;
@@ -93,8 +93,8 @@ void remove_stale_temporaries(const std::filesystem::path& path) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir, ec)) {
       const std::wstring name = e.path().filename().wstring();
-      if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
-          e.is_regular_file(ec) && !e.is_symlink(ec)) {
+      if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 && e.is_regular_file(ec) &&
+          !e.is_symlink(ec)) {
         fs::remove(e.path(), ec);
       }
     }

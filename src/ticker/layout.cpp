@@ -52,8 +52,8 @@ void TextTicker::adjust_ticker_height() {
 
   if (is_expanded_) {
     tk.call({"wm", "geometry", root,
-             std::to_string(tk.screen_width()) + "x" + std::to_string(layout::expanded_height(ticker_height_)) +
-                 "+" + std::to_string(tk.screen_x()) + "+" + std::to_string(window_y)});
+             std::to_string(tk.screen_width()) + "x" + std::to_string(layout::expanded_height(ticker_height_)) + "+" +
+                 std::to_string(tk.screen_x()) + "+" + std::to_string(window_y)});
   }
 }
 

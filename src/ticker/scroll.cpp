@@ -28,8 +28,7 @@ void TextTicker::scroll_text() {
       }
       layout::TickPlan plan = layout::plan_scroll_tick(direction, box, W, h, cx, y);
       if (plan.text_to) tk.call({canvas_obj_, coords_obj_, text_id_, plan.text_to->x, plan.text_to->y});
-      if (plan.shadow_to)
-        tk.call({canvas_obj_, coords_obj_, text_shadow_id_, plan.shadow_to->x, plan.shadow_to->y});
+      if (plan.shadow_to) tk.call({canvas_obj_, coords_obj_, text_shadow_id_, plan.shadow_to->x, plan.shadow_to->y});
       if (plan.dx || plan.dy) {
         tk.call({canvas_obj_, move_obj_, text_id_, plan.dx, plan.dy});
         tk.call({canvas_obj_, move_obj_, text_shadow_id_, plan.dx, plan.dy});

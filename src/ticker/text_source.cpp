@@ -40,8 +40,10 @@ void TextSource::schedule_auto_reload() {
   check_and_reload_file();
   // One handle: arming it replaces a beat that may still be pending, and a
   // watch that has stopped leaves none behind.
-  if (auto_reload_active_) beat_.start(kCheckPeriodMs, [this] { schedule_auto_reload(); });
-  else beat_.cancel();
+  if (auto_reload_active_)
+    beat_.start(kCheckPeriodMs, [this] { schedule_auto_reload(); });
+  else
+    beat_.cancel();
 }
 
 void TextSource::check_and_reload_file() {

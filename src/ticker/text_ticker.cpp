@@ -57,15 +57,13 @@ TextTicker::TextTicker(tk::Interp& tk_, TickerOptions options)
   tk.call({"wm", "geometry", root, std::to_string(W) + "x" + std::to_string(ticker_height_) + at});
 
   // 5. Shadow first, then the text, the shadow directly below it.
-  layout::AnchorPoint a =
-      layout::anchor_point(s.text_direction.known(), W, ticker_height_, calculate_text_center_x());
+  layout::AnchorPoint a = layout::anchor_point(s.text_direction.known(), W, ticker_height_, calculate_text_center_x());
   const int offset = layout::kShadowOffset;
-  text_shadow_id_ = tk.call({canvas, "create", "text", a.text.x + offset, a.text.y + offset, "-text",
-                             s.text_content, "-font", font(), "-fill", layout::shadow_color(s.bg_color), "-anchor",
-                             a.anchor})
+  text_shadow_id_ = tk.call({canvas, "create", "text", a.text.x + offset, a.text.y + offset, "-text", s.text_content,
+                             "-font", font(), "-fill", layout::shadow_color(s.bg_color), "-anchor", a.anchor})
                         .as_int();
-  text_id_ = tk.call({canvas, "create", "text", a.text.x, a.text.y, "-text", s.text_content, "-font", font(),
-                      "-fill", s.text_color, "-anchor", a.anchor})
+  text_id_ = tk.call({canvas, "create", "text", a.text.x, a.text.y, "-text", s.text_content, "-font", font(), "-fill",
+                      s.text_color, "-anchor", a.anchor})
                  .as_int();
   tk.call({canvas, "lower", text_shadow_id_, text_id_});
 
@@ -130,8 +128,7 @@ void TextTicker::load_settings() {
   if (!settings::load_file(SETTINGS_FILE, settings_)) return;
   text_source_.resume_at_start();
   // A kind outside the set is not "none": the connection decides what to do with it.
-  if (settings_.led.led_enabled && settings_.led.led_type != led::Kind::none)
-    led_.connect_at_start(kLedConnectDelayMs);
+  if (settings_.led.led_enabled && settings_.led.led_type != led::Kind::none) led_.connect_at_start(kLedConnectDelayMs);
 }
 
 void TextTicker::save_settings() {

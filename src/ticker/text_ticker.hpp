@@ -28,9 +28,9 @@
 #include "settings/settings_table.hpp"
 #include "ticker/strip.hpp"
 #include "ticker/text_source.hpp"
+#include "tk/desktop.hpp"
 #include "tk/interp.hpp"
 #include "tk/timer.hpp"
-#include "tk/desktop.hpp"
 #include "tk/variable.hpp"
 
 namespace orv {

@@ -111,7 +111,7 @@ bool capture_available();
 // screen coordinates, the strip being the toplevel `behind`; `contents_kept`
 // tells whether a KeptWindowContents is active. Nothing when the attempt
 // fails. Never throws.
-std::optional<orv::images::Rgb> capture_rect(Interp& tk, int x, int y, int width, int height,
-                                             const std::string& behind, bool contents_kept);
+std::optional<orv::images::Rgb> capture_rect(Interp& tk, int x, int y, int width, int height, const std::string& behind,
+                                             bool contents_kept);
 
 }  // namespace tk::desktop

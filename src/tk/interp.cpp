@@ -146,9 +146,8 @@ Interp::Interp() {
   }
   // Background errors of Tk's own scripts go to the console, never into Tk's
   // error dialog.
-  bgerror_ = command([](const Args& a) {
-    orv::console_line("Background error: " + (a.size() ? a.str(0) : std::string()));
-  });
+  bgerror_ =
+      command([](const Args& a) { orv::console_line("Background error: " + (a.size() ? a.str(0) : std::string())); });
   call({"interp", "bgerror", "", bgerror_.name()});
 }
 

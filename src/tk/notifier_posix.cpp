@@ -161,7 +161,7 @@ void service_mode_hook(int) {}
 }  // namespace
 
 void install_notifier() {
-  static Tcl_NotifierProcs procs{set_timer,      wait_for_event,    create_file_handler, delete_file_handler,
+  static Tcl_NotifierProcs procs{set_timer,     wait_for_event,    create_file_handler, delete_file_handler,
                                  init_notifier, finalize_notifier, alert_notifier,      service_mode_hook};
   Tcl_SetNotifier(&procs);
 }

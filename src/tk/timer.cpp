@@ -24,7 +24,7 @@ int64_t now_us() {
 struct Source {
   std::unordered_map<uint64_t, Timer*> pending;
   uint64_t next_id = 1;
-  int64_t margin_us = 0;  // how much earlier than due a wait ends
+  int64_t margin_us = 0;     // how much earlier than due a wait ends
   int64_t wait_end_us = -1;  // when the current wait was asked to end, or -1
   // After a step has run, no further step is queued until the idle work
   // (Tk's redraws) has run once, so that a step re-armed with no delay (a

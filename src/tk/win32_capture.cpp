@@ -29,8 +29,7 @@ struct Handles {
 
 }  // namespace
 
-std::optional<orv::images::Rgb> capture_rect(Interp&, int x, int y, int width, int height, const std::string&,
-                                             bool) {
+std::optional<orv::images::Rgb> capture_rect(Interp&, int x, int y, int width, int height, const std::string&, bool) {
   if (width <= 0 || height <= 0) return std::nullopt;
   Handles h;
   h.desktop = GetDesktopWindow();

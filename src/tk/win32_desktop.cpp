@@ -1,7 +1,7 @@
 // The desktop on Windows: Tk's own focus and -topmost do what the strip
 // needs, and the capture is GDI's (win32_capture.cpp).
-#include <windows.h>
 #include <tk.h>
+#include <windows.h>
 
 #include "tk/desktop.hpp"
 

@@ -89,12 +89,9 @@ FocusKeeper::~FocusKeeper() = default;
 
 Cover cover_of(Interp& tk, const std::string& path) {
   switch (x11::cover_of(tk, path)) {
-    case x11::Cover::foreign:
-      return Cover::foreign;
-    case x11::Cover::full_screen:
-      return Cover::full_screen;
-    case x11::Cover::none:
-      break;
+    case x11::Cover::foreign: return Cover::foreign;
+    case x11::Cover::full_screen: return Cover::full_screen;
+    case x11::Cover::none: break;
   }
   return Cover::none;
 }
@@ -126,8 +123,8 @@ bool capture_available() {
   return ok;
 }
 
-std::optional<orv::images::Rgb> capture_rect(Interp& tk, int x, int y, int width, int height,
-                                             const std::string& behind, bool contents_kept) {
+std::optional<orv::images::Rgb> capture_rect(Interp& tk, int x, int y, int width, int height, const std::string& behind,
+                                             bool contents_kept) {
   return x11::capture_rect(tk, x, y, width, height, behind, contents_kept);
 }
 

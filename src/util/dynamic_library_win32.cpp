@@ -8,8 +8,8 @@ namespace orv {
 void* open_library(const std::filesystem::path& path, std::string& error) {
   // The module's own folder is searched for the DLLs it needs (libvips
   // beside it), besides the usual places.
-  HMODULE m = LoadLibraryExW(path.c_str(), nullptr,
-                             LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  HMODULE m =
+      LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   if (!m) error = utf8_of(path) + ": cannot load (Windows error " + std::to_string(GetLastError()) + ")";
   return m;
 }

@@ -17,8 +17,6 @@ std::string trace_of(const std::exception& e) {
   return current_stack_trace();
 }
 
-void throw_errno(const std::string& what, int err) {
-  throw Error(what + ": " + std::strerror(err));
-}
+void throw_errno(const std::string& what, int err) { throw Error(what + ": " + std::strerror(err)); }
 
 }  // namespace orv

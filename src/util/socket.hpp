@@ -107,7 +107,7 @@ std::string error_text(int code);
 // Waiting on several sockets at once (any number; kNoSocket is skipped).
 struct Wait {
   Handle s = kNoSocket;
-  bool read = false, write = false;        // what to wait for
+  bool read = false, write = false;         // what to wait for
   bool readable = false, writable = false;  // what happened
   bool failed = false;                      // an error or a hang-up
   bool ready() const { return readable || writable || failed; }

@@ -1,8 +1,8 @@
 // Room for the guard's waiting connections (64 at most) and its own two.
 #define FD_SETSIZE 256
+#include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <windows.h>
 
 #include <cstring>
 #include <mutex>
@@ -146,7 +146,8 @@ Socket listen_loopback(int port, int backlog) {
     return Socket();
   }
   const Address a = loopback(port);
-  if (bind(raw(s.get()), reinterpret_cast<const sockaddr*>(a.bytes), a.len) != 0 || listen(raw(s.get()), backlog) != 0) {
+  if (bind(raw(s.get()), reinterpret_cast<const sockaddr*>(a.bytes), a.len) != 0 ||
+      listen(raw(s.get()), backlog) != 0) {
     return Socket();
   }
   return s;
@@ -162,11 +163,14 @@ bool interrupted(int code) { return code == WSAEINTR; }
 
 bool connection_failure(int code) {
   switch (code) {
-    case WSAEINTR: case WSAECONNABORTED: case WSAECONNRESET: case WSAENETDOWN:
-    case WSAEHOSTUNREACH: case WSAENETUNREACH: case WSAEHOSTDOWN:
-      return true;
-    default:
-      return false;
+    case WSAEINTR:
+    case WSAECONNABORTED:
+    case WSAECONNRESET:
+    case WSAENETDOWN:
+    case WSAEHOSTUNREACH:
+    case WSAENETUNREACH:
+    case WSAEHOSTDOWN: return true;
+    default: return false;
   }
 }
 

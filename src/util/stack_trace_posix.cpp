@@ -21,8 +21,8 @@ std::string describe_frame(const char* symbol) {
   if (open == std::string::npos || plus == std::string::npos || plus == open + 1) return s;
   std::string mangled = s.substr(open + 1, plus - open - 1);
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(
-      abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), std::free);
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status),
+                                                   std::free);
   if (status != 0 || !demangled) return s;
   return std::string(demangled.get()) + "  [" + s.substr(0, open) + "]";
 }
@@ -40,8 +40,8 @@ std::string format(const std::vector<void*>& frames) {
   std::ostringstream out;
   out << "Stack trace (most recent call first):\n";
   if (frames.empty()) return out.str();
-  std::unique_ptr<char*, void (*)(void*)> symbols(
-      backtrace_symbols(frames.data(), static_cast<int>(frames.size())), std::free);
+  std::unique_ptr<char*, void (*)(void*)> symbols(backtrace_symbols(frames.data(), static_cast<int>(frames.size())),
+                                                  std::free);
   for (size_t i = 0; i < frames.size(); ++i) {
     out << "  #" << i << " " << (symbols ? describe_frame(symbols.get()[i]) : "?") << "\n";
   }

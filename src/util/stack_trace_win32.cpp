@@ -26,8 +26,8 @@ std::string describe_frame(void* address) {
   std::wstring path(wide, n);
   std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
   char utf8[MAX_PATH * 4];
-  int len = WideCharToMultiByte(CP_UTF8, 0, name.c_str(), static_cast<int>(name.size()), utf8, sizeof utf8,
-                                nullptr, nullptr);
+  int len =
+      WideCharToMultiByte(CP_UTF8, 0, name.c_str(), static_cast<int>(name.size()), utf8, sizeof utf8, nullptr, nullptr);
   char offset[32];
   std::snprintf(offset, sizeof offset, "+0x%llx",
                 static_cast<unsigned long long>(static_cast<char*>(address) - reinterpret_cast<char*>(module)));

@@ -38,8 +38,8 @@ std::string read_whole_file(const std::string& path) {
   if (!file_facts(fd, st)) throw_errno("cannot read " + quoted(path), errno);
   if (!st.regular) throw Error(quoted(path) + " is not a regular file");
   if (static_cast<std::uintmax_t>(st.size) > kMaxLogoFileBytes) {
-    throw Error(quoted(path) + " is too large to be a logo (" + std::to_string(st.size >> 20) +
-                " MiB; the limit is " + std::to_string(kMaxLogoFileBytes >> 20) + " MiB)");
+    throw Error(quoted(path) + " is too large to be a logo (" + std::to_string(st.size >> 20) + " MiB; the limit is " +
+                std::to_string(kMaxLogoFileBytes >> 20) + " MiB)");
   }
   std::string data(static_cast<size_t>(st.size), '\0');
   size_t done = 0;
@@ -77,15 +77,9 @@ Source choose_source(std::string_view data, const std::string& path) {
   Source src{data, "", {}};
   src.format = probe::sniff(data);
   switch (src.format) {
-    case probe::Format::Png:
-      src.facts = require(probe::png_facts(data), "PNG");
-      break;
-    case probe::Format::Jpeg:
-      src.facts = require(probe::jpeg_facts(data), "JPEG");
-      break;
-    case probe::Format::Bmp:
-      src.facts = require(probe::bmp_facts(data), "BMP");
-      break;
+    case probe::Format::Png: src.facts = require(probe::png_facts(data), "PNG"); break;
+    case probe::Format::Jpeg: src.facts = require(probe::jpeg_facts(data), "JPEG"); break;
+    case probe::Format::Bmp: src.facts = require(probe::bmp_facts(data), "BMP"); break;
     case probe::Format::Ico: {
       const std::vector<probe::IconEntry> entries = probe::icon_entries(data);
       const probe::IconEntry* best = probe::largest_icon(entries);
@@ -105,8 +99,7 @@ Source choose_source(std::string_view data, const std::string& path) {
       }
       break;
     }
-    case probe::Format::Unknown:
-      throw Error(quoted(path) + " is not a PNG, JPEG, BMP or ICO image");
+    case probe::Format::Unknown: throw Error(quoted(path) + " is not a PNG, JPEG, BMP or ICO image");
   }
   if (!probe::affordable(src.facts)) refuse_size(path, src.facts);
   return src;
@@ -120,18 +113,14 @@ VImage to_rgba8(VImage img) {
   }
   if (img.format() != VIPS_FORMAT_UCHAR) img = img.cast(VIPS_FORMAT_UCHAR);
   switch (img.bands()) {
-    case 1:
-      return VImage::bandjoin({img, img, img}).bandjoin_const({255});
+    case 1: return VImage::bandjoin({img, img, img}).bandjoin_const({255});
     case 2: {
       VImage grey = img.extract_band(0);
       return VImage::bandjoin({grey, grey, grey, img.extract_band(1)});
     }
-    case 3:
-      return img.bandjoin_const({255});
-    case 4:
-      return img;
-    default:
-      return img.extract_band(0, VImage::option()->set("n", 4));
+    case 3: return img.bandjoin_const({255});
+    case 4: return img;
+    default: return img.extract_band(0, VImage::option()->set("n", 4));
   }
 }
 

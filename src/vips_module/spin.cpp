@@ -12,8 +12,8 @@
 // next to transparent pixels do not darken towards the transparent black.
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <cstring>
+#include <numbers>
 
 #include "vips_module/operations.hpp"
 #include "vips_module/vips_support.hpp"

@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <wincodec.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -53,8 +53,7 @@ std::optional<vips::VImage> decode_by_system(probe::Format format, std::string_v
   check(decoder->GetFrameCount(&frames), "count the images");
   if (frames == 0) throw Error("the file holds no image");
   Com<IWICBitmapFrameDecode> image;
-  check(decoder->GetFrame(frame >= 0 && static_cast<UINT>(frame) < frames ? static_cast<UINT>(frame) : 0,
-                          image.out()),
+  check(decoder->GetFrame(frame >= 0 && static_cast<UINT>(frame) < frames ? static_cast<UINT>(frame) : 0, image.out()),
         "decode the image");
   Com<IWICFormatConverter> converter;
   check(factory->CreateFormatConverter(converter.out()), "convert the image");

@@ -28,9 +28,9 @@ RunningTicker::~RunningTicker() {
 
 void RunningTicker::start() {
   proc = app.start();
-  const bool started = wait_until(
-      [&] { return proc->out().find("Starting main loop...") != std::string::npos || !proc->running(); },
-      std::chrono::seconds(10));
+  const bool started =
+      wait_until([&] { return proc->out().find("Starting main loop...") != std::string::npos || !proc->running(); },
+                 std::chrono::seconds(10));
   if (!started || !proc->running()) {
     // A start that ends at once with nothing to say is a second start: some
     // other ticker holds the single-instance port.
@@ -140,8 +140,7 @@ class OneAtATime : public ::testing::Environment {
   std::unique_ptr<E2eLock> lock_;
 };
 
-[[maybe_unused]] ::testing::Environment* const one_at_a_time =
-    ::testing::AddGlobalTestEnvironment(new OneAtATime);
+[[maybe_unused]] ::testing::Environment* const one_at_a_time = ::testing::AddGlobalTestEnvironment(new OneAtATime);
 
 }  // namespace
 }  // namespace orv::test

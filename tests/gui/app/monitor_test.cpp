@@ -69,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, Monitors,
     ::testing::Values(Layout{"PrimaryLeft", {{"*left", 0, 800, "screen"}, {"right", 800, 480, "none"}}, 0, 800},
                       Layout{"PrimaryRight", {{"left", 0, 800, "screen"}, {"*right", 800, 480, "none"}}, 800, 480},
-                      Layout{"NoneMarkedTakesTheFirst", {{"left", 0, 800, "screen"}, {"right", 800, 480, "none"}},
-                             0, 800},
+                      Layout{
+                          "NoneMarkedTakesTheFirst", {{"left", 0, 800, "screen"}, {"right", 800, 480, "none"}}, 0, 800},
                       Layout{"OneMonitorIsTheScreen", {}, 0, kScreenWidth}),
     [](const auto& info) { return std::string(info.param.label); });
 

@@ -180,17 +180,16 @@ TEST_P(AboveTheStrip, AFullScreenWindowIsNeverCoveredAndAnyOtherIs) {
 
 constexpr int W = kScreenWidth, H = kScreenHeight;
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, AboveTheStrip,
-    testing::ValuesIn(std::vector<FullScreenCase>{
-        {"TheWholeScreen", {0, 0, W, H}, false, true},
-        {"MoreThanTheScreen", {-10, -10, W + 20, H + 20}, false, true},
-        {"OnePixelShortOfTheScreen", {0, 0, W - 1, H}, false, false},
-        // The strip shows on the first monitor (none is marked primary).
-        {"AWholeMonitorTheStripShowsOn", {0, 0, W / 2, H}, true, true},
-        {"AlmostAWholeMonitor", {0, 0, W / 2, H - 1}, true, false},
-    }),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Windows, AboveTheStrip,
+                         testing::ValuesIn(std::vector<FullScreenCase>{
+                             {"TheWholeScreen", {0, 0, W, H}, false, true},
+                             {"MoreThanTheScreen", {-10, -10, W + 20, H + 20}, false, true},
+                             {"OnePixelShortOfTheScreen", {0, 0, W - 1, H}, false, false},
+                             // The strip shows on the first monitor (none is marked primary).
+                             {"AWholeMonitorTheStripShowsOn", {0, 0, W / 2, H}, true, true},
+                             {"AlmostAWholeMonitor", {0, 0, W / 2, H - 1}, true, false},
+                         }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OnTop, AWindowThatAlsoKeepsItselfOnTopGetsAFewAnswersNotThousands) {
   start();

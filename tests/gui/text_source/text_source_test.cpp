@@ -267,8 +267,7 @@ TEST_F(TextSourceTest, AfterARestartTheSavedTextShowsUntilTheFileChanges) {
 TEST_F(TextSourceTest, TheFirstBeatAfterARestartComesAfterTwoSeconds) {
   const fs::path file = dir / "news.txt";
   put(file, "file text", t0);
-  TextTicker& t =
-      make_ticker("{\"loaded_text_file_path\": " + settings::quote(file.string()) + "}");
+  TextTicker& t = make_ticker("{\"loaded_text_file_path\": " + settings::quote(file.string()) + "}");
   fs::remove(file);  // the beat will find it missing and stop the watch
   pump(TextSource::kResumeDelayMs - 500);
   EXPECT_TRUE(t.text_source().auto_reload_active());

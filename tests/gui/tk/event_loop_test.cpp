@@ -203,13 +203,23 @@ constexpr bool kThreadChecks = false;
 TEST_F(EventLoop, TheToolkitEnteredFromAWorkerThreadEndsTheProcessInCheckingBuilds) {
   if (!kThreadChecks) GTEST_SKIP() << "the thread checks are compiled into debug and sanitizer builds";
   const std::vector<std::pair<const char*, std::function<void()>>> entries = {
-      {"call", [&] { tk->call({"set", "::x", 1}); }},
-      {"try_call", [&] { tk->try_call({"set", "::x", 1}); }},
+      {"call",
+       [&] {
+         tk->call({"set", "::x", 1});
+       }},
+      {"try_call",
+       [&] {
+         tk->try_call({"set", "::x", 1});
+       }},
       {"command", [&] { tk->command([](const tk::Args&) {}); }},
       {"update", [&] { tk->update(); }},
       {"screen_width", [&] { tk->screen_width(); }},
       {"raw", [&] { (void)tk->raw(); }},
-      {"timer start", [] { tk::Timer t; t.start(0, [] {}); }},
+      {"timer start",
+       [] {
+         tk::Timer t;
+         t.start(0, [] {});
+       }},
   };
   for (const auto& [name, enter] : entries) {
     SCOPED_TRACE(name);

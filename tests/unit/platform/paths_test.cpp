@@ -52,7 +52,8 @@ TEST_F(NonAsciiFolder, TextFileIsReadAndWatched) {
   const auto first = text_file::probe(file, std::nullopt);
   EXPECT_EQ(first.state, text_file::Probe::State::Changed);
   EXPECT_EQ(text_file::probe(file, first.mtime).state, text_file::Probe::State::Unchanged);
-  EXPECT_EQ(text_file::probe(path_from_utf8(utf8("fehlt ✗.txt")), std::nullopt).state, text_file::Probe::State::Missing);
+  EXPECT_EQ(text_file::probe(path_from_utf8(utf8("fehlt ✗.txt")), std::nullopt).state,
+            text_file::Probe::State::Missing);
 }
 
 TEST_F(NonAsciiFolder, SettingsFileIsReplacedWhole) {
