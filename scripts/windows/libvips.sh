@@ -10,7 +10,7 @@ DIR=$(cache_dir libvips "$VERSION" "$0")
 fetch() {
   local dest=$1 dl
   dl=$(mktemp -d)
-  (cd "$dl" && npm pack --silent "@img/sharp-libvips-win32-x64@$VERSION" "@img/sharp-libvips-dev@$VERSION" >/dev/null)
+  (cd "$dl" && npm pack --loglevel=error "@img/sharp-libvips-win32-x64@$VERSION" "@img/sharp-libvips-dev@$VERSION" >/dev/null)
   mkdir -p "$dest/win" "$dest/dev"
   tar -xzf "$dl"/img-sharp-libvips-win32-x64-$VERSION.tgz -C "$dest/win" --strip-components=1
   tar -xzf "$dl"/img-sharp-libvips-dev-$VERSION.tgz -C "$dest/dev" --strip-components=1
