@@ -1,8 +1,9 @@
 // COM ports through the Win32 API. Names are UTF-8 inside the program and
 // wide at every call.
+#include <windows.h>
+
 #include <devguid.h>
 #include <setupapi.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <string>

@@ -1,7 +1,8 @@
 // The desktop on Windows: Tk's own focus and -topmost do what the strip
 // needs, and the capture is GDI's (win32_capture.cpp).
-#include <tk.h>
 #include <windows.h>
+
+#include <tk.h>
 
 #include "tk/desktop.hpp"
 

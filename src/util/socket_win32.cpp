@@ -1,8 +1,9 @@
 // Room for the guard's waiting connections (64 at most) and its own two.
 #define FD_SETSIZE 256
-#include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
+#include <windows.h>
 
 #include <cstring>
 #include <mutex>

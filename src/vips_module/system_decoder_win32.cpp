@@ -1,5 +1,6 @@
-#include <wincodec.h>
 #include <windows.h>
+
+#include <wincodec.h>
 
 #include <string>
 #include <vector>

@@ -2,8 +2,9 @@
  * imports (Windows 10 and later have it). This stand-in lets the Windows
  * tests load libvips under Wine; it is built for the tests only and never
  * shipped. */
-#include <ntsecapi.h>
 #include <windows.h>
+
+#include <ntsecapi.h>
 
 BOOL WINAPI ProcessPrng(PBYTE data, SIZE_T size) {
   while (size > 0) {
