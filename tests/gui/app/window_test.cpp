@@ -3,6 +3,7 @@
 
 #include "dialogs/appearance.hpp"
 #include "support/ticker_fixture.hpp"
+#include "support/wait.hpp"
 
 namespace orv::test {
 namespace {
@@ -306,8 +307,15 @@ TEST_F(Window, EveryCheckEntryShowsItsMarkOnTheDarkMenuAndWhenHighlighted) {
         // own raised edge when highlighted.
         const int x0 = 100 + border + 3, x1 = 100 + border + height - 3;
         const Pixel bg = rgb(highlighted ? e.active_bg : "#0a0a0a");
-        Screenshot shot;
-        const int mark = shot.count(x0, top + 3, x1, bottom - 3, [&](Pixel p) { return !near(p, bg, 60); });
+        // A busy server may show the menu's previous picture for a moment:
+        // read the screen until it shows what is expected or time runs out.
+        int mark = -1;
+        auto settled = [&] {
+          Screenshot shot;
+          mark = shot.count(x0, top + 3, x1, bottom - 3, [&](Pixel p) { return !near(p, bg, 60); });
+          return ticked ? mark > 10 : mark == 0;
+        };
+        orv::test::wait_until(settled, std::chrono::seconds(2), [&] { tk->update(); });
         if (ticked) EXPECT_GT(mark, 10);
         else EXPECT_EQ(mark, 0);
         tk->call({m, "unpost"});

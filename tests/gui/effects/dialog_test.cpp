@@ -207,10 +207,16 @@ TEST_F(Dialog, OpeningRunsEachScaleOnceWithItsValue) {
   EXPECT_DOUBLE_EQ(*t.effects().remembered_alpha(), 0.6);
   EXPECT_DOUBLE_EQ(alpha(), 0.75);
 
+  // Where X keeps window contents, the first picture is taken again once the
+  // windows under the strip are painted anew: let that happen first, so that
+  // it cannot fall inside the opening on a slow machine.
+  pump_until([&] { return captures == 2; }, 1000);
+  const int base = captures;
+
   tk->call({"wm", "attributes", ".", "-alpha", 0.3});
   const int before = *t.effects().blur_background_id();
   open();
-  EXPECT_EQ(captures, 2);  // one rebuild, not one per configuration step
+  EXPECT_EQ(captures, base + 1);  // one rebuild, not one per configuration step
   EXPECT_NE(*t.effects().blur_background_id(), before);
   EXPECT_DOUBLE_EQ(alpha(), 0.75);
 
@@ -220,7 +226,7 @@ TEST_F(Dialog, OpeningRunsEachScaleOnceWithItsValue) {
   tk->call({"wm", "attributes", ".", "-alpha", 1.0});
   open();
   EXPECT_DOUBLE_EQ(alpha(), 0.6);
-  EXPECT_EQ(captures, 2);
+  EXPECT_EQ(captures, base + 1);
 }
 
 TEST_F(Dialog, BlendControlsActAtOnceExceptTheColourEntries) {
