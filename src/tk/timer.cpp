@@ -37,6 +37,11 @@ thread_local Source source;
 
 constexpr int64_t kMaxMargin = 1000;  // never start more than 1 ms early
 
+// How far behind its pace a repeating step may fall and still catch up: the
+// short hold-ups of a busy machine (a tick woken a few periods late) are made
+// up, a real stall is not.
+constexpr int64_t kCatchUpUs = 50000;
+
 struct DueEvent {
   Tcl_Event header;
   uint64_t id;
@@ -133,8 +138,9 @@ void Timer::start_next(int ms, std::function<void()> fn) {
   const int64_t period = static_cast<int64_t>(std::max(ms, 0)) * 1000;
   const int64_t last_due = due_us_;
   start(ms, std::move(fn));
+  const int64_t now = due_us_ - period;
   const int64_t from_due = last_due + period;
-  if (last_due != 0 && from_due >= due_us_ - 2 * period && from_due < due_us_) due_us_ = from_due;
+  if (last_due != 0 && from_due >= now - std::max(period, kCatchUpUs) && from_due < due_us_) due_us_ = from_due;
 }
 
 void Timer::cancel() noexcept {
