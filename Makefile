@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 # cache serves every checkout of the project.
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: all deps build program run test check check-sanitize fuzz fuzz-short bench screenshots clean \
+.PHONY: all deps build program run test check check-sanitize lint fuzz fuzz-short bench screenshots clean \
         windows windows-deps check-windows
 
 all: build
@@ -30,14 +30,15 @@ run: program
 	@scripts/run $(BUILD)/orvanta
 
 # Every test: the normal build, the same tests under ASan + UBSan (unit, GUI
-# and end to end), a short round of each fuzz target, and the Windows build
-# with its tests under Wine. Each stage's time is printed, and all of them at
-# the end.
+# and end to end), the lint, a short round of each fuzz target, and the
+# Windows build with its tests under Wine. Each stage's time is printed, and
+# all of them at the end.
 STAGE = scripts/stage $(CURDIR)/$(BUILD)/test-stages.txt
 test:
 	@rm -f $(BUILD)/test-stages.txt
 	@$(STAGE) "build + tests" $(MAKE) --no-print-directory check
 	@$(STAGE) "sanitizer build + tests" $(MAKE) --no-print-directory check-sanitize
+	@$(STAGE) "lint" $(MAKE) --no-print-directory lint
 	@$(STAGE) "fuzz (short)" $(MAKE) --no-print-directory fuzz-short
 	@$(STAGE) "windows dependencies" $(MAKE) --no-print-directory windows-deps
 	@$(STAGE) "windows build" $(MAKE) --no-print-directory windows
@@ -56,6 +57,16 @@ check-sanitize: deps
 	@cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON -DORVANTA_BENCH=OFF >/dev/null
 	@cmake --build $(BUILD)-asan -j $(JOBS) -- --no-print-directory -s
 	@cd $(BUILD)-asan && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
+
+# clang-tidy with the checks of .clang-tidy over the project's own sources (not
+# the fuzz targets, which need the clang fuzz build), and every C++ file's
+# layout against .clang-format.
+LINT_FORMAT_FILES = $(shell find src tests bench fuzz -name '*.cpp' -o -name '*.hpp' | sort)
+lint: deps $(BUILD)/CMakeCache.txt
+	@clang-format-14 --dry-run --Werror $(LINT_FORMAT_FILES)
+	@run-clang-tidy-14 -p $(BUILD) -j $(JOBS) -quiet '$(CURDIR)/(src|tests|bench)/' >$(BUILD)/lint.log 2>&1 || \
+	  { grep -v '^clang-tidy-14 \|warnings generated\|^Suppressed\|^Use -header-filter\|NOLINT' $(BUILD)/lint.log; \
+	    echo "make lint: clang-tidy found the problems above"; exit 1; }
 
 fuzz-short: deps
 	@scripts/fuzz 15

@@ -36,8 +36,7 @@ inline std::filesystem::path make_app_dir(const std::filesystem::path& exe, cons
   fs::path dir = make_temp_dir(prefix);
   fs::copy_file(exe, dir / "orvanta");
   for (const auto& e : fs::directory_iterator(exe.parent_path()))
-    if (e.path().filename().string().rfind("liborvanta-", 0) == 0)
-      fs::copy_file(e.path(), dir / e.path().filename());
+    if (e.path().filename().string().rfind("liborvanta-", 0) == 0) fs::copy_file(e.path(), dir / e.path().filename());
   if (!settings.empty()) std::ofstream(dir / "settings.txt") << settings;
   return dir;
 }

@@ -117,7 +117,6 @@ Percentiles percentiles(std::vector<double> us) {
   return {at(0.50), at(0.99), us.back()};
 }
 
-
 // Every text should arrive; one the worker picks up later than the next
 // submission is superseded (newest wins), which a scheduling hiccup of the
 // machine can cause. Shown, not judged: the rate above is the target.
@@ -228,8 +227,7 @@ int main() {
     link.wait_idle(5s);
     std::this_thread::sleep_for(50ms);
     double secs = ms_between(t0, Clock::now()) / 1000.0;
-    ok &= report("serial pty: deliveries per second", pty.lines() / secs, "/s", pty.lines() / secs >= 95,
-                 ">= 95/s");
+    ok &= report("serial pty: deliveries per second", pty.lines() / secs, "/s", pty.lines() / secs >= 95, ">= 95/s");
     report_arrived(pty.lines(), n);
   }
 

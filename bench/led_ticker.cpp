@@ -100,7 +100,9 @@ class InProcessTicker : public bench::InProcessStrip {
   }
 
  private:
-  double x() { return tk().call({ticker().strip().canvas, "coords", ticker().strip().text_id()}).elements()[0].as_double(); }
+  double x() {
+    return tk().call({ticker().strip().canvas, "coords", ticker().strip().text_id()}).elements()[0].as_double();
+  }
 };
 
 bool measure_scroll_with_hung_display() {

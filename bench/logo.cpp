@@ -20,11 +20,11 @@
 
 #include "images/engine.hpp"
 #include "in_process.hpp"
+#include "measure.hpp"
 #include "settings/settings_codec.hpp"
 #include "ticker/text_ticker.hpp"
 #include "tk/interp.hpp"
 #include "tk/photo.hpp"
-#include "measure.hpp"
 #include "util/error.hpp"
 
 namespace {
@@ -72,8 +72,7 @@ void BM_SpinFrameToPhoto(benchmark::State& state) {
   tk::Photo photo(strip().tk());
   int step = 1;
   measure(state, [&] {
-    orv::images::Rgba frame =
-        orv::images::engine().spin_frame(src, (step++ % 60) * 6.0, src.width, src.height);
+    orv::images::Rgba frame = orv::images::engine().spin_frame(src, (step++ % 60) * 6.0, src.width, src.height);
     photo.put(frame.pixels.data(), frame.width, frame.height, frame.width * 4);
   });
   state.SetLabel(std::to_string(src.width) + "x" + std::to_string(src.height));

@@ -135,7 +135,8 @@ BENCHMARK(BM_NoiseBackground)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->U
 
 void BM_GradientOverlay(benchmark::State& state) {
   for (auto _ : state) {
-    Rgba overlay = orv::effects::colour_blend_overlay(1920, 60, orv::BlendMode::gradient, {0x1a, 0x1a, 0x2e}, {0x2d, 0x2d, 0x44});
+    Rgba overlay =
+        orv::effects::colour_blend_overlay(1920, 60, orv::BlendMode::gradient, {0x1a, 0x1a, 0x2e}, {0x2d, 0x2d, 0x44});
     benchmark::DoNotOptimize(overlay.pixels.data());
   }
 }

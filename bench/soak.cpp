@@ -74,7 +74,7 @@ int kept_fds(pid_t pid) {
 // Entry centres of the ticker's menus, measured on an identical menu here.
 struct Layout {
   int main_width = 0;
-  int logo_entry_y = 0;        // "🎬 Logo Animation", relative to the menu's top
+  int logo_entry_y = 0;            // "🎬 Logo Animation", relative to the menu's top
   int rotation_y = 0, roll_y = 0;  // in the cascade, relative to its first entry
 };
 

@@ -46,8 +46,8 @@ int xlib_window() {
   XSetWindowAttributes a{};
   a.override_redirect = True;
   a.background_pixel = BlackPixel(d, screen);
-  Window w = XCreateWindow(d, RootWindow(d, screen), 0, 0, DisplayWidth(d, screen), 60, 0, CopyFromParent,
-                           InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+  Window w = XCreateWindow(d, RootWindow(d, screen), 0, 0, DisplayWidth(d, screen), 60, 0, CopyFromParent, InputOutput,
+                           CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
   XStoreName(d, w, kTitle);
   XMapWindow(d, w);
   XFlush(d);
@@ -135,8 +135,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  if (!private_network())
-    std::printf("(not root: the program shares the machine's single-instance port)\n");
+  if (!private_network()) std::printf("(not root: the program shares the machine's single-instance port)\n");
   fs::path dir = bench::make_app_dir(fs::absolute(argv[1]));
   // Tk's input method would parse the locale's Compose table; the program
   // skips it the same way.

@@ -10,12 +10,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   // Odd screens and a measurer that sometimes fails reach every branch.
-  orv::content::QueueReadContext context{
-      {static_cast<int>(size % 2000) - 50, static_cast<int>(size % 1500)},
-      [](const std::string& path) -> std::optional<orv::content::ImageSize> {
-        if (path.size() % 3 == 0) return std::nullopt;
-        return orv::content::ImageSize{static_cast<int>(path.size()) * 1000, 7};
-      }};
+  orv::content::QueueReadContext context{{static_cast<int>(size % 2000) - 50, static_cast<int>(size % 1500)},
+                                         [](const std::string& path) -> std::optional<orv::content::ImageSize> {
+                                           if (path.size() % 3 == 0) return std::nullopt;
+                                           return orv::content::ImageSize{static_cast<int>(path.size()) * 1000, 7};
+                                         }};
   orv::content::DecodedQueue decoded;
   try {
     decoded = orv::content::decode_queue(text, context);

@@ -23,41 +23,41 @@ constexpr int kBannerGap = 4;  // above the banner, in the band
 }  // namespace
 
 void show_about(tk::Interp& tk, const std::string& parent) {
-  style::Banded spec;
-  spec.title = "ℹ️  About - Orvanta";
-  spec.width = 550;
-  spec.height = 350;
-  spec.accent = "#10b981";
-  spec.pressed = "#059669";
-  spec.band_fg = "#0a0a0a";
-  spec.band_height = 60;
-  spec.band_text = "ℹ️  ORVANTA";
-  spec.band_font_size = 18;
-  spec.pad_x = 25;
-  spec.pad_y = 20;
-  spec.buttons_pady = 15;
-  style::BandedPaths d = style::open_banded(tk, spec);
+  style::Banded frame;
+  frame.title = "ℹ️  About - Orvanta";
+  frame.width = 550;
+  frame.height = 350;
+  frame.accent = "#10b981";
+  frame.pressed = "#059669";
+  frame.band_fg = "#0a0a0a";
+  frame.band_height = 60;
+  frame.band_text = "ℹ️  ORVANTA";
+  frame.band_font_size = 18;
+  frame.pad_x = 25;
+  frame.pad_y = 20;
+  frame.buttons_pady = 15;
+  style::BandedPaths d = style::open_banded(tk, frame);
 
   // The band holds the banner and, under it, the version.
   tk.call({"pack", "configure", d.band + ".title", "-expand", 0, "-pady", tk::Obj::list({kBannerGap, 0})});
   tk.call({"label", d.band + ".version", "-text", "Version: " ORVANTA_VERSION, "-font", style::font(11, "bold"),
-           "-background", spec.accent, "-foreground", spec.band_fg});
+           "-background", frame.accent, "-foreground", frame.band_fg});
   tk.call({"pack", d.band + ".version"});
   // The banner and the version need a little more than the band's 60 pixels
   // with the fonts at hand: the band grows rather than clip the version.
   auto req = [&](const std::string& w) { return tk.call({"winfo", "reqheight", w}).as_int(); };
   const int band = kBannerGap + req(d.band + ".title") + req(d.band + ".version");
-  if (band > spec.band_height) tk.call({d.band, "configure", "-height", band});
+  if (band > frame.band_height) tk.call({d.band, "configure", "-height", band});
 
   tk.call({"label", d.content + ".info", "-text", kAboutText, "-font", style::font(12, "bold"), "-foreground",
-           "#4ecdc4", "-background", style::kDialogBg, "-justify", "center"});
+           style::kAccentTeal, "-background", style::kDialogBg, "-justify", "center"});
   tk.call({"pack", d.content + ".info", "-pady", 15});
 
-  style::add_accent_button(tk, d, spec, "close", "✓ CLOSE", tk::Obj::list({"destroy", d.window}), 40, 12);
+  style::add_accent_button(tk, d, frame, "close", "✓ CLOSE", tk::Obj::list({"destroy", d.window}), 40, 12);
   // The contact block with its padding and the button row need more height
   // than 350 pixels (about 420 with the fonts at hand): the window grows to
   // show all of it rather than cut off its first and last lines.
-  style::fit_to_content(tk, d, spec);
+  style::fit_to_content(tk, d, frame);
   style::finish_banded(tk, d, parent);
 }
 

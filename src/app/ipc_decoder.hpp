@@ -28,9 +28,9 @@ constexpr std::string_view IPC_ACTIVATE = "ACTIVATE_WINDOW";
 // sequence are dropped; the byte that broke it is decoded afresh, so
 // "\xC3(" gives "(".
 //
-// White space is what Python's str.strip() strips: U+0009-000D, U+001C-0020,
-// U+0085, U+00A0, U+1680, U+2000-200A, U+2028, U+2029, U+202F, U+205F, U+3000.
-// NUL and zero-width characters are not white space and are kept.
+// White space is utf8::is_space's set: U+0009-000D, U+001C-0020, U+0085,
+// U+00A0, U+1680, U+2000-200A, U+2028, U+2029, U+202F, U+205F, U+3000. NUL and
+// zero-width characters are not white space and are kept.
 //
 // Total: defined for every input, reads nothing outside `bytes`, and throws
 // nothing but std::bad_alloc.

@@ -13,7 +13,7 @@ constexpr const char* kMenuFg = "#ffffff";
 // Check marks: Tk's default is black, which vanishes on the dark menus. The
 // main menu's teal; in the cascades the text colour, which also stands out on
 // their teal and orange highlights.
-constexpr const char* kMainCheckMark = "#4ecdc4";
+constexpr const char* kMainCheckMark = style::kAccentTeal;
 constexpr const char* kCascadeCheckMark = kMenuFg;
 
 enum class Kind { Command, Check, Cascade, Separator };
@@ -44,10 +44,22 @@ void build_menu(tk::Interp& tk, const std::string& menu, MenuCommands& run, cons
                 std::vector<tk::Command>& commands) {
   auto make_menu = [&tk](const std::string& path, const char* active_bg, const char* active_fg, int font_size,
                          bool main_menu) {
-    std::vector<tk::Obj> words{"menu",          path,      "-tearoff",         0,         "-background",
-                               kMenuBg,         "-foreground", kMenuFg,        "-activebackground", active_bg,
-                               "-activeforeground", active_fg, "-font",       style::font(font_size, "bold"),
-                               "-selectcolor", main_menu ? kMainCheckMark : kCascadeCheckMark};
+    std::vector<tk::Obj> words{"menu",
+                               path,
+                               "-tearoff",
+                               0,
+                               "-background",
+                               kMenuBg,
+                               "-foreground",
+                               kMenuFg,
+                               "-activebackground",
+                               active_bg,
+                               "-activeforeground",
+                               active_fg,
+                               "-font",
+                               style::font(font_size, "bold"),
+                               "-selectcolor",
+                               main_menu ? kMainCheckMark : kCascadeCheckMark};
     if (main_menu) {
       for (tk::Obj w : {tk::Obj("-borderwidth"), tk::Obj(3), tk::Obj("-relief"), tk::Obj("raised"),
                         tk::Obj("-activeborderwidth"), tk::Obj(2)})
@@ -66,8 +78,8 @@ void build_menu(tk::Interp& tk, const std::string& menu, MenuCommands& run, cons
         words.insert(words.end(), {"cascade", "-label", e.label, "-menu", e.cascade});
       } else {
         commands.push_back(tk.command([fn = e.action](const tk::Args&) { fn(); }));
-        words.insert(words.end(), {e.kind == Kind::Check ? "checkbutton" : "command", "-label", e.label,
-                                   "-command", commands.back().name()});
+        words.insert(words.end(), {e.kind == Kind::Check ? "checkbutton" : "command", "-label", e.label, "-command",
+                                   commands.back().name()});
         if (e.kind == Kind::Check) words.insert(words.end(), {"-variable", e.variable});
       }
       words.insert(words.end(), {"-activebackground", e.active_bg});
@@ -80,60 +92,64 @@ void build_menu(tk::Interp& tk, const std::string& menu, MenuCommands& run, cons
   const std::string led_menu = menu + ".led";
   make_menu(menu, "#ff6b6b", "#ffffff", 11, true);
   make_menu(direction_menu, "#ffd700", "#000000", 10, false);
-  make_menu(logo_menu, "#00d4aa", "#000000", 10, false);
-  make_menu(led_menu, "#ff9500", "#000000", 10, false);
+  make_menu(logo_menu, style::kAccentMint, "#000000", 10, false);
+  make_menu(led_menu, style::kAccentOrange, "#000000", 10, false);
 
   auto direction = [&run](Direction d) { return [&run, d] { run.set_text_direction(d); }; };
   add_entries(direction_menu, {
-      command("⬅️  Left", "#ffd700", direction(Direction::left)),
-      command("➡️  Right", "#ffd700", direction(Direction::right)),
-      command("⬆️  Up", "#ffd700", direction(Direction::up)),
-      command("⬇️  Down", "#ffd700", direction(Direction::down)),
-  });
+                                  command("⬅️  Left", "#ffd700", direction(Direction::left)),
+                                  command("➡️  Right", "#ffd700", direction(Direction::right)),
+                                  command("⬆️  Up", "#ffd700", direction(Direction::up)),
+                                  command("⬇️  Down", "#ffd700", direction(Direction::down)),
+                              });
 
   auto mode = [&run](LogoMode m) { return [&run, m] { run.set_logo_animation_mode(m); }; };
   add_entries(logo_menu, {
-      check("✨ Enable Animations", "#00d4aa", vars.logo_anim.name(), [&run] { run.toggle_logo_animation(); }),
-      separator(),
-      command("🔄 Rotation", "#00d4aa", mode(LogoMode::rotation)),
-      command("⬆️  Upward Scroll", "#00d4aa", mode(LogoMode::upward_scroll)),
-      command("⏸️  None", "#00d4aa", mode(LogoMode::none)),
-      separator(),
-      command("⏱️  Set Animation Interval", "#00d4aa", [&run] { run.set_logo_animation_interval(); }),
-  });
+                             check("✨ Enable Animations", style::kAccentMint, vars.logo_anim.name(),
+                                   [&run] { run.toggle_logo_animation(); }),
+                             separator(),
+                             command("🔄 Rotation", style::kAccentMint, mode(LogoMode::rotation)),
+                             command("⬆️  Upward Scroll", style::kAccentMint, mode(LogoMode::upward_scroll)),
+                             command("⏸️  None", style::kAccentMint, mode(LogoMode::none)),
+                             separator(),
+                             command("⏱️  Set Animation Interval", style::kAccentMint,
+                                     [&run] { run.set_logo_animation_interval(); }),
+                         });
 
   add_entries(led_menu, {
-      check("✨ Enable LED Display", "#ff9500", vars.led_enabled.name(), [&run] { run.toggle_led_display(); }),
-      separator(),
-      command("🔌 Serial/USB LED", "#ff9500", [&run] { run.setup_serial_led(); }),
-      command("🌐 Network LED", "#ff9500", [&run] { run.setup_network_led(); }),
-      command("📱 Android LED", "#ff9500", [&run] { run.setup_android_led(); }),
-      separator(),
-      command("⚙️  LED Settings", "#ff9500", [&run] { run.show_led_settings(); }),
-  });
+                            check("✨ Enable LED Display", style::kAccentOrange, vars.led_enabled.name(),
+                                  [&run] { run.toggle_led_display(); }),
+                            separator(),
+                            command("🔌 Serial/USB LED", style::kAccentOrange, [&run] { run.setup_serial_led(); }),
+                            command("🌐 Network LED", style::kAccentOrange, [&run] { run.setup_network_led(); }),
+                            command("📱 Android LED", style::kAccentOrange, [&run] { run.setup_android_led(); }),
+                            separator(),
+                            command("⚙️  LED Settings", style::kAccentOrange, [&run] { run.show_led_settings(); }),
+                        });
 
-  add_entries(menu, {
-      command("📄 Select Text File", "#ff6b6b", [&run] { run.load_text_file(); }),
-      command("🖼️  Load Logo", "#ff6b6b", [&run] { run.load_logo(); }),
-      separator(),
-      command("🔤 Font Family", "#4ecdc4", [&run] { run.select_font(); }),
-      command("📏 Font Size", "#4ecdc4", [&run] { run.set_font_size(); }),
-      command("✨ Font Style", "#4ecdc4", [&run] { run.select_font_style(); }),
-      command("🎨 Text Color", "#a855f7", [&run] { run.select_text_color(); }),
-      command("🎭 Background Color", "#a855f7", [&run] { run.select_bg_color(); }),
-      command("⚡ Set Scroll Speed", "#ff9500", [&run] { run.set_scroll_speed(); }),
-      separator(),
-      cascade("📐 Text Direction", "#ffd700", direction_menu),
-      cascade("🎬 Logo Animation", "#00d4aa", logo_menu),
-      separator(),
-      command("✨ Transparency Effects", "#00d4aa", [&run] { run.show_transparency_menu(); }),
-      separator(),
-      check("🔲 Canvas Border", "#6366f1", vars.canvas_border.name(), [&run] { run.toggle_canvas_border(); }),
-      separator(),
-      cascade("💡 Smart LED Display", "#ff9500", led_menu),
-      separator(),
-      command("ℹ️  About", "#10b981", [&run] { run.show_about(); }),
-  });
+  add_entries(
+      menu, {
+                command("📄 Select Text File", "#ff6b6b", [&run] { run.load_text_file(); }),
+                command("🖼️  Load Logo", "#ff6b6b", [&run] { run.load_logo(); }),
+                separator(),
+                command("🔤 Font Family", style::kAccentTeal, [&run] { run.select_font(); }),
+                command("📏 Font Size", style::kAccentTeal, [&run] { run.set_font_size(); }),
+                command("✨ Font Style", style::kAccentTeal, [&run] { run.select_font_style(); }),
+                command("🎨 Text Color", "#a855f7", [&run] { run.select_text_color(); }),
+                command("🎭 Background Color", "#a855f7", [&run] { run.select_bg_color(); }),
+                command("⚡ Set Scroll Speed", style::kAccentOrange, [&run] { run.set_scroll_speed(); }),
+                separator(),
+                cascade("📐 Text Direction", "#ffd700", direction_menu),
+                cascade("🎬 Logo Animation", style::kAccentMint, logo_menu),
+                separator(),
+                command("✨ Transparency Effects", style::kAccentMint, [&run] { run.show_transparency_menu(); }),
+                separator(),
+                check("🔲 Canvas Border", "#6366f1", vars.canvas_border.name(), [&run] { run.toggle_canvas_border(); }),
+                separator(),
+                cascade("💡 Smart LED Display", style::kAccentOrange, led_menu),
+                separator(),
+                command("ℹ️  About", "#10b981", [&run] { run.show_about(); }),
+            });
 }
 
 }  // namespace orv

@@ -13,9 +13,9 @@
 
 namespace orv {
 
-constexpr int64_t kMinRaiseInterval = 250;     // a few raises a second at most
-constexpr int64_t kMaxRaiseInterval = 16000;   // the back-off's ceiling
-constexpr int64_t kAnswerWindow = 1000;        // a cover this soon after a raise answers it
+constexpr int64_t kMinRaiseInterval = 250;    // a few raises a second at most
+constexpr int64_t kMaxRaiseInterval = 16000;  // the back-off's ceiling
+constexpr int64_t kAnswerWindow = 1000;       // a cover this soon after a raise answers it
 
 class RaisePacer {
  public:

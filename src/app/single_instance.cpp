@@ -109,7 +109,7 @@ bool SingleInstanceManager::initialize() {
 }
 
 SingleInstanceManager::Role SingleInstanceManager::take_port() {
-  if (running.load()) return Role::Primary;
+  if (running_.load()) return Role::Primary;
 
   // Non-blocking, so accept() after a wait can never hang on a connection
   // that went away in between.
@@ -125,13 +125,13 @@ SingleInstanceManager::Role SingleInstanceManager::take_port() {
   auto wake = std::make_unique<sock::Wakeup>();
 
   bound_port_ = bound;
-  server_sock = std::move(listener);
+  server_sock_ = std::move(listener);
   wake_ = std::move(wake);
-  running.store(true);
+  running_.store(true);
   try {
-    listener_thread = std::thread([this] { _listen_loop(); });
+    listener_thread_ = std::thread([this] { listen_loop(); });
   } catch (...) {
-    running.store(false);
+    running_.store(false);
     stop();
     throw;
   }
@@ -173,15 +173,15 @@ void SingleInstanceManager::forward_activation() const {
   // close() hands the bytes to the system, which delivers them after we exit.
 }
 
-int SingleInstanceManager::port() const { return running.load() ? bound_port_ : options_.port; }
+int SingleInstanceManager::port() const { return running_.load() ? bound_port_ : options_.port; }
 
 void SingleInstanceManager::stop() noexcept {
-  running.store(false);
-  if (listener_thread.joinable()) {
+  running_.store(false);
+  if (listener_thread_.joinable()) {
     wake_->raise();
-    listener_thread.join();
+    listener_thread_.join();
   }
-  server_sock.reset();
+  server_sock_.reset();
   wake_.reset();
 }
 
@@ -202,16 +202,16 @@ struct SingleInstanceManager::Waiting {
   Clock::time_point accept_resumes{};  // after a shortage of descriptors
 };
 
-void SingleInstanceManager::_listen_loop() {
+void SingleInstanceManager::listen_loop() {
   Waiting waiting;
   std::vector<sock::Wait> fds;
-  while (running.load()) {
+  while (running_.load()) {
     const bool accepting = Clock::now() >= waiting.accept_resumes;
     fds.clear();
     fds.push_back({wake_->fd(), true, false});
     // The wait skips kNoSocket: while backing off, the pending connection
     // must not wake us again and again.
-    fds.push_back({accepting ? server_sock.get() : sock::kNoSocket, true, false});
+    fds.push_back({accepting ? server_sock_.get() : sock::kNoSocket, true, false});
     for (const auto& c : waiting.clients) fds.push_back({c.fd.get(), true, false});
     int timeout = -1;
     if (!waiting.clients.empty()) timeout = ms_until_ceil(waiting.clients.front().deadline);
@@ -251,7 +251,7 @@ void SingleInstanceManager::_listen_loop() {
 
 bool SingleInstanceManager::accept_pending(Waiting& waiting, bool readable) {
   for (int n = 0; n < kAcceptsPerRound; ++n) {
-    sock::Socket conn = sock::accept_one(server_sock.get());
+    sock::Socket conn = sock::accept_one(server_sock_.get());
     if (!conn) {
       const int err = sock::last_error();
       if (sock::connection_failure(err)) continue;

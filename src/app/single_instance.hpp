@@ -88,7 +88,7 @@ class SingleInstanceManager {
   int port() const;
   // This guard holds the port. Stays true if the listener ends on a failure of
   // the listening socket, which stays open, as it does until stop().
-  bool listening() const { return running.load(); }
+  bool listening() const { return running_.load(); }
 
   // Wakes the listener, joins it and closes the listening socket. Waits for a
   // callback in progress, so it must not be called from the callback. The
@@ -98,7 +98,7 @@ class SingleInstanceManager {
 
  private:
   struct Waiting;  // the listener's connections that have not sent yet
-  void _listen_loop();
+  void listen_loop();
   // Accepts what the listening socket has queued; false when it has failed.
   bool accept_pending(Waiting& waiting, bool readable);
   // Decodes what one connection sent and hands a non-empty message to the
@@ -108,10 +108,10 @@ class SingleInstanceManager {
   MessageCallback callback_;
   Options options_;
   int bound_port_ = 0;
-  sock::Socket server_sock;             // the listening socket, once the port is ours
+  sock::Socket server_sock_;            // the listening socket, once the port is ours
   std::unique_ptr<sock::Wakeup> wake_;  // stop() raises it to end the listener
-  std::thread listener_thread;
-  std::atomic<bool> running{false};
+  std::thread listener_thread_;
+  std::atomic<bool> running_{false};
 };
 
 }  // namespace orv

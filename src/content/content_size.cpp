@@ -7,9 +7,9 @@
 namespace orv::content {
 namespace {
 
-constexpr int64_t kMargin = 40;             // around a picture or the lines of a report
-constexpr int64_t kIconMargin = 60;         // around an icon and its text
-constexpr int64_t kLineGap = 10;            // between the lines of an RTF report
+constexpr int64_t kMargin = 40;      // around a picture or the lines of a report
+constexpr int64_t kIconMargin = 60;  // around an icon and its text
+constexpr int64_t kLineGap = 10;     // between the lines of an RTF report
 constexpr int64_t kOtherReportHeight = 400;
 constexpr int kImageMaxHeight = 200;
 constexpr int kImageReportMaxHeight = 300;

@@ -25,7 +25,10 @@ long escape_unit(const std::string& text, size_t i) {
   long unit = 0;
   for (size_t k = i + 2; k < i + 6; ++k) {
     char c = text[k];
-    int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    int v = c >= '0' && c <= '9'   ? c - '0'
+            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                   : -1;
     if (v < 0) return -1;
     unit = unit * 16 + v;
   }
@@ -43,8 +46,10 @@ bool overflows(std::string_view token) {
   long long magnitude = 0;  // of the first significant digit
   bool seen = false;
   for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) {
-    if (seen) ++magnitude;
-    else if (token[i] != '0') seen = true;
+    if (seen)
+      ++magnitude;
+    else if (token[i] != '0')
+      seen = true;
   }
   if (i < token.size() && token[i] == '.') {
     for (++i; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) {
@@ -351,8 +356,7 @@ QueueFileRead read_queue_file(const std::filesystem::path& path, const QueueRead
     // Refused before reading, so a huge file costs no memory.
     auto size = std::filesystem::file_size(path, ec);
     if (!ec && size > kMaxQueueFileBytes)
-      throw Error("file too large: " + std::to_string(size) + " bytes, at most " +
-                  std::to_string(kMaxQueueFileBytes));
+      throw Error("file too large: " + std::to_string(size) + " bytes, at most " + std::to_string(kMaxQueueFileBytes));
     DecodedQueue decoded = decode_queue(text_file::read_bytes(path), context);
     for (const auto& p : decoded.problems)
       console_line(prefix + "item at index " + std::to_string(p.index) + ": " + p.reason);

@@ -14,10 +14,10 @@ namespace {
 
 // What a group carries and gives back when it closes.
 struct GroupState {
-  uint16_t uc = 1;     // fallback characters after \uN
+  uint16_t uc = 1;  // fallback characters after \uN
   bool bold = false;
   bool italic = false;
-  bool skip = false;   // a destination that is not text
+  bool skip = false;  // a destination that is not text
   bool operator==(const GroupState&) const = default;
 };
 
@@ -27,8 +27,10 @@ class GroupStack {
  public:
   size_t depth() const { return depth_; }
   void push(const GroupState& s) {
-    if (!runs_.empty() && runs_.back().state == s && runs_.back().count < UINT32_MAX) ++runs_.back().count;
-    else runs_.push_back({s, 1});
+    if (!runs_.empty() && runs_.back().state == s && runs_.back().count < UINT32_MAX)
+      ++runs_.back().count;
+    else
+      runs_.push_back({s, 1});
     ++depth_;
   }
   GroupState pop() {
@@ -50,9 +52,9 @@ class GroupStack {
 
 enum class Word {
   Other,
-  Par,          // ends a line
-  Space,        // a character written as a word: a space
-  Char,         // a character written as a word: WordInfo::cp
+  Par,    // ends a line
+  Space,  // a character written as a word: a space
+  Char,   // a character written as a word: WordInfo::cp
   Bold,
   Italic,
   Plain,
@@ -85,12 +87,46 @@ const std::unordered_map<std::string_view, WordInfo>& words() {
     t["u"] = {Word::Unicode};
     t["uc"] = {Word::UnicodeSkip};
     t["bin"] = {Word::Bin};
-    for (std::string_view w :
-         {"fonttbl", "colortbl", "stylesheet", "info", "pict", "object", "objdata", "header", "headerl",
-          "headerr", "headerf", "footer", "footerl", "footerr", "footerf", "footnote", "annotation", "fldinst",
-          "listtable", "listoverridetable", "revtbl", "rsidtbl", "filetbl", "generator", "xmlnstbl", "themedata",
-          "colorschememapping", "datastore", "latentstyles", "pn", "bkmkstart", "bkmkend", "nonshppict", "xe",
-          "tc", "txe", "template", "userprops", "atnid", "atnauthor"})
+    for (std::string_view w : {"fonttbl",
+                               "colortbl",
+                               "stylesheet",
+                               "info",
+                               "pict",
+                               "object",
+                               "objdata",
+                               "header",
+                               "headerl",
+                               "headerr",
+                               "headerf",
+                               "footer",
+                               "footerl",
+                               "footerr",
+                               "footerf",
+                               "footnote",
+                               "annotation",
+                               "fldinst",
+                               "listtable",
+                               "listoverridetable",
+                               "revtbl",
+                               "rsidtbl",
+                               "filetbl",
+                               "generator",
+                               "xmlnstbl",
+                               "themedata",
+                               "colorschememapping",
+                               "datastore",
+                               "latentstyles",
+                               "pn",
+                               "bkmkstart",
+                               "bkmkend",
+                               "nonshppict",
+                               "xe",
+                               "tc",
+                               "txe",
+                               "template",
+                               "userprops",
+                               "atnid",
+                               "atnauthor"})
       t[w] = {Word::Destination};
     return t;
   }();
@@ -98,10 +134,10 @@ const std::unordered_map<std::string_view, WordInfo>& words() {
 }
 
 // Windows-1252's bytes 0x80 to 0x9f; 0 where the code page has no character.
-constexpr std::array<char16_t, 32> kCp1252High{
-    0x20ac, 0,      0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017d, 0,      0,      0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
-    0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0,      0x017e, 0x0178};
+constexpr std::array<char16_t, 32> kCp1252High{0x20ac, 0,      0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021,
+                                               0x02c6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017d, 0,
+                                               0,      0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014,
+                                               0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0,      0x017e, 0x0178};
 
 char32_t cp1252(unsigned byte) {
   if (byte >= 0x80 && byte < 0xa0) return kCp1252High[byte - 0x80];
@@ -152,8 +188,7 @@ class Parser {
         ++pos_;
         control(group_start);
         return;
-      default:
-        text_char();
+      default: text_char();
     }
   }
 

@@ -11,15 +11,58 @@ namespace orv {
 namespace appearance {
 
 const std::vector<std::string>& font_families() {
-  static const std::vector<std::string> families{
-      "Arial", "Helvetica", "Times New Roman", "Courier New", "Verdana", "Georgia", "Trebuchet MS", "Impact",
-      "Comic Sans MS", "Tahoma", "Calibri", "Cambria", "Segoe UI", "Roboto", "Open Sans", "Montserrat", "Lato",
-      "Poppins", "Raleway", "Ubuntu", "Playfair Display", "Merriweather", "Source Sans Pro", "Oswald", "Futura",
-      "Gill Sans", "Optima", "Palatino", "Baskerville", "Jameel Noori Nastaleeq", "Al Qalam Taj Nastaleeq",
-      "Nafees Web Naskh", "Noto Nastaliq Urdu", "Pak Nastaleeq", "Urdu Naskh Asiatype", "Noori Nastaleeq",
-      "Fajer Noori Nastalique", "Mehfil-e-Nastaleeq", "Jameel Noori Nastaleeq Kasheeda", "Al Qalam",
-      "Nafees Nastaleeq", "Garamond", "Book Antiqua", "Century Gothic", "Franklin Gothic Medium", "Lucida Console",
-      "Consolas", "Monaco", "Courier", "Lucida Sans Unicode", "MS Sans Serif", "MS Serif"};
+  static const std::vector<std::string> families{"Arial",
+                                                 "Helvetica",
+                                                 "Times New Roman",
+                                                 "Courier New",
+                                                 "Verdana",
+                                                 "Georgia",
+                                                 "Trebuchet MS",
+                                                 "Impact",
+                                                 "Comic Sans MS",
+                                                 "Tahoma",
+                                                 "Calibri",
+                                                 "Cambria",
+                                                 "Segoe UI",
+                                                 "Roboto",
+                                                 "Open Sans",
+                                                 "Montserrat",
+                                                 "Lato",
+                                                 "Poppins",
+                                                 "Raleway",
+                                                 "Ubuntu",
+                                                 "Playfair Display",
+                                                 "Merriweather",
+                                                 "Source Sans Pro",
+                                                 "Oswald",
+                                                 "Futura",
+                                                 "Gill Sans",
+                                                 "Optima",
+                                                 "Palatino",
+                                                 "Baskerville",
+                                                 "Jameel Noori Nastaleeq",
+                                                 "Al Qalam Taj Nastaleeq",
+                                                 "Nafees Web Naskh",
+                                                 "Noto Nastaliq Urdu",
+                                                 "Pak Nastaleeq",
+                                                 "Urdu Naskh Asiatype",
+                                                 "Noori Nastaleeq",
+                                                 "Fajer Noori Nastalique",
+                                                 "Mehfil-e-Nastaleeq",
+                                                 "Jameel Noori Nastaleeq Kasheeda",
+                                                 "Al Qalam",
+                                                 "Nafees Nastaleeq",
+                                                 "Garamond",
+                                                 "Book Antiqua",
+                                                 "Century Gothic",
+                                                 "Franklin Gothic Medium",
+                                                 "Lucida Console",
+                                                 "Consolas",
+                                                 "Monaco",
+                                                 "Courier",
+                                                 "Lucida Sans Unicode",
+                                                 "MS Sans Serif",
+                                                 "MS Serif"};
   return families;
 }
 
@@ -55,7 +98,7 @@ ListDialog family_dialog() {
   d.frame.title = appearance::kFamilyDialogTitle;
   d.frame.width = 500;
   d.frame.height = 250;
-  d.frame.accent = "#4ecdc4";
+  d.frame.accent = style::kAccentTeal;
   d.frame.pressed = "#3bb5b0";
   d.frame.band_fg = "#0a0a0a";
   d.frame.band_text = "🔤 SELECT FONT FAMILY";
@@ -89,10 +132,10 @@ void style_drop_downs(tk::Interp& tk, const style::Banded& frame) {
   tk.call({"ttk::style", "theme", "use", "clam"});
   tk.call({"ttk::style", "configure", "TCombobox", "-fieldbackground", field, "-background", field, "-foreground",
            "#ffffff", "-borderwidth", 2, "-relief", "solid", "-padding", 8, "-font", style::font(11)});
-  tk.call({"ttk::style", "map", "TCombobox",                                      //
-           "-fieldbackground", tk::Obj::list({"readonly", field}),                 //
-           "-selectbackground", tk::Obj::list({"readonly", frame.accent}),         //
-           "-selectforeground", tk::Obj::list({"readonly", frame.band_fg}),        //
+  tk.call({"ttk::style", "map", "TCombobox",                                 //
+           "-fieldbackground", tk::Obj::list({"readonly", field}),           //
+           "-selectbackground", tk::Obj::list({"readonly", frame.accent}),   //
+           "-selectforeground", tk::Obj::list({"readonly", frame.band_fg}),  //
            "-bordercolor", tk::Obj::list({"readonly", frame.accent})});
 }
 
@@ -100,8 +143,8 @@ using ApplyFn = void (AppearanceDialogs::*)(const std::string&, const std::strin
 
 // The banded dialog with a label, a read-only drop-down of `kind.choices`
 // holding `current` (shown even when it is not one of them), APPLY and CANCEL.
-void open_list_dialog(AppearanceDialogs& dialogs, tk::Interp& tk, const std::string& parent,
-                      DialogCommands& commands, const ListDialog& kind, const std::string& current, ApplyFn apply) {
+void open_list_dialog(AppearanceDialogs& dialogs, tk::Interp& tk, const std::string& parent, DialogCommands& commands,
+                      const ListDialog& kind, const std::string& current, ApplyFn apply) {
   style::BandedPaths d = style::open_banded(tk, kind.frame);
 
   const std::string label = d.content + ".label";
@@ -125,8 +168,8 @@ void open_list_dialog(AppearanceDialogs& dialogs, tk::Interp& tk, const std::str
   tk.call({"bind", window, "<Return>", run_apply});
 
   auto height = [&](const std::string& w) { return tk.call({"winfo", "reqheight", w}).as_int(); };
-  const appearance::Spacing gap = appearance::fit_spacing(
-      kind.frame.height, kind.frame.band_height, height(label), height(list), height(d.buttons + ".apply"));
+  const appearance::Spacing gap = appearance::fit_spacing(kind.frame.height, kind.frame.band_height, height(label),
+                                                          height(list), height(d.buttons + ".apply"));
   tk.call({d.content, "configure", "-pady", gap.content_pad});
   tk.call({"pack", "configure", d.buttons, "-pady", gap.buttons_pad});
   tk.call({"pack", label, "-anchor", "w", "-pady", tk::Obj::list({0, gap.label_gap})});
@@ -176,8 +219,12 @@ void AppearanceDialogs::apply_font_style(const std::string& style, const std::st
 }
 
 void AppearanceDialogs::set_font_size() {
-  NumberQuestion q{"Font Size", "Enter font size:", static_cast<double>(s_.font_size), true,
-                   static_cast<double>(-layout::kMaxFontSize), static_cast<double>(layout::kMaxFontSize)};
+  NumberQuestion q{"Font Size",
+                   "Enter font size:",
+                   static_cast<double>(s_.font_size),
+                   true,
+                   static_cast<double>(-layout::kMaxFontSize),
+                   static_cast<double>(layout::kMaxFontSize)};
   // Negative sizes are pixel sizes, as the toolkit reads them; 0 means nothing.
   // Sizes beyond the limit are refused by the prompt with its warning.
   std::optional<int> size = whole(questions_.ask_number(q));
@@ -187,8 +234,8 @@ void AppearanceDialogs::set_font_size() {
 }
 
 void AppearanceDialogs::set_scroll_speed() {
-  NumberQuestion q{"Scroll Speed", "Enter scroll speed (1-100):", static_cast<double>(s_.scroll_speed), true,
-                   1.0, 100.0};
+  NumberQuestion q{"Scroll Speed", "Enter scroll speed (1-100):", static_cast<double>(s_.scroll_speed), true, 1.0,
+                   100.0};
   std::optional<int> speed = whole(questions_.ask_number(q));
   if (!speed) return;
   // The tick already armed keeps its delay; the ones after it take this one.

@@ -29,7 +29,7 @@ std::string new_window_path(const std::string& stem) {
   return "." + stem + std::to_string(++serial);
 }
 
-BandedPaths open_banded(tk::Interp& tk, const Banded& spec) {
+BandedPaths open_banded(tk::Interp& tk, const Banded& frame) {
   BandedPaths d;
   d.window = new_window_path("dialog");
   d.band = d.window + ".band";
@@ -38,25 +38,25 @@ BandedPaths open_banded(tk::Interp& tk, const Banded& spec) {
   const std::string& w = d.window;
 
   tk.call({"toplevel", w});
-  tk.call({"wm", "title", w, spec.title});
-  tk.call({"wm", "geometry", w, std::to_string(spec.width) + "x" + std::to_string(spec.height)});
+  tk.call({"wm", "title", w, frame.title});
+  tk.call({"wm", "geometry", w, std::to_string(frame.width) + "x" + std::to_string(frame.height)});
   tk.call({w, "configure", "-background", kDialogBg});
   tk.call({"wm", "attributes", w, "-topmost", 1});
-  place_centered(tk, w, spec.width, spec.height);
+  place_centered(tk, w, frame.width, frame.height);
   tk.call({"wm", "resizable", w, 0, 0});
 
-  tk.call({"frame", d.band, "-background", spec.accent, "-height", spec.band_height});
+  tk.call({"frame", d.band, "-background", frame.accent, "-height", frame.band_height});
   tk.call({"pack", d.band, "-side", "top", "-fill", "x"});
   tk.call({"pack", "propagate", d.band, 0});
-  tk.call({"label", d.band + ".title", "-text", spec.band_text, "-font", font(spec.band_font_size, "bold"),
-           "-background", spec.accent, "-foreground", spec.band_fg});
+  tk.call({"label", d.band + ".title", "-text", frame.band_text, "-font", font(frame.band_font_size, "bold"),
+           "-background", frame.accent, "-foreground", frame.band_fg});
   tk.call({"pack", d.band + ".title", "-expand", 1});
 
   tk.call({"frame", d.buttons, "-background", kDialogBg});
-  tk.call({"frame", d.content, "-background", kDialogBg, "-padx", spec.pad_x, "-pady", spec.pad_y});
+  tk.call({"frame", d.content, "-background", kDialogBg, "-padx", frame.pad_x, "-pady", frame.pad_y});
   // The button row is packed from the bottom first so that a tall content
   // area never pushes it out of the window.
-  tk.call({"pack", d.buttons, "-side", "bottom", "-pady", spec.buttons_pady});
+  tk.call({"pack", d.buttons, "-side", "bottom", "-pady", frame.buttons_pady});
   tk.call({"pack", d.content, "-side", "top", "-fill", "both", "-expand", 1});
 
   tk.call({"bind", w, "<Escape>", tk::Obj::list({"destroy", w})});
@@ -64,7 +64,7 @@ BandedPaths open_banded(tk::Interp& tk, const Banded& spec) {
   return d;
 }
 
-void add_accent_button(tk::Interp& tk, const BandedPaths& d, const Banded& spec, const std::string& name,
+void add_accent_button(tk::Interp& tk, const BandedPaths& d, const Banded& frame, const std::string& name,
                        const std::string& text, const tk::Obj& command, int padx, int pady) {
   std::string b = d.buttons + "." + name;
   tk.call({"button",
@@ -74,13 +74,13 @@ void add_accent_button(tk::Interp& tk, const BandedPaths& d, const Banded& spec,
            "-command",
            command,
            "-background",
-           spec.accent,
+           frame.accent,
            "-foreground",
-           spec.band_fg,
+           frame.band_fg,
            "-activebackground",
-           spec.pressed,
+           frame.pressed,
            "-activeforeground",
-           spec.band_fg,
+           frame.band_fg,
            "-font",
            font(12, "bold"),
            "-relief",
@@ -128,13 +128,13 @@ void add_dismiss_button(tk::Interp& tk, const BandedPaths& d, const std::string&
   tk.call({"pack", b, "-side", "left", "-padx", 10});
 }
 
-void fit_to_content(tk::Interp& tk, const BandedPaths& d, const Banded& spec) {
+void fit_to_content(tk::Interp& tk, const BandedPaths& d, const Banded& frame) {
   const std::string& w = d.window;
   tk.call({"wm", "withdraw", w});
   tk.update_idletasks();
-  const int width = std::max(spec.width, tk.call({"winfo", "reqwidth", w}).as_int());
-  const int height = std::max(spec.height, tk.call({"winfo", "reqheight", w}).as_int());
-  if (width != spec.width || height != spec.height) {
+  const int width = std::max(frame.width, tk.call({"winfo", "reqwidth", w}).as_int());
+  const int height = std::max(frame.height, tk.call({"winfo", "reqheight", w}).as_int());
+  if (width != frame.width || height != frame.height) {
     tk.call({"wm", "geometry", w, std::to_string(width) + "x" + std::to_string(height)});
     place_centered(tk, w, width, height);
   }

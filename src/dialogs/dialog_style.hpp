@@ -7,8 +7,15 @@
 
 namespace orv::style {
 
+// The accent colours of the menu and the dialogs: orange for the LED and
+// speed entries, mint for the logo and the effects, teal for the fonts and
+// the labels.
+inline constexpr const char* kAccentOrange = "#ff9500";
+inline constexpr const char* kAccentMint = "#00d4aa";
+inline constexpr const char* kAccentTeal = "#4ecdc4";
+
 inline constexpr const char* kDialogBg = "#1a1a2e";
-inline constexpr const char* kLabelFg = "#4ecdc4";
+inline constexpr const char* kLabelFg = kAccentTeal;
 inline constexpr const char* kDismissBg = "#ff6b6b";
 inline constexpr const char* kDismissPressed = "#ff5252";
 inline constexpr const char* kSaveBg = "#10b981";
@@ -31,13 +38,13 @@ void center_on_screen(tk::Interp& tk, const std::string& w);
 // button row. Build with open_banded(), fill `content` and add the buttons,
 // then finish_banded() makes it transient for the ticker window.
 struct Banded {
-  std::string title;       // window title
+  std::string title;  // window title
   int width = 0, height = 0;
-  std::string accent;      // band and accent button colour
-  std::string pressed;     // the accent button's pressed colour
-  std::string band_fg;     // band text colour
+  std::string accent;   // band and accent button colour
+  std::string pressed;  // the accent button's pressed colour
+  std::string band_fg;  // band text colour
   int band_height = 50;
-  std::string band_text;   // the title in capitals
+  std::string band_text;  // the title in capitals
   int band_font_size = 16;
   int pad_x = 20, pad_y = 20;  // padding of the content area
   int buttons_pady = 20;       // space above and below the button row
@@ -52,9 +59,9 @@ struct BandedPaths {
 
 // Builds the window, band, content area and button row (empty). Escape closes
 // the dialog.
-BandedPaths open_banded(tk::Interp& tk, const Banded& spec);
+BandedPaths open_banded(tk::Interp& tk, const Banded& frame);
 // The accent button ("✓ APPLY", "✓ CLOSE") and the dismiss button ("✗ CANCEL").
-void add_accent_button(tk::Interp& tk, const BandedPaths& d, const Banded& spec, const std::string& name,
+void add_accent_button(tk::Interp& tk, const BandedPaths& d, const Banded& frame, const std::string& name,
                        const std::string& text, const tk::Obj& command, int padx = 30, int pady = 10);
 void add_dismiss_button(tk::Interp& tk, const BandedPaths& d, const std::string& name, const std::string& text,
                         const tk::Obj& command);
@@ -62,7 +69,7 @@ void add_dismiss_button(tk::Interp& tk, const BandedPaths& d, const std::string&
 // the size it was opened with, and centres it at that size; it stays not
 // resizable. Laid out while withdrawn, so that it never shows at the smaller
 // size first. Call once the content and the buttons are in.
-void fit_to_content(tk::Interp& tk, const BandedPaths& d, const Banded& spec);
+void fit_to_content(tk::Interp& tk, const BandedPaths& d, const Banded& frame);
 // The last step: transient for the ticker window. The new dialog also takes
 // the keyboard focus, so that Escape reaches it even without a window manager;
 // `focus` names the widget that holds it (the toplevel when empty).

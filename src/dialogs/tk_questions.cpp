@@ -47,8 +47,10 @@ NumberCheck check_number_entry(const std::string& text, const NumberQuestion& q)
   std::string_view t = utf8::trim(text);
   std::optional<double> v = q.whole ? parse_whole(t) : parse_fraction(t);
   if (!v) return {std::nullopt, q.whole ? "Please enter a whole number." : "Please enter a number."};
-  if (q.min && *v < *q.min) return {std::nullopt, "The smallest allowed value is " + format_number(*q.min, q.whole) + "."};
-  if (q.max && *v > *q.max) return {std::nullopt, "The largest allowed value is " + format_number(*q.max, q.whole) + "."};
+  if (q.min && *v < *q.min)
+    return {std::nullopt, "The smallest allowed value is " + format_number(*q.min, q.whole) + "."};
+  if (q.max && *v > *q.max)
+    return {std::nullopt, "The largest allowed value is " + format_number(*q.max, q.whole) + "."};
   return {v, ""};
 }
 
@@ -79,20 +81,20 @@ std::optional<double> TkQuestions::ask_number(const NumberQuestion& q) {
   tk_.call({"wm", "title", w, q.title});
   tk_.call({"wm", "resizable", w, 0, 0});
   tk_.call({"wm", "attributes", w, "-topmost", 1});
-  tk_.call({"label", w + ".prompt", "-text", q.prompt, "-background", style::kDialogBg, "-foreground",
-            style::kLabelFg, "-font", style::font(10, "bold")});
+  tk_.call({"label", w + ".prompt", "-text", q.prompt, "-background", style::kDialogBg, "-foreground", style::kLabelFg,
+            "-font", style::font(10, "bold")});
   tk_.call({"entry", entry, "-width", 30, "-font", style::font(10), "-background", style::kFieldBg, "-foreground",
             "#ffffff", "-insertbackground", "#ffffff", "-relief", "flat"});
   tk_.call({entry, "insert", 0, format_number(q.initial, q.whole)});
   tk_.call({entry, "selection", "range", 0, "end"});
-  tk_.call({"label", warning, "-text", "", "-background", style::kDialogBg, "-foreground", style::kDismissBg,
-            "-font", style::font(9)});
+  tk_.call({"label", warning, "-text", "", "-background", style::kDialogBg, "-foreground", style::kDismissBg, "-font",
+            style::font(9)});
   tk_.call({"frame", w + ".buttons", "-background", style::kDialogBg});
   tk_.call({"button", w + ".buttons.ok", "-text", "OK", "-width", 8, "-command", ok_cmd.name(), "-background",
             style::kSaveBg, "-foreground", style::kSaveFg, "-font", style::font(10, "bold"), "-cursor", "hand2"});
   tk_.call({"button", w + ".buttons.cancel", "-text", "Cancel", "-width", 8, "-command", cancel_cmd.name(),
-            "-background", style::kDismissBg, "-foreground", "#ffffff", "-font", style::font(10, "bold"),
-            "-cursor", "hand2"});
+            "-background", style::kDismissBg, "-foreground", "#ffffff", "-font", style::font(10, "bold"), "-cursor",
+            "hand2"});
   tk_.call({"pack", w + ".prompt", "-anchor", "w", "-pady", tk::Obj::list({0, 5})});
   tk_.call({"pack", entry, "-fill", "x", "-ipady", 3});
   tk_.call({"pack", warning, "-anchor", "w", "-pady", 4});

@@ -11,7 +11,7 @@ namespace orv {
 
 namespace {
 
-constexpr const char* kAccent = "#00d4aa";
+constexpr const char* kAccent = style::kAccentMint;
 constexpr const char* kAccentPressed = "#00b894";
 constexpr const char* kDark = "#0a0a0a";
 constexpr const char* kWhite = "#ffffff";
@@ -80,19 +80,19 @@ void Effects::show_transparency_menu() {
   make_commands();
   const Commands& cmd = *commands_;
 
-  style::Banded spec;
-  spec.title = "✨ Transparency & Visual Effects";
-  spec.width = kWidth;
-  spec.height = kHeight;
-  spec.accent = kAccent;
-  spec.pressed = kAccentPressed;
-  spec.band_fg = kDark;
-  spec.band_height = 60;
-  spec.band_text = "✨ TRANSPARENCY & VISUAL EFFECTS";
-  spec.pad_x = 25;
-  spec.pad_y = 20;
-  spec.buttons_pady = 15;
-  style::BandedPaths d = style::open_banded(tk, spec);
+  style::Banded frame;
+  frame.title = "✨ Transparency & Visual Effects";
+  frame.width = kWidth;
+  frame.height = kHeight;
+  frame.accent = kAccent;
+  frame.pressed = kAccentPressed;
+  frame.band_fg = kDark;
+  frame.band_height = 60;
+  frame.band_text = "✨ TRANSPARENCY & VISUAL EFFECTS";
+  frame.pad_x = 25;
+  frame.pad_y = 20;
+  frame.buttons_pady = 15;
+  style::BandedPaths d = style::open_banded(tk, frame);
   const std::string& w = d.window;
 
   DialogControls c;
@@ -118,14 +118,33 @@ void Effects::show_transparency_menu() {
     return f;
   };
   auto check = [&](const std::string& f, const char* text, const std::string& var, const tk::Command& command) {
-    tk.call({"checkbutton", f + ".check", "-text", text, "-variable", var, "-command", command.name(), "-font",
-             label_font, "-foreground", kWhite, "-background", style::kDialogBg, "-selectcolor", kAccent,
-             "-activebackground", style::kDialogBg, "-activeforeground", kWhite, "-highlightthickness", 0});
+    tk.call({"checkbutton",
+             f + ".check",
+             "-text",
+             text,
+             "-variable",
+             var,
+             "-command",
+             command.name(),
+             "-font",
+             label_font,
+             "-foreground",
+             kWhite,
+             "-background",
+             style::kDialogBg,
+             "-selectcolor",
+             kAccent,
+             "-activebackground",
+             style::kDialogBg,
+             "-activeforeground",
+             kWhite,
+             "-highlightthickness",
+             0});
     tk.call({"pack", f + ".check", "-anchor", "w", "-pady", 5});
   };
   auto small_label = [&](const std::string& path, const char* text) {
-    tk.call({"label", path, "-text", text, "-font", label_font, "-foreground", kLabelFg, "-background",
-             style::kDialogBg});
+    tk.call(
+        {"label", path, "-text", text, "-font", label_font, "-foreground", kLabelFg, "-background", style::kDialogBg});
     tk.call({"pack", path, "-anchor", "w", "-pady", tk::Obj::list({10, 5})});
   };
   // The scale is given its value after its handler, so Tk runs the handler
@@ -133,9 +152,32 @@ void Effects::show_transparency_menu() {
   auto scale = [&](const std::string& f, double from, double to, double step, const tk::Command& command,
                    double value) {
     std::string s = f + ".scale";
-    tk.call({"scale", s, "-from", from, "-to", to, "-resolution", step, "-orient", "horizontal", "-length", 400,
-             "-command", command.name(), "-background", kScaleBg, "-foreground", kWhite, "-troughcolor",
-             style::kDialogBg, "-activebackground", kAccent, "-highlightthickness", 0, "-font", label_font});
+    tk.call({"scale",
+             s,
+             "-from",
+             from,
+             "-to",
+             to,
+             "-resolution",
+             step,
+             "-orient",
+             "horizontal",
+             "-length",
+             400,
+             "-command",
+             command.name(),
+             "-background",
+             kScaleBg,
+             "-foreground",
+             kWhite,
+             "-troughcolor",
+             style::kDialogBg,
+             "-activebackground",
+             kAccent,
+             "-highlightthickness",
+             0,
+             "-font",
+             label_font});
     tk.call({"pack", s, "-anchor", "w", "-pady", 5});
     tk.call({s, "set", value});
   };
@@ -154,8 +196,8 @@ void Effects::show_transparency_menu() {
   check(s3, "Enable Color Blend", c.blend_var, cmd.toggle_blend);
   small_label(s3 + ".label", "Blend Mode:");
   std::string mode = s3 + ".mode";
-  tk.call({"ttk::combobox", mode, "-textvariable", c.blend_mode_var, "-values", blend_mode_names(),
-           "-state", "readonly", "-width", 30, "-font", label_font});
+  tk.call({"ttk::combobox", mode, "-textvariable", c.blend_mode_var, "-values", blend_mode_names(), "-state",
+           "readonly", "-width", 30, "-font", label_font});
   tk.call({"pack", mode, "-anchor", "w", "-pady", 5});
   tk.call({"bind", mode, "<<ComboboxSelected>>", cmd.update_mode.name()});
 
@@ -177,13 +219,13 @@ void Effects::show_transparency_menu() {
     (n == 1 ? c.blend_color1_entry : c.blend_color2_entry) = entry;
   }
 
-  style::add_accent_button(tk, d, spec, "apply", "✓ APPLY", cmd.apply.with({w}));
+  style::add_accent_button(tk, d, frame, "apply", "✓ APPLY", cmd.apply.with({w}));
   style::add_dismiss_button(tk, d, "close", "✗ CLOSE", tk::Obj::list({"destroy", w}));
 
   // With the fonts at hand the content needs more than 550 x 450 pixels
   // (about 620 x 690 here); the dialog grows to hold it, so the colour row
   // and the buttons are never cut off.
-  style::fit_to_content(tk, d, spec);
+  style::fit_to_content(tk, d, frame);
 
   tk.call({"bind", w, "<Destroy>", cmd.closed.with({w, "%W"})});
   dialogs_.push_back(c);

@@ -23,11 +23,11 @@ constexpr std::span<const Named<Kind>> names_of(Kind) { return kKindNames; }
 inline constexpr long long kDefaultTcpPort = 8080;
 
 struct LedConfig {
-  Kind kind = Kind::none;        // led_type; a type outside the set acts as none
-  std::string serial_port;       // led_port: device name, e.g. "/dev/ttyUSB0"
-  std::string ip;                // led_ip: IPv4 or IPv6 literal or host name, as entered
+  Kind kind = Kind::none;            // led_type; a type outside the set acts as none
+  std::string serial_port;           // led_port: device name, e.g. "/dev/ttyUSB0"
+  std::string ip;                    // led_ip: IPv4 or IPv6 literal or host name, as entered
   long long port = kDefaultTcpPort;  // led_port_num: as entered, not range-checked
-  std::string color = "white";   // text_color: sent with every HTTP message
+  std::string color = "white";       // text_color: sent with every HTTP message
 };
 
 // "network" and "android" behave the same on the wire.

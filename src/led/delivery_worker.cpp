@@ -133,8 +133,7 @@ void DeliveryWorker::deliver(const Job& job, SerialPort* port, const Interrupt& 
   // Every failure is silent: the next submission simply tries again.
   try {
     switch (job.route) {
-      case Route::none:
-        return;
+      case Route::none: return;
       case Route::serial:
         if (port) port->write_all(serial_message(job.text), interrupt);
         return;
@@ -150,9 +149,7 @@ void DeliveryWorker::deliver(const Job& job, SerialPort* port, const Interrupt& 
           if (outcome != HttpPoster::Outcome::failed) return;
         }
         [[fallthrough]];
-      case Route::raw:
-        send_raw_line(job.config.ip, job.config.port, job.text, interrupt);
-        return;
+      case Route::raw: send_raw_line(job.config.ip, job.config.port, job.text, interrupt); return;
     }
   } catch (const std::exception&) {
   }

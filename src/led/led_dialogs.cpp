@@ -16,9 +16,8 @@ constexpr const char* kConfigureFirst =
 constexpr const char* kNoSerialSupport =
     "Serial support not available.\n\n"
     "Install the serial-port package (libserialport0) to use a serial LED display.";
-constexpr const char* kAndroidNote =
-    "Note: Android device must be on same network\nand running LED display app/server";
-constexpr const char* kNoteFg = "#ff9500";
+constexpr const char* kAndroidNote = "Note: Android device must be on same network\nand running LED display app/server";
+constexpr const char* kNoteFg = style::kAccentOrange;
 constexpr const char* kNoPortsFg = "#ff6b6b";
 
 }  // namespace
@@ -54,14 +53,16 @@ void LedOutput::toggle_led_display() {
     enabled_var_.set(false);
     return;
   }
-  if (s_.led_enabled) connect_led_display();
-  else disconnect_led_display();
+  if (s_.led_enabled)
+    connect_led_display();
+  else
+    disconnect_led_display();
 }
 
 void LedOutput::show_led_settings() {
   questions_.message(MessageKind::Info, "LED Display Settings",
-                         led::status_text(s_.led_enabled, s_.led_type.known(), s_.led_port.value_or(""),
-                                          s_.led_ip.value_or(""), s_.led_port_num));
+                     led::status_text(s_.led_enabled, s_.led_type.known(), s_.led_port.value_or(""),
+                                      s_.led_ip.value_or(""), s_.led_port_num));
 }
 
 void LedOutput::setup_serial_led() {
@@ -124,8 +125,8 @@ void LedOutput::open_address_dialog(bool android) {
              "-background", style::kDialogBg});
     tk.call({"pack", w + ".note", "-pady", 10});
   }
-  add_button(tk, w + ".save", "Save", dialogs_.add(w, [this, w, android](const tk::Args&) { save_address(w, android); }),
-             10);
+  add_button(tk, w + ".save", "Save",
+             dialogs_.add(w, [this, w, android](const tk::Args&) { save_address(w, android); }), 10);
 }
 
 void LedOutput::save_address(const std::string& window, bool android) {

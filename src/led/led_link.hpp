@@ -6,8 +6,9 @@
 //
 // Nothing here waits for a display: deliveries run on a DeliveryWorker, the
 // connection test on a short-lived thread. Console lines come back through the
-// callback given to connect(), possibly from that thread; the caller hands
-// them on to the UI thread. The callback must not block on the UI thread.
+// callback given to connect(), possibly from that thread, so the callback must
+// be safe to call from any thread and must not wait for the UI thread (the
+// ticker's writes the line straight to the console).
 #include <chrono>
 #include <functional>
 #include <memory>

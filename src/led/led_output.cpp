@@ -7,8 +7,10 @@ namespace orv {
 namespace {
 
 void assign_or_clear(std::string& to, const OptString& from) {
-  if (from) to = *from;
-  else to.clear();
+  if (from)
+    to = *from;
+  else
+    to.clear();
 }
 
 }  // namespace

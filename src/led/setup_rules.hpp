@@ -9,7 +9,7 @@
 
 namespace orv::led {
 
-// `text` without ASCII white space at either end.
+// `text` without ASCII white space (space, \t, \n, \v, \f, \r) at either end.
 std::string_view trim(std::string_view text);
 
 // The port of the network and Android dialogs, from the port entry's trimmed

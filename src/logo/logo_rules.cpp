@@ -30,9 +30,7 @@ double roll_easing(int frame) {
   return 1.0 - (1.0 - p) * (1.0 - p);
 }
 
-double roll_incoming_start_y(int canvas_height, int logo_height) {
-  return canvas_height + half_down(logo_height);
-}
+double roll_incoming_start_y(int canvas_height, int logo_height) { return canvas_height + half_down(logo_height); }
 
 RollFrame roll_frame(int frame, int canvas_height, int logo_height, double start_y, double target_y) {
   const double e = roll_easing(frame);

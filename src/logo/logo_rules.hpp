@@ -5,13 +5,13 @@
 
 namespace orv::logo {
 
-inline constexpr int kLogoX = 5;          // left edge of a placed logo
-inline constexpr int kLogoPadding = 20;   // the clip rectangle's margin on each side
+inline constexpr int kLogoX = 5;         // left edge of a placed logo
+inline constexpr int kLogoPadding = 20;  // the clip rectangle's margin on each side
 
-inline constexpr int kSpinSteps = 60;     // 61 frames: 0, 6, ... 360 degrees
+inline constexpr int kSpinSteps = 60;  // 61 frames: 0, 6, ... 360 degrees
 inline constexpr int kSpinFrameMs = 15;
 
-inline constexpr int kRollFrames = 180;   // 3000 ms at 60 frames per second
+inline constexpr int kRollFrames = 180;  // 3000 ms at 60 frames per second
 inline constexpr int kRollFrameMs = 16;
 inline constexpr double kRollRemoveAt = 0.95;  // the outgoing copy goes at this progress
 
@@ -43,8 +43,8 @@ double roll_easing(int frame);
 // copy travels from start_y to target_y (start_y - (H + L) when the
 // transition began).
 struct RollFrame {
-  double incoming_y = 0;   // rises from H + L/2 to H/2
-  double outgoing_y = 0;   // start_y - (start_y - target_y) * e
+  double incoming_y = 0;         // rises from H + L/2 to H/2
+  double outgoing_y = 0;         // start_y - (start_y - target_y) * e
   bool remove_outgoing = false;  // p >= 0.95: the outgoing copy is deleted now
 };
 RollFrame roll_frame(int frame, int canvas_height, int logo_height, double start_y, double target_y);

@@ -57,8 +57,8 @@ void Logo::load_logo_image(const std::string& file_path) {
     logo_width_ = logo::logo_area_width(w, logo_padding_);
     logo_id_ = tk.call({c, "create", "image", logo_x_, H / 2, "-anchor", "w", "-image", logo_->name()}).as_int();
     const logo::Rect r = logo::clip_rect(logo_x_, logo_padding_, w, H);
-    logo_clip_rect_ = tk.call({c, "create", "rectangle", r.x1, r.y1, r.x2, r.y2, "-fill", look_.bg_color,
-                               "-outline", look_.bg_color, "-width", 0})
+    logo_clip_rect_ = tk.call({c, "create", "rectangle", r.x1, r.y1, r.x2, r.y2, "-fill", look_.bg_color, "-outline",
+                               look_.bg_color, "-width", 0})
                           .as_int();
 
     // 12. Clip rectangle directly above the text (and so above its shadow),

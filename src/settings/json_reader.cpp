@@ -35,8 +35,10 @@ bool is_overflow(std::string_view token) {
     }
     if (!after_point) ++int_digits;
     if (!significant) {
-      if (token[i] == '0') ++leading_zeros;
-      else significant = true;
+      if (token[i] == '0')
+        ++leading_zeros;
+      else
+        significant = true;
     }
   }
   long long exponent = 0;
@@ -94,8 +96,10 @@ class Reader {
         }
         Frame& top = open.back();
         const bool object = top.value.is_object();
-        if (object) top.value[top.key] = std::move(done);  // of a key given twice the last counts
-        else top.value.push_back(std::move(done));
+        if (object)
+          top.value[top.key] = std::move(done);  // of a key given twice the last counts
+        else
+          top.value.push_back(std::move(done));
         skip_space();
         const char d = next_char(object ? "',' or '}'" : "',' or ']'");
         if (d == ',') {
@@ -104,8 +108,8 @@ class Reader {
           if (object) top.key = read_key();
           break;
         }
-        if (d != (object ? '}' : ']')) fail(std::string("expected ") + (object ? "',' or '}'" : "',' or ']'") +
-                                            ", found '" + printable(d) + "'");
+        if (d != (object ? '}' : ']'))
+          fail(std::string("expected ") + (object ? "',' or '}'" : "',' or ']'") + ", found '" + printable(d) + "'");
         ++i_;
         done = std::move(top.value);
         open.pop_back();
@@ -164,10 +168,14 @@ class Reader {
     for (int k = 0; k < 4; ++k) {
       const char c = t_[i_];
       unsigned d;
-      if (is_digit(c)) d = static_cast<unsigned>(c - '0');
-      else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-      else fail("a \\u escape needs four hexadecimal digits");
+      if (is_digit(c))
+        d = static_cast<unsigned>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        d = static_cast<unsigned>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        d = static_cast<unsigned>(c - 'A' + 10);
+      else
+        fail("a \\u escape needs four hexadecimal digits");
       v = v * 16 + d;
       ++i_;
     }
@@ -238,8 +246,10 @@ class Reader {
       if (i_ == from) fail(at_end() ? "unexpected end of input in a number" : "expected a digit in a number");
     };
     if (t_[i_] == '-') ++i_;
-    if (!at_end() && t_[i_] == '0') ++i_;
-    else digits();
+    if (!at_end() && t_[i_] == '0')
+      ++i_;
+    else
+      digits();
     bool integral = true;
     if (!at_end() && t_[i_] == '.') {
       integral = false;

@@ -28,8 +28,10 @@ void write_value(std::string& out, int v) { out += std::to_string(v); }
 void write_value(std::string& out, bool v) { out += v ? "true" : "false"; }
 void write_value(std::string& out, double v) { out += format_double(v); }
 void write_value(std::string& out, const OptString& v) {
-  if (v) out += quote(*v);
-  else out += "null";
+  if (v)
+    out += quote(*v);
+  else
+    out += "null";
 }
 void write_value(std::string& out, const ScrollPosition& v) {
   out += "{\"x\": " + std::to_string(v.x) + ", \"y\": " + std::to_string(v.y) + "}";
@@ -224,7 +226,7 @@ std::string encode(const Settings& s) {
   // Each member's text at its position, then joined in that order.
   std::string members[kSettingsCount];
 #define ORVANTA_WRITE(pos, name, type, def, fallback) \
-  members[pos - 1] = "\"" #name "\": ";                \
+  members[pos - 1] = "\"" #name "\": ";               \
   write_value(members[pos - 1], group.name);
 #define ORVANTA_WRITE_GROUP(member, Type, ROWS) \
   {                                             \
@@ -244,8 +246,8 @@ std::string encode(const Settings& s) {
 }
 
 void decode(std::string_view text, Settings& s, std::vector<std::string>& ignored) {
-  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xef &&
-      static_cast<unsigned char>(text[1]) == 0xbb && static_cast<unsigned char>(text[2]) == 0xbf) {
+  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xef && static_cast<unsigned char>(text[1]) == 0xbb &&
+      static_cast<unsigned char>(text[2]) == 0xbf) {
     throw Error("Unexpected UTF-8 BOM: line 1 column 1 (char 0)");
   }
   const json doc = parse_json(text);
@@ -253,21 +255,22 @@ void decode(std::string_view text, Settings& s, std::vector<std::string>& ignore
   const Settings defaults{};
   // The lines of ignored members, reported in the file's member order.
   std::optional<std::string> refused[kSettingsCount];
-#define ORVANTA_READ(pos, name, type, def, fallback)                       \
-  if (auto it = doc.find(#name); it != doc.end()) {                        \
-    std::string why;                                                       \
-    type value{def};                                                       \
-    if (read_value(*it, value, why) && within_limits(#name, value, why))  \
-      group.name = std::move(value);                                       \
-    else refused[pos - 1] = "Ignoring setting " #name ": " + why;          \
-  } else if (fallback == Default) {                                        \
-    group.name = fallback_group.name;                                      \
+#define ORVANTA_READ(pos, name, type, def, fallback)                     \
+  if (auto it = doc.find(#name); it != doc.end()) {                      \
+    std::string why;                                                     \
+    type value{def};                                                     \
+    if (read_value(*it, value, why) && within_limits(#name, value, why)) \
+      group.name = std::move(value);                                     \
+    else                                                                 \
+      refused[pos - 1] = "Ignoring setting " #name ": " + why;           \
+  } else if (fallback == Default) {                                      \
+    group.name = fallback_group.name;                                    \
   }
-#define ORVANTA_READ_GROUP(member, Type, ROWS)             \
-  {                                                        \
-    Type& group = s.member;                                \
-    const Type& fallback_group = defaults.member;          \
-    ROWS(ORVANTA_READ)                                     \
+#define ORVANTA_READ_GROUP(member, Type, ROWS)    \
+  {                                               \
+    Type& group = s.member;                       \
+    const Type& fallback_group = defaults.member; \
+    ROWS(ORVANTA_READ)                            \
   }
   ORVANTA_SETTINGS_GROUPS(ORVANTA_READ_GROUP)
 #undef ORVANTA_READ_GROUP

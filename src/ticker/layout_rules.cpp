@@ -48,8 +48,8 @@ std::string shadow_color(const std::string& bg_color) {
   return "#000000";
 }
 
-TickPlan plan_scroll_tick(std::optional<Direction> direction, const Box& box, int screen_width, int height, int center_x,
-                          double text_y) {
+TickPlan plan_scroll_tick(std::optional<Direction> direction, const Box& box, int screen_width, int height,
+                          int center_x, double text_y) {
   TickPlan plan;
   const double half = floor_half(height);
   const double cx = center_x;

@@ -68,7 +68,7 @@ struct TickPlan {
 
 // `box` is the text item's bounding box, `text_y` its current y. A direction
 // outside the four moves nothing.
-TickPlan plan_scroll_tick(std::optional<Direction> direction, const Box& box, int screen_width, int height, int center_x,
-                          double text_y);
+TickPlan plan_scroll_tick(std::optional<Direction> direction, const Box& box, int screen_width, int height,
+                          int center_x, double text_y);
 
 }  // namespace orv::layout

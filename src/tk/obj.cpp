@@ -38,6 +38,7 @@ Obj Obj::borrow(Tcl_Obj* o) { return Obj(o); }
 Obj::Obj(const Obj& other) noexcept : Obj(other.obj_) {}
 Obj::Obj(Obj&& other) noexcept : obj_(other.obj_) { other.obj_ = nullptr; }
 
+// NOLINTNEXTLINE(bugprone-unhandled-self-assignment): the order below handles it.
 Obj& Obj::operator=(const Obj& other) noexcept {
   // Take the new reference before dropping the old one: self-assignment and
   // aliasing stay safe.

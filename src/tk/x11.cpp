@@ -153,7 +153,7 @@ struct FocusKeeper::State {
       for (const Obj& top : tops) {
         if (tk.call({"winfo", "toplevel", top}).str() != top.str()) continue;
         if (!tk.call({"winfo", "viewable", top}).as_bool()) continue;
-        const std::string path = top.str();
+        std::string path = top.str();
         Tk_Window win = detail::tk_window(tk, path);
         if (win && (Tk_WindowId(win) == w || wrapper_of(win) == w)) return path;
       }
@@ -210,20 +210,13 @@ int stack_event(void* data, XEvent* ev) {
   if (ev->xany.display != self->display_) return 0;
   Window parent = 0;
   switch (ev->type) {
-    case MapNotify:
-      parent = ev->xmap.event;
-      break;
+    case MapNotify: parent = ev->xmap.event; break;
     case UnmapNotify:  // a full-screen window that goes may leave others over the strip
       parent = ev->xunmap.event;
       break;
-    case ConfigureNotify:
-      parent = ev->xconfigure.event;
-      break;
-    case CirculateNotify:
-      parent = ev->xcirculate.event;
-      break;
-    default:
-      return 0;
+    case ConfigureNotify: parent = ev->xconfigure.event; break;
+    case CirculateNotify: parent = ev->xcirculate.event; break;
+    default: return 0;
   }
   if (parent == self->root_ && self->changed_) self->changed_();
   return 0;  // Tk goes on with the event as usual

@@ -7,7 +7,7 @@
 
 #include "tk/interp.hpp"
 
-union _XEvent;
+union _XEvent;  // NOLINT(bugprone-reserved-identifier): Xlib's own name for XEvent
 
 namespace tk::x11 {
 

@@ -61,8 +61,7 @@ bool copy_from(Display* d, Drawable src, const Area& readable, int x, int y, orv
   XImage* img = nullptr;
   {
     ErrorTrap trap(d, X_GetImage);
-    img = XGetImage(d, src, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0), AllPlanes,
-                    ZPixmap);
+    img = XGetImage(d, src, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0), AllPlanes, ZPixmap);
     if (trap.failed() && img) {
       XDestroyImage(img);
       img = nullptr;
@@ -161,8 +160,7 @@ unsigned long wallpaper_pixmap(Interp& tk) {
     unsigned long items, after;
     unsigned char* data = nullptr;
     Pixmap pm = 0;
-    if (XGetWindowProperty(d, root, prop, 0, 1, False, XA_PIXMAP, &type, &format, &items, &after, &data) ==
-            Success &&
+    if (XGetWindowProperty(d, root, prop, 0, 1, False, XA_PIXMAP, &type, &format, &items, &after, &data) == Success &&
         data && type == XA_PIXMAP && format == 32 && items == 1) {
       pm = static_cast<Pixmap>(*reinterpret_cast<unsigned long*>(data));
     }
@@ -194,8 +192,8 @@ KeptWindowContents::~KeptWindowContents() {
   XCompositeUnredirectSubwindows(d, DefaultRootWindow(d), CompositeRedirectAutomatic);
 }
 
-std::optional<orv::images::Rgb> capture_rect(Interp& tk, int x, int y, int width, int height,
-                                             const std::string& behind, bool contents_kept) {
+std::optional<orv::images::Rgb> capture_rect(Interp& tk, int x, int y, int width, int height, const std::string& behind,
+                                             bool contents_kept) {
   Display* d = display_of(tk);
   if (!d || width <= 0 || height <= 0 || !screen_is_32bit_truecolor(d)) return std::nullopt;
   orv::images::Rgb out;

@@ -30,7 +30,9 @@ std::optional<Invalid> validate(std::string_view s);
 // `s` with every byte that does not belong to a valid sequence dropped.
 std::string drop_invalid(std::string_view s);
 
-// White space as Unicode defines it (the set Python's str.strip() removes).
+// White space: U+0009-000D, U+001C-0020, U+0085, U+00A0, U+1680,
+// U+2000-200A, U+2028, U+2029, U+202F, U+205F and U+3000. NUL, U+180E and the
+// zero-width characters are not white space.
 bool is_space(char32_t cp);
 
 // `s` (valid UTF-8) without leading and trailing white space.

@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <thread>
 
 #include "dialogs/appearance.hpp"
 #include "support/e2e.hpp"
@@ -25,11 +24,25 @@ constexpr int kFontSize = 4;
 void choose_menu_entry(int entry) {
   const auto& main = menu_layout(".menu");
   click(200, 30, 3);
-  auto menu_bg = [](Pixel p) { return p == Pixel{0x0a, 0x0a, 0x0a}; };
-  ASSERT_TRUE(wait_until([&] { return Screenshot().count(210, 100, 200 + main.width - 10, 110, menu_bg) > 100; }, 5s))
-      << "the menu did not open";
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(wait_for_menu("menu", 5s)) << "the menu did not open";
   click(240, 30 + main.center_y[entry]);
+}
+
+// Types into the number prompt titled `title` once it holds the keyboard
+// focus, and presses Return.
+void answer_prompt(const std::string& title, const std::string& typed) {
+  ASSERT_TRUE(wait_for_focus(title)) << "the prompt did not take the keyboard focus";
+  type_text(typed);  // replaces the selected initial value
+  press_key("Return");
+}
+
+// Types an answer that the prompt refuses, and waits for its warning to show.
+void answer_prompt_wrongly(const std::string& title, const std::string& typed) {
+  ASSERT_TRUE(wait_for_focus(title)) << "the prompt did not take the keyboard focus";
+  const int before = warning_red_in(title);  // the Cancel button
+  type_text(typed);
+  press_key("Return");
+  EXPECT_TRUE(wait_until([&] { return warning_red_in(title) > before + 150; }, 3s)) << "the warning's text";
 }
 
 // Where the family dialog's APPLY button stands, relative to the dialog's top
@@ -81,12 +94,12 @@ TEST(FontFamilyDialog, AFamilyPickedInTheListAndAppliedIsSaved) {
 
   // The list has the keyboard focus: Down opens it on "Helvetica", four more
   // steps reach "Georgia", Return takes it.
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(wait_for_focus(appearance::kFamilyDialogTitle));
   press_key("Down");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(wait_for_window("popdown", 3000)) << "the list did not open";
   for (int i = 0; i < 4; ++i) press_key("Down");
   press_key("Return");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(wait_until([] { return !window_mapped("popdown"); }, 3s)) << "the list did not close";
   ASSERT_TRUE(window_mapped(appearance::kFamilyDialogTitle)) << "Return in the open list only picks";
   click(dialog->x + apply.x, dialog->y + apply.y);
   ASSERT_TRUE(wait_until([] { return !window_mapped(appearance::kFamilyDialogTitle); }, 3s));
@@ -98,28 +111,15 @@ TEST(NumberPrompt, AFontSizeResizesTheStripAndAWrongEntryIsRefusedWithAWarning) 
   RunningTicker t;
   ASSERT_NO_FATAL_FAILURE(choose_menu_entry(kFontSize));
   ASSERT_TRUE(wait_for_window("Font Size"));
-  std::this_thread::sleep_for(200ms);
-  type_text("72");  // replaces the selected initial value
-  press_key("Return");
+  ASSERT_NO_FATAL_FAILURE(answer_prompt("Font Size", "72"));
   ASSERT_TRUE(wait_until([] { return !window_mapped("Font Size"); }, 3s));
   ASSERT_TRUE(wait_until([] { return wait_for_window("Text Ticker")->height == 113; }, 3s));
 
   ASSERT_NO_FATAL_FAILURE(choose_menu_entry(kFontSize));
-  auto prompt = wait_for_window("Font Size");
-  ASSERT_TRUE(prompt);
-  std::this_thread::sleep_for(200ms);
-  // The warning is written in the Cancel button's red; its letters are smoothed.
-  auto warning_red = [](Pixel p) { return p.r > 150 && p.r > p.g + 60 && p.r > p.b + 60; };
-  auto red_in_prompt = [&] {
-    auto w = wait_for_window("Font Size");
-    return Screenshot().count(w->x, w->y, w->x + w->width, w->y + w->height, warning_red);
-  };
-  const int before = red_in_prompt();  // the Cancel button
-  type_text("huge");
-  press_key("Return");
-  std::this_thread::sleep_for(400ms);
+  ASSERT_TRUE(wait_for_window("Font Size"));
+  // The warning is written in the Cancel button's red.
+  ASSERT_NO_FATAL_FAILURE(answer_prompt_wrongly("Font Size", "huge"));
   EXPECT_TRUE(window_mapped("Font Size"));
-  EXPECT_GT(red_in_prompt(), before + 150) << "the warning's text";
 
   press_key("Escape");
   ASSERT_TRUE(wait_until([] { return !window_mapped("Font Size"); }, 3s));
@@ -142,10 +142,7 @@ TEST(NumberPrompt, FontSizesBeyondTheLimitAreIgnoredLoadedAndRefusedTyped) {
     SCOPED_TRACE(typed);
     ASSERT_NO_FATAL_FAILURE(choose_menu_entry(kFontSize));
     ASSERT_TRUE(wait_for_window("Font Size"));
-    std::this_thread::sleep_for(200ms);
-    type_text(typed);
-    press_key("Return");
-    std::this_thread::sleep_for(400ms);
+    ASSERT_NO_FATAL_FAILURE(answer_prompt_wrongly("Font Size", typed));
     EXPECT_TRUE(window_mapped("Font Size"));
     press_key("Escape");
     ASSERT_TRUE(wait_until([] { return !window_mapped("Font Size"); }, 3s));
@@ -154,9 +151,7 @@ TEST(NumberPrompt, FontSizesBeyondTheLimitAreIgnoredLoadedAndRefusedTyped) {
 
   ASSERT_NO_FATAL_FAILURE(choose_menu_entry(kFontSize));
   ASSERT_TRUE(wait_for_window("Font Size"));
-  std::this_thread::sleep_for(200ms);
-  type_text("400");
-  press_key("Return");
+  ASSERT_NO_FATAL_FAILURE(answer_prompt("Font Size", "400"));
   ASSERT_TRUE(wait_until([] { return wait_for_window("Text Ticker")->height == 540; }, 5s));
   EXPECT_EQ(saved(t)["font_size"], 400);
 }
@@ -164,17 +159,21 @@ TEST(NumberPrompt, FontSizesBeyondTheLimitAreIgnoredLoadedAndRefusedTyped) {
 TEST(TextFile, AFileTypedIntoTheFileDialogScrollsAndIsSaved) {
   RunningTicker t;
   const auto file = t.app.path() / "headline.txt";
-  write_file(file, "\xef\xbb\xbf" "Breaking news\r\n");
+  write_file(file,
+             "\xef\xbb\xbf"
+             "Breaking news\r\n");
   ASSERT_NO_FATAL_FAILURE(choose_menu_entry(kSelectTextFile));
   ASSERT_TRUE(wait_for_window("Open"));
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(wait_for_focus("Open")) << "the file dialog did not take the keyboard focus";
   type_text(file.string());
   press_key("Return");
   ASSERT_TRUE(wait_until([] { return !window_mapped("Open"); }, 5s));
 
   auto s = saved(t);
   EXPECT_EQ(s["loaded_text_file_path"], file.string());
-  EXPECT_EQ(s["text_content"], "\xef\xbb\xbf" "Breaking news");
+  EXPECT_EQ(s["text_content"],
+            "\xef\xbb\xbf"
+            "Breaking news");
 }
 
 }  // namespace

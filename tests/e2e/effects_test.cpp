@@ -66,7 +66,7 @@ std::optional<WindowInfo> open_from_menu(const MenuLayout& main) {
       if (auto w = wait_for_window(kTitle, 3000)) return w;
     }
     press_key("Escape");
-    std::this_thread::sleep_for(200ms);
+    wait_for_menu_closed();
   }
   return std::nullopt;
 }
@@ -85,7 +85,7 @@ TEST(Effects, TransparencyAndBlendActFromTheDialogAndSurviveARestart) {
 
   auto dialog = open_from_menu(main);
   ASSERT_TRUE(dialog);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(wait_for_focus(kTitle)) << "the dialog did not take the keyboard focus";
 
   Point p = layout.at(".content.transparency.check");
   click(dialog->x + p.x, dialog->y + p.y);
@@ -99,7 +99,7 @@ TEST(Effects, TransparencyAndBlendActFromTheDialogAndSurviveARestart) {
   // Escape closes the dialog, not the ticker.
   p = layout.at(".content.blur.label");
   click(dialog->x + p.x, dialog->y + p.y);
-  std::this_thread::sleep_for(150ms);
+  ASSERT_TRUE(wait_for_focus(kTitle));
   press_key("Escape");
   EXPECT_TRUE(wait_until([] { return find_windows(kTitle).empty(); }, 3s));
   ASSERT_TRUE(t.proc->running());

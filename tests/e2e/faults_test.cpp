@@ -70,8 +70,8 @@ TEST(Faults, TheSaveDoesWhatAPlainWriteWould) {
     fs::permissions(app.path(), c.folder_mode);
     std::vector<std::string> argv{app.exe().string()};
     if (geteuid() == 0) {
-      argv.insert(argv.begin(), {"setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid),
-                                 "--clear-groups"});
+      argv.insert(argv.begin(),
+                  {"setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid), "--clear-groups"});
     }
     Process proc(argv, app.path());
     ASSERT_TRUE(proc.wait_for_output("Starting main loop...", 10s)) << proc.out() << proc.err();
@@ -108,9 +108,9 @@ TEST(Faults, AKillDuringTheSaveLeavesTheOldOrTheNewFile) {
   for (int round = 0; round < 12; ++round) {
     RunningTicker t(old);
     click(400, 30);
-    std::this_thread::sleep_for(120ms);
+    ASSERT_TRUE(wait_for_strip_focus());
     press_key("Escape");
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(rng)));
+    let_time_pass(std::chrono::milliseconds(delay_ms(rng)));  // the kill lands somewhere in the save
     t.proc->kill(SIGKILL);
     t.wait_exit();
     std::string now = t.app.read_settings();

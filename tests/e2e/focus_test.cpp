@@ -149,7 +149,10 @@ Closer by_escape() {
 }
 
 Closer by_button(const std::string& name, std::function<WidgetRect()> measure) {
-  return {name, [measure] { return Places{{"button", measure()}}; },
+  return {name,
+          [measure] {
+            return Places{{"button", measure()}};
+          },
           [](const WindowInfo& w, const Places& at) { press_button(w, at.at("button")); }};
 }
 
@@ -222,30 +225,43 @@ Closer by_saving_an_address() {
 
 const std::vector<Dialog>& dialogs() {
   static const std::vector<Dialog> all{
-      {"FontFamily", appearance::kFamilyDialogTitle, [] { choose(kFontFamily); },
+      {"FontFamily",
+       appearance::kFamilyDialogTitle,
+       [] { choose(kFontFamily); },
        {by_escape(),
         by_button("CANCEL", in_window(&TextTicker::select_font, appearance::kFamilyDialogTitle, ".buttons.cancel")),
         by_button("APPLY", in_window(&TextTicker::select_font, appearance::kFamilyDialogTitle, ".buttons.apply"))}},
-      {"FontStyle", appearance::kStyleDialogTitle, [] { choose(kFontStyle); },
+      {"FontStyle",
+       appearance::kStyleDialogTitle,
+       [] { choose(kFontStyle); },
        {by_escape(),
-        by_button("CANCEL", in_window(&TextTicker::select_font_style, appearance::kStyleDialogTitle, ".buttons.cancel")),
-        by_button("APPLY", in_window(&TextTicker::select_font_style, appearance::kStyleDialogTitle, ".buttons.apply"))}},
+        by_button("CANCEL",
+                  in_window(&TextTicker::select_font_style, appearance::kStyleDialogTitle, ".buttons.cancel")),
+        by_button("APPLY",
+                  in_window(&TextTicker::select_font_style, appearance::kStyleDialogTitle, ".buttons.apply"))}},
       {"FontSize", "Font Size", [] { choose(kFontSize); },
        prompt_closers("Font Size", [](TextTicker& t) { t.set_font_size(); })},
       {"ScrollSpeed", "Scroll Speed", [] { choose(kScrollSpeed); },
        prompt_closers("Scroll Speed", [](TextTicker& t) { t.set_scroll_speed(); })},
       {"AnimationInterval", "Animation Interval", [] { choose_in_cascade(kLogoCascade, ".menu.logo", 6); },
        prompt_closers("Animation Interval", [](TextTicker& t) { t.logo().set_logo_animation_interval(); })},
-      {"Effects", "✨ Transparency & Visual Effects", [] { choose(kEffects); },
+      {"Effects",
+       "✨ Transparency & Visual Effects",
+       [] { choose(kEffects); },
        {by_escape(), by_button("CLOSE", in_effects(".buttons.close")),
         by_button("APPLY", in_effects(".buttons.apply"))}},
-      {"About", "ℹ️  About - Orvanta", [] { choose(kAbout); },
-       {by_escape(), by_button("CLOSE", in_window(&TextTicker::show_about, "ℹ️  About - Orvanta", ".buttons.close")),
+      {"About",
+       "ℹ️  About - Orvanta",
+       [] { choose(kAbout); },
+       {by_escape(),
+        by_button("CLOSE", in_window(&TextTicker::show_about, "ℹ️  About - Orvanta", ".buttons.close")),
         by_escape()}},
       // The toolkit's own dialogs, which Escape cancels.
       {"TextColor", "Choose Text Color", [] { choose(kTextColor); }, {by_escape(), by_escape(), by_escape()}},
       {"TextFile", "Open", [] { choose(kSelectTextFile); }, {by_escape(), by_escape(), by_escape()}},
-      {"NetworkLed", "Setup Network LED", [] { choose_in_cascade(kLedCascade, ".menu.led", 3); },
+      {"NetworkLed",
+       "Setup Network LED",
+       [] { choose_in_cascade(kLedCascade, ".menu.led", 3); },
        {by_saving_an_address(), by_saving_an_address(), by_saving_an_address()}},
   };
   return all;

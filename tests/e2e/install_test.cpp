@@ -37,11 +37,12 @@ TEST(Install, AnInstalledOrvantaRunsFromItsPrefix) {
   std::string saved = read_file(app / "settings.txt");
   EXPECT_NE(saved.find(R"("text_content": "installed")"), std::string::npos) << saved;
   EXPECT_EQ(saved.size(), settings::encode([] {
-              Settings s;
-              s.strip.font_size = 40;
-              s.strip.text_content = "installed";
-              return s;
-            }()).size());
+                            Settings s;
+                            s.strip.font_size = 40;
+                            s.strip.text_content = "installed";
+                            return s;
+                          }())
+                              .size());
 }
 
 }  // namespace

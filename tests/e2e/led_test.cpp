@@ -6,10 +6,10 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 
 #include "support/e2e.hpp"
 #include "support/fake_led.hpp"
+#include "support/wait.hpp"
 #include "ticker/text_ticker.hpp"
 
 namespace orv::test {
@@ -45,16 +45,15 @@ TEST(LedEndToEnd, ANetworkDisplaySetUpInItsDialogGetsTheText) {
 
   // Menu → "💡 Smart LED Display" → "🌐 Network LED".
   click(200, 30, 3);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(wait_for_menu());
   xdo({"mousemove", "240", std::to_string(30 + main.center_y[kLedCascadeEntry])});
-  auto led_menu = wait_for_window("led", 3000);
+  auto led_menu = wait_for_menu("led");
   ASSERT_TRUE(led_menu) << "the cascade did not open";
-  std::this_thread::sleep_for(200ms);
   click(led_menu->x + 60, led_menu->y + cascade.center_y[kNetworkEntry]);
 
   auto dialog = wait_for_window("Setup Network LED");
   ASSERT_TRUE(dialog) << "no setup dialog";
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(wait_for_focus("Setup Network LED")) << "the dialog did not take the keyboard focus";
   click(dialog->x + spots.at(".ip").center_x(), dialog->y + spots.at(".ip").center_y());
   type_text("127.0.0.1");
   click(dialog->x + spots.at(".port").center_x(), dialog->y + spots.at(".port").center_y());
@@ -65,7 +64,9 @@ TEST(LedEndToEnd, ANetworkDisplaySetUpInItsDialogGetsTheText) {
 
   auto success = wait_for_window("Success");
   ASSERT_TRUE(success) << "no Success box";
-  std::this_thread::sleep_for(200ms);
+  // Without a window manager the box may not get the keyboard: then its OK
+  // button is clicked below.
+  wait_for_focus("Success", 1s);
   press_key("Return");
   if (!wait_until([] { return find_windows("Success").empty() || !find_windows("Success")[0].mapped; }, 1000ms)) {
     // The box did not have the keyboard: its OK button, bottom centre.
@@ -83,7 +84,8 @@ TEST(LedEndToEnd, ANetworkDisplaySetUpInItsDialogGetsTheText) {
   ASSERT_EQ(t.wait_exit(), 0);
   std::string saved = t.app.read_settings();
   EXPECT_NE(saved.find(R"("led_enabled": true, "led_type": "network", "led_port": null, "led_ip": "127.0.0.1", )"
-                       R"("led_port_num": )" + std::to_string(display.port())),
+                       R"("led_port_num": )" +
+                       std::to_string(display.port())),
             std::string::npos)
       << saved;
 }
@@ -120,7 +122,7 @@ TEST(LedEndToEnd, EscapeClosesPromptlyWhileTheDisplayNeverAnswers) {
   ASSERT_GE(hung.accepted(), 1);
 
   click(t.window.x + 400, t.window.y + t.window.height / 2);
-  std::this_thread::sleep_for(150ms);
+  ASSERT_TRUE(wait_for_strip_focus());
   auto t0 = std::chrono::steady_clock::now();
   press_key("Escape");
   auto status = t.wait_exit(3000);

@@ -2,8 +2,6 @@
 // that is gone, and the logo animation cascade with the real number prompt.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "settings/settings_codec.hpp"
 #include "support/e2e.hpp"
 #include "support/pictures.hpp"
@@ -20,10 +18,11 @@ TEST(Logo, ASavedLogoStandsAtTheLeftEndOnABoxOfTheBackground) {
   RunningTicker t("{\"logo_path\": " + settings::quote(halves_picture(pictures, "logo.png", 200, 100)) +
                   R"(, "bg_color": "#203040", "text_direction": "right", "scroll_speed": 1000000,
                       "text_content": "WWWWWWWWWWWWWWWW", "font_size": 30})");
-  std::this_thread::sleep_for(400ms);
-  Screenshot shot;
   const Pixel red{255, 0, 0}, blue{0, 0, 255}, bg{0x20, 0x30, 0x40};
   auto is = [](Pixel want) { return [want](Pixel p) { return p == want; }; };
+  // Wait for the logo to be drawn: its blue half shows.
+  ASSERT_TRUE(wait_until([&] { return Screenshot().count(70, 4, 120, 56, is(blue)) > 0; }, 5s));
+  Screenshot shot;
   // 120 x 60 from x 5: red, then blue, the whole height of the strip.
   EXPECT_EQ(shot.count(10, 4, 60, 56, is(red)), 50 * 52);
   EXPECT_EQ(shot.count(70, 4, 120, 56, is(blue)), 50 * 52);
@@ -81,10 +80,11 @@ TEST(Logo, TheAnimationCascadeAndTheIntervalPromptAreSaved) {
 
   choose(6);  // "⏱️  Set Animation Interval"
   ASSERT_TRUE(wait_for_window("Animation Interval"));
-  std::this_thread::sleep_for(200ms);  // the prompt takes the focus once it is up
+  ASSERT_TRUE(wait_for_focus("Animation Interval"));  // the prompt takes the focus once it is up
+  const int cancel_red = warning_red_in("Animation Interval");
   type_text("4.9");  // replaces the selected 30.0, and is refused
   press_key("Return");
-  std::this_thread::sleep_for(250ms);
+  ASSERT_TRUE(wait_until([&] { return warning_red_in("Animation Interval") > cancel_red + 150; }, 3s)) << "no warning";
   ASSERT_EQ(find_windows("Animation Interval").size(), 1u);
   for (int i = 0; i < 3; ++i) press_key("BackSpace");
   type_text("12.3456");

@@ -180,15 +180,9 @@ TEST_P(MakeRun, StopsTheTickerThenTheDisplayAndEndsQuietly) {
     EXPECT_EQ(run->out().find(kAlreadyRunning), std::string::npos);
 
     switch (c.end) {
-      case End::ctrl_c_on_terminal:
-        terminal->type("\x03");
-        break;
-      case End::sigint_to_group:
-        run->kill_group(SIGINT);
-        break;
-      case End::sigterm_to_script:
-        run->kill(SIGTERM);
-        break;
+      case End::ctrl_c_on_terminal: terminal->type("\x03"); break;
+      case End::sigint_to_group: run->kill_group(SIGINT); break;
+      case End::sigterm_to_script: run->kill(SIGTERM); break;
       case End::escape: {
         DisplayFor on(display);
         const auto strip = wait_for_window("Text Ticker");
@@ -206,8 +200,7 @@ TEST_P(MakeRun, StopsTheTickerThenTheDisplayAndEndsQuietly) {
         }
         break;
       }
-      case End::hand_over:
-        break;
+      case End::hand_over: break;
     }
     const auto status = run->wait(20s);
     ASSERT_TRUE(status) << "still running:\n" << run->out();

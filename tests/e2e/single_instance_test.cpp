@@ -105,7 +105,8 @@ std::vector<int> silent_clients(int count, std::chrono::milliseconds budget) {
     connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
     clients.push_back(s);
     pollfd p{s, POLLOUT, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) != 1 ||
         !wait_until([] { return accept_queue_length() == 0; }, left)) {
       break;

@@ -2,8 +2,6 @@
 // display and driven like a person.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "settings/settings_codec.hpp"
 #include "support/e2e.hpp"
 #include "support/wait.hpp"
@@ -14,6 +12,13 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kDefaults = settings::encode(Settings{});
+
+bool white(Pixel p) { return p.r > 240 && p.g > 240 && p.b > 240; }
+
+// Waits until some of the text shows in the rectangle.
+bool wait_for_text(int x0, int y0, int x1, int y1) {
+  return wait_until([&] { return Screenshot().count(x0, y0, x1, y1, white) > 0; }, 3s);
+}
 
 TEST(Strip, StartsWithItsConsoleLinesAcrossTheTopOfTheScreen) {
   RunningTicker t;
@@ -29,9 +34,8 @@ TEST(Strip, ShowsWhiteTextOverItsGreyShadow) {
   // Scrolling right with a very long period: the text stands whole at x 1.
   RunningTicker t(R"({"text_direction": "right", "scroll_speed": 1000000, "text_content": "WWWWWWWW",
                       "font_size": 30})");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(wait_for_text(0, 0, 400, 60));
   Screenshot shot;
-  auto white = [](Pixel p) { return p.r > 240 && p.g > 240 && p.b > 240; };
   auto shadow = [](Pixel p) { return p == Pixel{0x33, 0x33, 0x33}; };
   auto black = [](Pixel p) { return p == Pixel{0, 0, 0}; };
   EXPECT_GT(shot.count(0, 0, 400, 60, white), 200);
@@ -55,11 +59,11 @@ TEST(Strip, ComesBackAsItWasLeft) {
   const auto& main = menu_layout(".menu");
   const auto& direction = menu_layout(".menu.direction");
   click(300, 30, 3);
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(wait_for_menu());
   click(300 + 40, 30 + main.center_y[10]);
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(wait_for_menu("direction"));
   click(300 + main.width + 40, 30 + main.center_y[10] - direction.center_y[0] + direction.center_y[3]);
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(wait_for_menu_closed());
   t.escape();
   ASSERT_EQ(t.wait_exit(), 0);
   std::string saved = t.app.read_settings();
@@ -67,7 +71,7 @@ TEST(Strip, ComesBackAsItWasLeft) {
 
   t.restart();
   // Down: the text is centred on the top edge, so its lower half shows near y 0.
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(wait_for_text(0, 0, kScreenWidth, 60));
   t.escape();
   ASSERT_EQ(t.wait_exit(), 0);
   EXPECT_EQ(t.app.read_settings(), saved);
@@ -120,8 +124,8 @@ TEST(Strip, HostileSettingsRunNothing) {
   const std::string marker = (dir / "ran").string();
   const std::string hostile = "[exec touch " + marker + "] $env(HOME) {";
   {
-    RunningTicker t("{\"text_content\": " + settings::quote(hostile) + ", \"font_family\": " +
-                    settings::quote(hostile) + "}");
+    RunningTicker t("{\"text_content\": " + settings::quote(hostile) +
+                    ", \"font_family\": " + settings::quote(hostile) + "}");
     t.escape();
     ASSERT_EQ(t.wait_exit(), 0);
     EXPECT_NE(t.app.read_settings().find(settings::quote(hostile)), std::string::npos);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -61,6 +62,52 @@ bool wait_for_strip_focus(std::chrono::milliseconds timeout) {
         return !strip.empty() && focused_toplevel() == strip.front().id;
       },
       timeout);
+}
+
+bool wait_for_focus(const std::string& name, std::chrono::milliseconds timeout) {
+  return wait_until(
+      [&] {
+        const unsigned long focus = focused_toplevel();
+        for (const auto& w : find_windows(name))
+          if (w.mapped && w.id == focus) return true;
+        return false;
+      },
+      timeout);
+}
+
+bool menu_bg(Pixel p) { return p == Pixel{0x0a, 0x0a, 0x0a}; }
+
+std::optional<WindowInfo> wait_for_menu(const std::string& name, std::chrono::milliseconds timeout) {
+  std::optional<WindowInfo> menu;
+  // Drawn: most of it shows the background (entries are text on it).
+  const bool shown = wait_until(
+      [&] {
+        menu.reset();
+        for (const auto& w : find_windows(name))
+          if (w.mapped) menu = w;
+        if (!menu) return false;
+        const int bg = Screenshot().count(std::max(menu->x, 0), std::max(menu->y, 0),
+                                          std::min(menu->x + menu->width, kScreenWidth),
+                                          std::min(menu->y + menu->height, kScreenHeight), menu_bg);
+        return bg * 3 > menu->width * menu->height;
+      },
+      timeout);
+  return shown ? menu : std::nullopt;
+}
+
+bool wait_for_menu_closed(const std::string& name, std::chrono::milliseconds timeout) {
+  return wait_until([&] { return !window_mapped(name); }, timeout);
+}
+
+int warning_red_in(const std::string& title) {
+  for (const auto& w : find_windows(title)) {
+    if (!w.mapped) continue;
+    // The warning's letters are smoothed: reddish, not exactly its colour.
+    auto red = [](Pixel p) { return p.r > 150 && p.r > p.g + 60 && p.r > p.b + 60; };
+    return Screenshot().count(std::max(w.x, 0), std::max(w.y, 0), std::min(w.x + w.width, kScreenWidth),
+                              std::min(w.y + w.height, kScreenHeight), red);
+  }
+  return 0;
 }
 
 void click_strip_and_escape(int x, int y) {

@@ -43,6 +43,24 @@ class RunningTicker {
 // Ticker" of the display in DISPLAY); false when it does not come in time.
 bool wait_for_strip_focus(std::chrono::milliseconds timeout = std::chrono::seconds(3));
 
+// Waits until the top-level window with this name that holds the X keyboard
+// focus is mapped: a dialog that has taken the focus is ready for typing.
+bool wait_for_focus(const std::string& name, std::chrono::milliseconds timeout = std::chrono::seconds(3));
+
+// The pixel colour of the menus' background.
+bool menu_bg(Pixel p);
+// Waits until the menu window `name` is mapped and drawn (Tk names a menu's
+// window by the last word of its path: "menu", "direction", "logo", "led").
+std::optional<WindowInfo> wait_for_menu(const std::string& name = "menu",
+                                        std::chrono::milliseconds timeout = std::chrono::seconds(3));
+// Waits until no menu window with this name is mapped.
+bool wait_for_menu_closed(const std::string& name = "menu",
+                          std::chrono::milliseconds timeout = std::chrono::seconds(3));
+
+// Pixels of the warning red (the number prompt's warning text, also its
+// Cancel button) in the mapped window titled `title`; 0 when it is not there.
+int warning_red_in(const std::string& title);
+
 // Clicks the strip at (x, y) on the screen, which takes the keyboard focus,
 // and presses Escape once the strip holds it: the ticker saves its settings
 // and ends.

@@ -46,8 +46,7 @@ int listen_on(const std::string& host, int port, int backlog, int* bound_port) {
   if (::bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0 || ::listen(fd, backlog) != 0) {
     int err = errno;
     ::close(fd);
-    throw std::runtime_error("listen on " + host + ":" + std::to_string(port) + ": " +
-                             std::strerror(err));
+    throw std::runtime_error("listen on " + host + ":" + std::to_string(port) + ": " + std::strerror(err));
   }
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len);
   *bound_port = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port

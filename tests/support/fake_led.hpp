@@ -67,8 +67,7 @@ class FakeHttpDisplay {
 class FakeTcpDisplay {
  public:
   enum class Mode { record, http_once, http_keep_alive, silent };
-  explicit FakeTcpDisplay(Mode mode, std::string reply = "", const std::string& host = "127.0.0.1",
-                          int port = 0);
+  explicit FakeTcpDisplay(Mode mode, std::string reply = "", const std::string& host = "127.0.0.1", int port = 0);
   ~FakeTcpDisplay();
   int port() const { return port_; }
   int accepted() const { return accepted_; }

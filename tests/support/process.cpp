@@ -13,6 +13,8 @@
 #include <string_view>
 #include <thread>
 
+#include "support/wait.hpp"
+
 extern char** environ;
 
 namespace orv::test {
@@ -103,11 +105,7 @@ bool Process::running() {
 }
 
 std::optional<int> Process::wait(std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (running()) {
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  if (!wait_until([this] { return !running(); }, timeout)) return std::nullopt;
   return status_;
 }
 
@@ -123,12 +121,7 @@ std::string Process::out() const { return read_file(dir_ / "out"); }
 std::string Process::err() const { return read_file(dir_ / "err"); }
 
 bool Process::wait_for_output(const std::string& text, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (out().find(text) == std::string::npos) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return wait_until([&] { return out().find(text) != std::string::npos; }, timeout);
 }
 
 RunResult run(std::vector<std::string> argv, std::chrono::milliseconds timeout) {

@@ -105,9 +105,7 @@ int TickerTest::window_height() { return tk->call({"winfo", "height", "."}).as_i
 
 bool TickerTest::root_destroyed() { return Tk_MainWindow(tk->raw()) == nullptr; }
 
-bool TickerTest::window_exists(const std::string& path) {
-  return tk->call({"winfo", "exists", path}).as_bool();
-}
+bool TickerTest::window_exists(const std::string& path) { return tk->call({"winfo", "exists", path}).as_bool(); }
 
 std::vector<std::string> TickerTest::toplevels_titled(const std::string& title) {
   std::vector<std::string> out;

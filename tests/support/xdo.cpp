@@ -9,6 +9,7 @@
 
 #include "support/display.hpp"
 #include "support/process.hpp"
+#include "support/wait.hpp"
 
 namespace orv::test {
 
@@ -110,13 +111,15 @@ std::vector<WindowInfo> find_windows_mapped() {
 }
 
 std::optional<WindowInfo> wait_for_window(const std::string& name, int timeout_ms) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (std::chrono::steady_clock::now() < deadline) {
-    for (const auto& w : find_windows(name))
-      if (w.mapped) return w;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return std::nullopt;
+  std::optional<WindowInfo> found;
+  wait_until(
+      [&] {
+        for (const auto& w : find_windows(name))
+          if (w.mapped) found = w;
+        return found.has_value();
+      },
+      std::chrono::milliseconds(timeout_ms));
+  return found;
 }
 
 namespace {

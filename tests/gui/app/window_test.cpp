@@ -32,16 +32,26 @@ std::vector<MenuEntry> entries(tk::Interp& tk, const std::string& menu) {
 TEST_F(Window, TheMenuHoldsEveryEntryInOrderWithItsColours) {
   TextTicker& t = make_ticker();
   std::vector<MenuEntry> expected{
-      {"command", "📄 Select Text File", "#ff6b6b"},  {"command", "🖼️  Load Logo", "#ff6b6b"},
-      {"separator", "", ""},                          {"command", "🔤 Font Family", "#4ecdc4"},
-      {"command", "📏 Font Size", "#4ecdc4"},          {"command", "✨ Font Style", "#4ecdc4"},
-      {"command", "🎨 Text Color", "#a855f7"},         {"command", "🎭 Background Color", "#a855f7"},
-      {"command", "⚡ Set Scroll Speed", "#ff9500"},   {"separator", "", ""},
-      {"cascade", "📐 Text Direction", "#ffd700"},     {"cascade", "🎬 Logo Animation", "#00d4aa"},
-      {"separator", "", ""},                          {"command", "✨ Transparency Effects", "#00d4aa"},
-      {"separator", "", ""},                          {"checkbutton", "🔲 Canvas Border", "#6366f1"},
-      {"separator", "", ""},                          {"cascade", "💡 Smart LED Display", "#ff9500"},
-      {"separator", "", ""},                          {"command", "ℹ️  About", "#10b981"},
+      {"command", "📄 Select Text File", "#ff6b6b"},
+      {"command", "🖼️  Load Logo", "#ff6b6b"},
+      {"separator", "", ""},
+      {"command", "🔤 Font Family", "#4ecdc4"},
+      {"command", "📏 Font Size", "#4ecdc4"},
+      {"command", "✨ Font Style", "#4ecdc4"},
+      {"command", "🎨 Text Color", "#a855f7"},
+      {"command", "🎭 Background Color", "#a855f7"},
+      {"command", "⚡ Set Scroll Speed", "#ff9500"},
+      {"separator", "", ""},
+      {"cascade", "📐 Text Direction", "#ffd700"},
+      {"cascade", "🎬 Logo Animation", "#00d4aa"},
+      {"separator", "", ""},
+      {"command", "✨ Transparency Effects", "#00d4aa"},
+      {"separator", "", ""},
+      {"checkbutton", "🔲 Canvas Border", "#6366f1"},
+      {"separator", "", ""},
+      {"cascade", "💡 Smart LED Display", "#ff9500"},
+      {"separator", "", ""},
+      {"command", "ℹ️  About", "#10b981"},
   };
   auto got = entries(*tk, t.menu);
   ASSERT_EQ(got.size(), expected.size());
@@ -54,10 +64,10 @@ TEST_F(Window, TheMenuHoldsEveryEntryInOrderWithItsColours) {
     const char* name;
     const char* value;
   };
-  for (const Option& o : {Option{"-background", "#0a0a0a"}, Option{"-foreground", "#ffffff"},
-                          Option{"-activebackground", "#ff6b6b"}, Option{"-activeforeground", "#ffffff"},
-                          Option{"-selectcolor", "#4ecdc4"}, Option{"-borderwidth", "3"},
-                          Option{"-relief", "raised"}, Option{"-activeborderwidth", "2"}, Option{"-tearoff", "0"}})
+  for (const Option& o :
+       {Option{"-background", "#0a0a0a"}, Option{"-foreground", "#ffffff"}, Option{"-activebackground", "#ff6b6b"},
+        Option{"-activeforeground", "#ffffff"}, Option{"-selectcolor", "#4ecdc4"}, Option{"-borderwidth", "3"},
+        Option{"-relief", "raised"}, Option{"-activeborderwidth", "2"}, Option{"-tearoff", "0"}})
     EXPECT_EQ(cget(t.menu, o.name), o.value) << o.name;
   EXPECT_EQ(cget(t.menu, "-font"), "{Segoe UI} 11 bold");
 
@@ -316,8 +326,10 @@ TEST_F(Window, EveryCheckEntryShowsItsMarkOnTheDarkMenuAndWhenHighlighted) {
           return ticked ? mark > 10 : mark == 0;
         };
         orv::test::wait_until(settled, std::chrono::seconds(2), [&] { tk->update(); });
-        if (ticked) EXPECT_GT(mark, 10);
-        else EXPECT_EQ(mark, 0);
+        if (ticked)
+          EXPECT_GT(mark, 10);
+        else
+          EXPECT_EQ(mark, 0);
         tk->call({m, "unpost"});
         tk->update();
       }

@@ -32,9 +32,11 @@ class ListDialogs : public TickerTest {
   Opened open(Kind kind) {
     const char* title = kind == Kind::Family ? appearance::kFamilyDialogTitle : appearance::kStyleDialogTitle;
     Opened o;
-    o.window = open_toplevel(title, [&] { kind == Kind::Family ? ticker->select_font() : ticker->select_font_style(); });
+    o.window =
+        open_toplevel(title, [&] { kind == Kind::Family ? ticker->select_font() : ticker->select_font_style(); });
     o.list = o.window + ".content.choice";
-    EXPECT_TRUE(pump_until([&] { return tk->call({"focus"}).str() == o.list; })) << "focus: " << tk->call({"focus"}).str();
+    EXPECT_TRUE(pump_until([&] { return tk->call({"focus"}).str() == o.list; }))
+        << "focus: " << tk->call({"focus"}).str();
     return o;
   }
   std::string style_value(const char* verb, const char* option) {
@@ -139,7 +141,9 @@ TEST_F(ListDialogs, ApplyAndReturnStoreTheChoiceCancelAndEscapeChangeNothing) {
     EXPECT_FALSE(window_exists(d.window));
     EXPECT_EQ(field, c.stored ? c.choice : before);
     // The text and its shadow are drawn in the font of the fields.
-    const std::string font = tk::Obj::list({t.settings().strip.font_family, t.settings().strip.font_size, t.settings().strip.font_style}).str();
+    const std::string font =
+        tk::Obj::list({t.settings().strip.font_family, t.settings().strip.font_size, t.settings().strip.font_style})
+            .str();
     EXPECT_EQ(itemcget(t.strip().text_id(), "-font"), font);
     EXPECT_EQ(itemcget(t.strip().text_shadow_id(), "-font"), font);
   }
@@ -212,12 +216,12 @@ TEST_F(Appearance, FontSizeTakesAnyWholeNumberWithinTheLimitButZero) {
     int height;  // the strip's
   };
   for (const Case& c : std::vector<Case>{
-           {0, 24, 60},              // nothing
-           {std::nullopt, 24, 60},   // cancelled
-           {100, 100, 150},          // 100 * 1.3 + 20
-           {-20, -20, 60},           // 20 pixels; the height rule reads -20
+           {0, 24, 60},             // nothing
+           {std::nullopt, 24, 60},  // cancelled
+           {100, 100, 150},         // 100 * 1.3 + 20
+           {-20, -20, 60},          // 20 pixels; the height rule reads -20
            {40, 40, 68},
-           {400, 400, 540},          // the largest size allowed
+           {400, 400, 540},  // the largest size allowed
            {-400, -400, 60},
        }) {
     TextTicker& t = make_ticker();

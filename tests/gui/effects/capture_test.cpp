@@ -104,7 +104,8 @@ TEST_F(NoWallpaper, TheBlurShowsTheRootAndAWindowThatTheStripCoveredAndNeverTheS
     tk->update();  // a screenshot takes long enough to starve Tk's idle redraw
     screen = std::make_unique<Screenshot>();
     return reddish(screen->at(300, mid)) && bluish(screen->at(500, mid));
-  })) << screen->at(300, mid) << " " << screen->at(500, mid);
+  })) << screen->at(300, mid)
+      << " " << screen->at(500, mid);
   EXPECT_TRUE(cyanish(screen->at(100, mid))) << screen->at(100, mid);
   EXPECT_TRUE(cyanish(screen->at(1000, mid))) << screen->at(1000, mid);
 }

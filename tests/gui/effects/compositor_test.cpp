@@ -22,9 +22,15 @@ TEST_F(Compositor, HexToRgbTakesItsTableAndHexFirstThenTheToolkit) {
     images::Rgb8 rgb;
   };
   for (const Case& c : std::vector<Case>{
-           {"Grey", {128, 128, 128}},    {"#FF8800", {255, 136, 0}}, {"ff8800", {255, 136, 0}},
-           {"##ff8800", {255, 136, 0}},  {"navy", {0, 0, 128}},      {"LightSkyBlue", {135, 206, 250}},
-           {"#f80", {255, 136, 0}},      {"no colour", {0, 0, 0}},   {"", {0, 0, 0}},
+           {"Grey", {128, 128, 128}},
+           {"#FF8800", {255, 136, 0}},
+           {"ff8800", {255, 136, 0}},
+           {"##ff8800", {255, 136, 0}},
+           {"navy", {0, 0, 128}},
+           {"LightSkyBlue", {135, 206, 250}},
+           {"#f80", {255, 136, 0}},
+           {"no colour", {0, 0, 0}},
+           {"", {0, 0, 0}},
            {"#12345", {0, 0, 0}},
        }) {
     EXPECT_EQ(t.effects().hex_to_rgb(c.colour), c.rgb) << c.colour;

@@ -63,15 +63,14 @@ Wallpaper::~Wallpaper() {
   XCloseDisplay(d_);
 }
 
-SolidWindow::SolidWindow(int x, int y, int width, int height, Pixel colour, bool keep_contents)
-    : d_(open_display()) {
+SolidWindow::SolidWindow(int x, int y, int width, int height, Pixel colour, bool keep_contents) : d_(open_display()) {
   XSetWindowAttributes a{};
   a.background_pixel = pixel_of(colour);
   a.override_redirect = True;
   a.backing_store = keep_contents ? Always : NotUseful;
-  w_ = XCreateWindow(d_, DefaultRootWindow(d_), x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-                     CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect | CWBackingStore,
-                     &a);
+  w_ =
+      XCreateWindow(d_, DefaultRootWindow(d_), x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                    CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect | CWBackingStore, &a);
   XMapWindow(d_, w_);
   XLowerWindow(d_, w_);
   XSync(d_, False);
@@ -95,17 +94,23 @@ PaintedWindow::PaintedWindow(int x, int y, int width, int height, std::vector<Pi
   XSync(d_, False);
   owner_ = std::thread([this, delay_ms] {
     using Clock = std::chrono::steady_clock;
-    std::optional<Clock::time_point> due;
+    // A paint is due at `due` while `pending` (a plain pair: GCC takes an
+    // optional time point here for uninitialised).
+    bool pending = false;
+    Clock::time_point due{};
     pollfd p{ConnectionNumber(d_), POLLIN, 0};
     while (!stop_) {
       while (XPending(d_)) {
         XEvent ev;
         XNextEvent(d_, &ev);
-        if (ev.type == Expose && !due) due = Clock::now() + std::chrono::milliseconds(delay_ms);
+        if (ev.type == Expose && !pending) {
+          pending = true;
+          due = Clock::now() + std::chrono::milliseconds(delay_ms);
+        }
       }
-      if (due && Clock::now() >= *due) {
+      if (pending && Clock::now() >= due) {
         paint();
-        due.reset();
+        pending = false;
       }
       poll(&p, 1, 5);
     }

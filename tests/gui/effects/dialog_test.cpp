@@ -11,7 +11,7 @@ class Dialog : public EffectsTest {
  protected:
   // Opens a dialog and waits until it is drawn (the scales' handlers have run).
   std::string open() {
-    const std::string w = open_toplevel(kTitle, [&] { ticker->effects().show_transparency_menu(); });
+    std::string w = open_toplevel(kTitle, [&] { ticker->effects().show_transparency_menu(); });
     const std::string scale = w + ".content.blur.scale";
     EXPECT_TRUE(pump_until([&] { return tk->call({"winfo", "ismapped", scale}).as_bool(); }));
     pump(50);
@@ -139,8 +139,7 @@ TEST_F(Dialog, TheWindowAlphaFollowsEverySequenceOfActions) {
   const std::vector<Sequence> sequences{
       {"transparency on, off", {{Act::TransparencyOn, 0.85}, {Act::TransparencyOff, 1.0}}},
       {"blur on, off", {{Act::BlurOn, 0.75, 1.0}, {Act::BlurOff, 1.0}}},
-      {"transparency on, blur on, off",
-       {{Act::TransparencyOn, 0.85}, {Act::BlurOn, 0.75, 0.85}, {Act::BlurOff, 0.85}}},
+      {"transparency on, blur on, off", {{Act::TransparencyOn, 0.85}, {Act::BlurOn, 0.75, 0.85}, {Act::BlurOff, 0.85}}},
       {"blur on, transparency on, blur off",
        {{Act::BlurOn, 0.75, 1.0}, {Act::TransparencyOn, 0.85}, {Act::BlurOff, 1.0}}},
       {"transparency on, blur on, transparency off, blur off",
@@ -196,8 +195,8 @@ TEST_F(Dialog, TheWindowAlphaFollowsEverySequenceOfActions) {
 TEST_F(Dialog, OpeningRunsEachScaleOnceWithItsValue) {
   capabilities().WINDOWS_API_AVAILABLE = true;
   int captures = 0;
-  TextTicker& t = make_ticker(
-      R"({"transparency_enabled": true, "transparency_level": 0.6, "gaussian_blur_enabled": true})");
+  TextTicker& t =
+      make_ticker(R"({"transparency_enabled": true, "transparency_level": 0.6, "gaussian_blur_enabled": true})");
   t.effects().capture_attempt = [&](int, int, int w, int h) {
     ++captures;
     return std::optional<images::Rgb>{images::Rgb{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 3, 90)}};

@@ -68,7 +68,7 @@ struct SaveCase {
   bool android;
   const char* ip;
   const char* port;
-  const char* error;   // the error box's text, or nullptr when the save succeeds
+  const char* error;  // the error box's text, or nullptr when the save succeeds
   const char* saved_ip;
   int saved_port;
 };
@@ -116,17 +116,16 @@ TEST_P(AddressDialog, ValidatesThePortFirstThenTheAddress) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AddressDialog,
-    ::testing::Values(
-        SaveCase{"EmptyPortIs8080", false, " 127.0.0.1 ", "", nullptr, "127.0.0.1", 8080},
-        SaveCase{"PortTrimmed", true, "127.0.0.1", " 9000 ", nullptr, "127.0.0.1", 9000},
-        SaveCase{"PortAboveRangeStored", false, "127.0.0.1", "99999", nullptr, "127.0.0.1", 99999},
-        SaveCase{"NegativePortStored", true, "127.0.0.1", "-1", nullptr, "127.0.0.1", -1},
-        SaveCase{"Ipv6Literal", false, "::1", "9", nullptr, "::1", 9},
-        SaveCase{"LettersInPort", false, "127.0.0.1", "abc", "Invalid port number", nullptr, 0},
-        SaveCase{"FractionalPort", true, "127.0.0.1", "12.5", "Invalid port number", nullptr, 0},
-        SaveCase{"BadPortBeforeEmptyAddress", false, "", "80 80", "Invalid port number", nullptr, 0},
-        SaveCase{"EmptyAddress", false, "", "", "Please enter IP address", nullptr, 0},
-        SaveCase{"BlankAddress", true, " \t ", "9000", "Please enter IP address", nullptr, 0}),
+    ::testing::Values(SaveCase{"EmptyPortIs8080", false, " 127.0.0.1 ", "", nullptr, "127.0.0.1", 8080},
+                      SaveCase{"PortTrimmed", true, "127.0.0.1", " 9000 ", nullptr, "127.0.0.1", 9000},
+                      SaveCase{"PortAboveRangeStored", false, "127.0.0.1", "99999", nullptr, "127.0.0.1", 99999},
+                      SaveCase{"NegativePortStored", true, "127.0.0.1", "-1", nullptr, "127.0.0.1", -1},
+                      SaveCase{"Ipv6Literal", false, "::1", "9", nullptr, "::1", 9},
+                      SaveCase{"LettersInPort", false, "127.0.0.1", "abc", "Invalid port number", nullptr, 0},
+                      SaveCase{"FractionalPort", true, "127.0.0.1", "12.5", "Invalid port number", nullptr, 0},
+                      SaveCase{"BadPortBeforeEmptyAddress", false, "", "80 80", "Invalid port number", nullptr, 0},
+                      SaveCase{"EmptyAddress", false, "", "", "Please enter IP address", nullptr, 0},
+                      SaveCase{"BlankAddress", true, " \t ", "9000", "Please enter IP address", nullptr, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LedDialogs, APortOutOfRangeIsStoredAndTheConnectionTestReportsIt) {
@@ -152,8 +151,8 @@ TEST_F(LedDialogs, TheDialogsAreStackedPlainWindowsFilledFromTheSharedFields) {
     EXPECT_EQ(tk->call({"bind", w, "<Escape>"}).str(), "");
 
     // Widgets top to bottom with their spacing.
-    std::vector<std::pair<std::string, std::string>> expected{{w + ".ip_label", "10"}, {w + ".ip", "5"},
-                                                              {w + ".port_label", "10"}, {w + ".port", "5"}};
+    std::vector<std::pair<std::string, std::string>> expected{
+        {w + ".ip_label", "10"}, {w + ".ip", "5"}, {w + ".port_label", "10"}, {w + ".port", "5"}};
     if (android) expected.push_back({w + ".note", "10"});
     expected.push_back({w + ".save", "20"});
     auto slaves = tk->call({"pack", "slaves", w}).elements();
@@ -263,25 +262,24 @@ TEST_P(StatusBox, ReportsTheSwitchAndTheConfiguration) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StatusBox,
-    ::testing::Values(
-        StatusCase{"Off", false, "network", std::nullopt, "10.0.0.9", 9000,
-                   "LED Display Status: Disabled\n\nLED display is currently disabled."},
-        StatusCase{"Serial", true, "serial", "/dev/ttyUSB0", std::nullopt, 8080,
-                   "LED Display Status: Enabled\n\nType: Serial/USB\nPort: /dev/ttyUSB0"},
-        StatusCase{"SerialNoPort", true, "serial", std::nullopt, std::nullopt, 8080,
-                   "LED Display Status: Enabled\n\nType: Serial/USB\nPort: Not set"},
-        StatusCase{"SerialEmptyPort", true, "serial", "", std::nullopt, 8080,
-                   "LED Display Status: Enabled\n\nType: Serial/USB\nPort: Not set"},
-        StatusCase{"Network", true, "network", std::nullopt, "10.0.0.9", 9000,
-                   "LED Display Status: Enabled\n\nType: Network\nIP: 10.0.0.9\nPort: 9000"},
-        StatusCase{"AndroidNoAddress", true, "android", std::nullopt, std::nullopt, 8080,
-                   "LED Display Status: Enabled\n\nType: Android\nIP: Not set\nPort: 8080"},
-        StatusCase{"AndroidEmptyAddress", true, "android", std::nullopt, "", 99999,
-                   "LED Display Status: Enabled\n\nType: Android\nIP: Not set\nPort: 99999"},
-        StatusCase{"None", true, "none", std::nullopt, std::nullopt, 8080,
-                   "LED Display Status: Enabled\n\nType: Not configured"},
-        StatusCase{"UnknownKind", true, "usb-hid", std::nullopt, std::nullopt, 8080,
-                   "LED Display Status: Enabled\n\nType: Not configured"}),
+    ::testing::Values(StatusCase{"Off", false, "network", std::nullopt, "10.0.0.9", 9000,
+                                 "LED Display Status: Disabled\n\nLED display is currently disabled."},
+                      StatusCase{"Serial", true, "serial", "/dev/ttyUSB0", std::nullopt, 8080,
+                                 "LED Display Status: Enabled\n\nType: Serial/USB\nPort: /dev/ttyUSB0"},
+                      StatusCase{"SerialNoPort", true, "serial", std::nullopt, std::nullopt, 8080,
+                                 "LED Display Status: Enabled\n\nType: Serial/USB\nPort: Not set"},
+                      StatusCase{"SerialEmptyPort", true, "serial", "", std::nullopt, 8080,
+                                 "LED Display Status: Enabled\n\nType: Serial/USB\nPort: Not set"},
+                      StatusCase{"Network", true, "network", std::nullopt, "10.0.0.9", 9000,
+                                 "LED Display Status: Enabled\n\nType: Network\nIP: 10.0.0.9\nPort: 9000"},
+                      StatusCase{"AndroidNoAddress", true, "android", std::nullopt, std::nullopt, 8080,
+                                 "LED Display Status: Enabled\n\nType: Android\nIP: Not set\nPort: 8080"},
+                      StatusCase{"AndroidEmptyAddress", true, "android", std::nullopt, "", 99999,
+                                 "LED Display Status: Enabled\n\nType: Android\nIP: Not set\nPort: 99999"},
+                      StatusCase{"None", true, "none", std::nullopt, std::nullopt, 8080,
+                                 "LED Display Status: Enabled\n\nType: Not configured"},
+                      StatusCase{"UnknownKind", true, "usb-hid", std::nullopt, std::nullopt, 8080,
+                                 "LED Display Status: Enabled\n\nType: Not configured"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- serial ---

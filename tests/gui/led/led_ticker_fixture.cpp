@@ -72,16 +72,14 @@ void LedTickerTest::TearDown() {
 
 std::string LedTickerTest::led_settings(const std::string& type, int port, bool enabled, const std::string& text) {
   return R"({"text_content": ")" + text + R"(", "led_enabled": )" + (enabled ? "true" : "false") +
-         R"(, "led_type": ")" + type + R"(", "led_ip": "127.0.0.1", "led_port_num": )" + std::to_string(port) +
-         "}";
+         R"(, "led_type": ")" + type + R"(", "led_ip": "127.0.0.1", "led_port_num": )" + std::to_string(port) + "}";
 }
 
 bool LedTickerTest::pump_for_line(const ConsoleCapture& console, const std::string& line, int timeout_ms) {
   return pump_until([&] { return console.has(line); }, timeout_ms);
 }
 
-std::string LedTickerTest::pump_reading(Pty& pty, const std::function<bool(const std::string&)>& pred,
-                                        int timeout_ms) {
+std::string LedTickerTest::pump_reading(Pty& pty, const std::function<bool(const std::string&)>& pred, int timeout_ms) {
   std::string got;
   pump_until(
       [&] {
@@ -101,8 +99,10 @@ std::string LedTickerTest::dialog(const std::string& title) {
 void LedTickerTest::save(const std::string& window) { tk->call({window + ".save", "invoke"}); }
 
 std::string LedTickerTest::save_address_dialog(bool android, const std::string& ip, const std::string& port) {
-  if (android) ticker->led().setup_android_led();
-  else ticker->led().setup_network_led();
+  if (android)
+    ticker->led().setup_android_led();
+  else
+    ticker->led().setup_network_led();
   std::string w = dialog(android ? "Setup Android LED" : "Setup Network LED");
   type_into(w + ".ip", ip);
   type_into(w + ".port", port);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "led_ticker_fixture.hpp"
+#include "support/wait.hpp"
 
 namespace orv::test {
 namespace {
@@ -54,9 +55,12 @@ TEST_P(NetworkWire, HttpFirstTheRawLineOnlyWhenTheExchangeFails) {
   ASSERT_TRUE(pump_until([&] { return display.connections().size() >= 6; }, 8000));
   bool raw = false, http = false;
   for (const auto& bytes : display.connections()) {
-    if (bytes == "TEXT:Hi ✓\n") raw = true;
-    else if (bytes.rfind("POST /display HTTP/1.1\r\n", 0) == 0) http = true;
-    else if (!bytes.empty()) ADD_FAILURE() << "unexpected bytes: " << bytes;
+    if (bytes == "TEXT:Hi ✓\n")
+      raw = true;
+    else if (bytes.rfind("POST /display HTTP/1.1\r\n", 0) == 0)
+      http = true;
+    else if (!bytes.empty())
+      ADD_FAILURE() << "unexpected bytes: " << bytes;
   }
   EXPECT_EQ(raw, c.expect_raw);
   EXPECT_EQ(http, c.expect_http);
@@ -69,8 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         WireCase{"NoReply", true, FakeTcpDisplay::Mode::http_once, "", true, true},
         // An error status is still a reply: delivered, no raw line.
         WireCase{"Status500", true, FakeTcpDisplay::Mode::http_once,
-                 "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", false,
-                 true},
+                 "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", false, true},
         // Without the HTTP client only raw lines go out.
         WireCase{"NoHttpClient", false, FakeTcpDisplay::Mode::record, "", true, false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -97,7 +100,7 @@ struct ConnectCase {
   const char* name;
   const char* type;
   const char* ip;
-  int port;  // 0: the listening fake's, -1: a refused one
+  int port;          // 0: the listening fake's, -1: a refused one
   const char* line;  // {port} stands for the port used
 };
 
@@ -226,9 +229,7 @@ TEST_P(StripPace, KeepsItsPaceWhateverTheDisplayDoes) {
       stalled = std::make_unique<StalledListener>();
       port = stalled->port();
       break;
-    case BadDisplay::refuses:
-      port = refused_port();
-      break;
+    case BadDisplay::refuses: port = refused_port(); break;
     case BadDisplay::unresolvable:
       ip = "no such host";
       port = 8080;
@@ -284,7 +285,7 @@ TEST_F(LedOutputTest, ClosingWithAHungDisplaySavesAndLeavesNoLineBehind) {
   EXPECT_TRUE(root_destroyed());
   EXPECT_LT(ms, 1500) << "closing waited for the display";
   EXPECT_NE(read_file(settings_file()).find(R"("led_enabled": true)"), std::string::npos);
-  std::this_thread::sleep_for(2500ms);
+  let_time_pass(2500ms);  // past the connection test's time-out, with no line from it
   EXPECT_TRUE(console.lines().empty()) << console.lines().front();
 }
 

@@ -53,7 +53,8 @@ class Animation : public LogoTest {
   // Runs roll frames by hand until frame f is the next one.
   void step_to(int f) {
     Logo& l = logo();
-    while (l.logo_scroll_state() == RollState::transitioning && l.logo_transition_current_frame() < f) l.animate_transition();
+    while (l.logo_scroll_state() == RollState::transitioning && l.logo_transition_current_frame() < f)
+      l.animate_transition();
     ASSERT_EQ(l.logo_transition_current_frame(), f);
   }
 
@@ -234,8 +235,8 @@ TEST_F(Animation, RollRestsOneIntervalThenRisesIntoPlaceAndRestsAgain) {
 TEST_F(Animation, RollFramesPutBothCopiesWhereTheEasingSays) {
   // A square logo: L = H = 60. The outgoing copy leaves 30 by -120e, the
   // incoming one rises from 90 to 30 by -60e.
-  TextTicker& t = ticker_with_logo(plain_picture(dir, "sq.png", 100, 100, "#00ff00"),
-                                   R"(, "logo_animation_interval": 600000)");
+  TextTicker& t =
+      ticker_with_logo(plain_picture(dir, "sq.png", 100, 100, "#00ff00"), R"(, "logo_animation_interval": 600000)");
   Logo& l = logo();
   const int outgoing = l.roll_items()[0];
   const int images = image_count();

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "logo_fixture.hpp"
 #include "logo/logo_rules.hpp"
+#include "logo_fixture.hpp"
 
 namespace orv::test {
 namespace {
@@ -154,9 +154,16 @@ TEST_F(Placement, ABadFileIsReportedAndTheOldLogoStaysAsItWas) {
     return read_file(path);
   };
   std::vector<BadFile> cases{
-      {"zero bytes", [](const TempDir& d) { write_file(d / "empty.png", ""); return (d / "empty.png").string(); }},
+      {"zero bytes",
+       [](const TempDir& d) {
+         write_file(d / "empty.png", "");
+         return (d / "empty.png").string();
+       }},
       {"text named .png",
-       [](const TempDir& d) { write_file(d / "notes.png", "hello\n"); return (d / "notes.png").string(); }},
+       [](const TempDir& d) {
+         write_file(d / "notes.png", "hello\n");
+         return (d / "notes.png").string();
+       }},
       {"truncated",
        [&](const TempDir& d) {
          const std::string whole = noisy(d);
@@ -202,8 +209,8 @@ TEST_F(Placement, ASavedLogoThatIsGoneLeavesAScrollingStripWithoutLogo) {
   testing::internal::CaptureStdout();
   TextTicker& t = ticker_with_logo((dir / "gone.png").string());
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, "Error loading logo image: cannot open '" + (dir / "gone.png").string() +
-                     "': No such file or directory\n");
+  EXPECT_EQ(out,
+            "Error loading logo image: cannot open '" + (dir / "gone.png").string() + "': No such file or directory\n");
   Logo& l = t.logo();
   EXPECT_FALSE(l.logo_id());
   EXPECT_FALSE(l.logo_clip_rect());

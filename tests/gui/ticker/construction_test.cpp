@@ -59,8 +59,8 @@ TEST_F(Construction, LoadedSettingsShapeTheStrip) {
 TEST_F(Construction, HostileStringsAreShownAndNeverEvaluated) {
   const std::string marker = (dir / "evaluated").string();
   const std::string hostile = "[exec touch " + marker + "] $env(HOME) {";
-  std::string json = "{\"text_content\": " + settings::quote(hostile) +
-                     ", \"font_family\": " + settings::quote(hostile) + "}";
+  std::string json =
+      "{\"text_content\": " + settings::quote(hostile) + ", \"font_family\": " + settings::quote(hostile) + "}";
   TextTicker& t = make_ticker(json);
   pump(50);
   EXPECT_EQ(itemcget(t.strip().text_id(), "-text"), hostile);
@@ -129,9 +129,9 @@ TEST_F(Construction, StartRemovesTheTemporariesOfKilledSaves) {
   fs::create_symlink("real/settings.txt", settings_file());
   const std::vector<fs::path> stale{dir / "settings.txt.tmp-AbC123", dir / "settings.txt.tmp-zzzzzz",
                                     dir / "real" / "settings.txt.tmp-0a9Z8y"};
-  const std::vector<fs::path> kept{dir / "settings.txt.tmp-short",   dir / "settings.txt.tmp-toolong7",
-                                   dir / "settings.txt.tmp-abcde!",  dir / "other.txt.tmp-abcdef",
-                                   dir / "real" / "notes.txt",       dir / "xsettings.txt.tmp-abcdef"};
+  const std::vector<fs::path> kept{dir / "settings.txt.tmp-short",  dir / "settings.txt.tmp-toolong7",
+                                   dir / "settings.txt.tmp-abcde!", dir / "other.txt.tmp-abcdef",
+                                   dir / "real" / "notes.txt",      dir / "xsettings.txt.tmp-abcdef"};
   for (const auto& p : stale) write_file(p, std::string(8 << 20, 'x'));
   for (const auto& p : kept) write_file(p, "keep");
   fs::create_directory(dir / "settings.txt.tmp-folder");

@@ -17,8 +17,8 @@ TEST_F(StripContext, ContentEnlargesTheStripAndTheFontWaitsUntilItReverts) {
   };
   for (const Case& c : {Case{"left", 60}, Case{"up", 20}}) {
     SCOPED_TRACE(c.direction);
-    TextTicker& t = make_ticker(std::string(R"({"scroll_speed": 100000000, "text_direction": ")") + c.direction +
-                                "\"}");
+    TextTicker& t =
+        make_ticker(std::string(R"({"scroll_speed": 100000000, "text_direction": ")") + c.direction + "\"}");
     Strip& strip = t.strip();
     ASSERT_TRUE(pump_until([&] { return window_height() == 60; }));
     strip.place_text(200, 20);

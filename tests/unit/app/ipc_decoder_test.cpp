@@ -35,58 +35,57 @@ TEST_P(DecodeIpcMessage, DecodesStripsAndClassifies) {
 
 const std::string kWord = "ACTIVATE_WINDOW";
 
-INSTANTIATE_TEST_SUITE_P(
-    Messages, DecodeIpcMessage,
-    testing::ValuesIn(std::vector<DecodeCase>{
-        {"Plain", kWord, kWord, true},
-        {"TrailingNewline", kWord + "\n", kWord, true},
-        {"CrLfAndTabs", "\t " + kWord + "\r\n", kWord, true},
-        {"VerticalTabFormFeed", "\v\f" + kWord + "\v\f", kWord, true},
-        {"InformationSeparators", "\x1c\x1d" + kWord + "\x1e\x1f", kWord, true},
-        {"NextLineAndNoBreakSpace", "\u0085\u00a0" + kWord + "\u00a0", kWord, true},
-        {"IdeographicSpace", "\u3000" + kWord + "\u3000", kWord, true},
-        {"UnicodeSpaces", "\u1680\u2000\u200a" + kWord + "\u2028\u2029\u202f\u205f", kWord, true},
-        {"LowerCase", "activate_window", "activate_window", false},
-        {"MixedCase", " Activate_Window\n", "Activate_Window", false},
-        {"Empty", "", "", false},
-        {"WhiteSpaceOnly", " \t\r\n\v\f", "", false},
-        {"UnicodeWhiteSpaceOnly", "\u00a0\u3000\u2028", "", false},
-        {"InnerSpaceKept", " ACTIVATE WINDOW ", "ACTIVATE WINDOW", false},
-        {"PrefixOfWord", "ACTIVATE", "ACTIVATE", false},
-        // Not white space in str.strip(): kept, so the word no longer matches.
-        {"ZeroWidthSpaceKept", "\u200b" + kWord, "\u200b" + kWord, false},
-        {"MongolianVowelSeparatorKept", kWord + "\u180e", kWord + "\u180e", false},
-        {"TrailingNulKept", kWord + "\0"s, kWord + "\0"s, false},
-        {"NulInsideKept", "ACTI\0VATE_WINDOW"s, "ACTI\0VATE_WINDOW"s, false},
-        // Undecodable bytes go, valid neighbours stay.
-        {"InvalidByteInside", "ACTI\xffVATE_WINDOW", kWord, true},
-        {"LoneContinuationInside", "ACTIVATE\x80_WINDOW", kWord, true},
-        {"CutLeadBeforeAscii", "ACTIVATE\xc3_WINDOW", kWord, true},
-        {"CutLeadThenParen", "\xc3(ACTIVATE_WINDOW", "(ACTIVATE_WINDOW", false},
-        {"CutThreeByteBeforeAscii", "ACTIVATE\xe2\x82_WINDOW", kWord, true},
-        {"CutFourByteBeforeAscii", "\xf0\x9f\x98" + kWord, kWord, true},
-        {"TruncatedAtEnd", kWord + "\xe2\x82", kWord, true},
-        {"TruncatedFourByteAtEnd", kWord + "\xf0\x9f\x98", kWord, true},
-        {"OverlongSlash", "\xc0\xaf" + kWord + "\xc1\xbf", kWord, true},
-        {"OverlongThreeByte", "\xe0\x80\xaf" + kWord, kWord, true},
-        {"OverlongFourByte", kWord + "\xf0\x8f\xbf\xbf", kWord, true},
-        {"Surrogates", "\xed\xa0\x80" + kWord + "\xed\xbf\xbf", kWord, true},
-        {"AboveMaxCodePoint", "\xf4\x90\x80\x80" + kWord + "\xf5\x80\x80\x80", kWord, true},
-        // A lead byte cut short must not swallow the lead byte that follows it.
-        {"CutLeadBeforeValidSequence", "\xe2\xc3\xa9", "\xc3\xa9", false},
-        {"CutLeadBeforeNoBreakSpace", "\xc3\xc2\xa0" + kWord, kWord, true},
-        // Stripping happens after dropping: junk between the spaces and the word.
-        {"JunkAmongLeadingSpace", " \xff\n\xfe " + kWord + " \x80 ", kWord, true},
-        {"HalfOfNoBreakSpaceDropped", "\xc2" + kWord, kWord, true},
-        {"HalfOfIdeographicSpaceDropped", kWord + "\xe3\x80", kWord, true},
-        {"OnlyJunk", "\xff\xfe\x80\xc0", "", false},
-        // Valid text of every length survives untouched.
-        {"ValidMultiByteKept", "\u00c4 \u20ac \U0001F600 \U0010FFFF",
-         "\u00c4 \u20ac \U0001F600 \U0010FFFF", false},
-        {"LargestBeforeSurrogates", "\ud7ff", "\ud7ff", false},
-        {"SmallestAfterSurrogates", "\ue000", "\ue000", false},
-    }),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Messages, DecodeIpcMessage,
+                         testing::ValuesIn(std::vector<DecodeCase>{
+                             {"Plain", kWord, kWord, true},
+                             {"TrailingNewline", kWord + "\n", kWord, true},
+                             {"CrLfAndTabs", "\t " + kWord + "\r\n", kWord, true},
+                             {"VerticalTabFormFeed", "\v\f" + kWord + "\v\f", kWord, true},
+                             {"InformationSeparators", "\x1c\x1d" + kWord + "\x1e\x1f", kWord, true},
+                             {"NextLineAndNoBreakSpace", "\u0085\u00a0" + kWord + "\u00a0", kWord, true},
+                             {"IdeographicSpace", "\u3000" + kWord + "\u3000", kWord, true},
+                             {"UnicodeSpaces", "\u1680\u2000\u200a" + kWord + "\u2028\u2029\u202f\u205f", kWord, true},
+                             {"LowerCase", "activate_window", "activate_window", false},
+                             {"MixedCase", " Activate_Window\n", "Activate_Window", false},
+                             {"Empty", "", "", false},
+                             {"WhiteSpaceOnly", " \t\r\n\v\f", "", false},
+                             {"UnicodeWhiteSpaceOnly", "\u00a0\u3000\u2028", "", false},
+                             {"InnerSpaceKept", " ACTIVATE WINDOW ", "ACTIVATE WINDOW", false},
+                             {"PrefixOfWord", "ACTIVATE", "ACTIVATE", false},
+                             // Not white space: kept, so the word no longer matches.
+                             {"ZeroWidthSpaceKept", "\u200b" + kWord, "\u200b" + kWord, false},
+                             {"MongolianVowelSeparatorKept", kWord + "\u180e", kWord + "\u180e", false},
+                             {"TrailingNulKept", kWord + "\0"s, kWord + "\0"s, false},
+                             {"NulInsideKept", "ACTI\0VATE_WINDOW"s, "ACTI\0VATE_WINDOW"s, false},
+                             // Undecodable bytes go, valid neighbours stay.
+                             {"InvalidByteInside", "ACTI\xffVATE_WINDOW", kWord, true},
+                             {"LoneContinuationInside", "ACTIVATE\x80_WINDOW", kWord, true},
+                             {"CutLeadBeforeAscii", "ACTIVATE\xc3_WINDOW", kWord, true},
+                             {"CutLeadThenParen", "\xc3(ACTIVATE_WINDOW", "(ACTIVATE_WINDOW", false},
+                             {"CutThreeByteBeforeAscii", "ACTIVATE\xe2\x82_WINDOW", kWord, true},
+                             {"CutFourByteBeforeAscii", "\xf0\x9f\x98" + kWord, kWord, true},
+                             {"TruncatedAtEnd", kWord + "\xe2\x82", kWord, true},
+                             {"TruncatedFourByteAtEnd", kWord + "\xf0\x9f\x98", kWord, true},
+                             {"OverlongSlash", "\xc0\xaf" + kWord + "\xc1\xbf", kWord, true},
+                             {"OverlongThreeByte", "\xe0\x80\xaf" + kWord, kWord, true},
+                             {"OverlongFourByte", kWord + "\xf0\x8f\xbf\xbf", kWord, true},
+                             {"Surrogates", "\xed\xa0\x80" + kWord + "\xed\xbf\xbf", kWord, true},
+                             {"AboveMaxCodePoint", "\xf4\x90\x80\x80" + kWord + "\xf5\x80\x80\x80", kWord, true},
+                             // A lead byte cut short must not swallow the lead byte that follows it.
+                             {"CutLeadBeforeValidSequence", "\xe2\xc3\xa9", "\xc3\xa9", false},
+                             {"CutLeadBeforeNoBreakSpace", "\xc3\xc2\xa0" + kWord, kWord, true},
+                             // Stripping happens after dropping: junk between the spaces and the word.
+                             {"JunkAmongLeadingSpace", " \xff\n\xfe " + kWord + " \x80 ", kWord, true},
+                             {"HalfOfNoBreakSpaceDropped", "\xc2" + kWord, kWord, true},
+                             {"HalfOfIdeographicSpaceDropped", kWord + "\xe3\x80", kWord, true},
+                             {"OnlyJunk", "\xff\xfe\x80\xc0", "", false},
+                             // Valid text of every length survives untouched.
+                             {"ValidMultiByteKept", "\u00c4 \u20ac \U0001F600 \U0010FFFF",
+                              "\u00c4 \u20ac \U0001F600 \U0010FFFF", false},
+                             {"LargestBeforeSurrogates", "\ud7ff", "\ud7ff", false},
+                             {"SmallestAfterSurrogates", "\ue000", "\ue000", false},
+                         }),
+                         [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 // The result is always clean: decoding it again changes nothing, which fails
 // for any output that still holds an undecodable byte or strippable white

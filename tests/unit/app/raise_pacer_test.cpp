@@ -52,19 +52,18 @@ TEST_P(AFight, BacksOffWhileTheOtherWindowKeepsAnswering) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, AFight,
-    testing::ValuesIn(std::vector<FightCase>{
-        // 250 ms, then doubling from 500 ms up to 16 s: 0, .5, 1.5, 3.5, 7.5, 15.5, 31.5, 47.5 s.
-        {"AtOnce", 0, 8},
-        {"WithinAMillisecond", 1, 8},
-        {"JustInsideTheAnswerWindow", kAnswerWindow - 1, 9},
-        // Slower than that: every cover is an ordinary one, raised at once, so
-        // the rate is the other window's own.
-        {"AfterTheAnswerWindow", kAnswerWindow, 60},
-        {"EveryFewSeconds", 3000, 20},
-    }),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, AFight,
+                         testing::ValuesIn(std::vector<FightCase>{
+                             // 250 ms, then doubling from 500 ms up to 16 s: 0, .5, 1.5, 3.5, 7.5, 15.5, 31.5, 47.5 s.
+                             {"AtOnce", 0, 8},
+                             {"WithinAMillisecond", 1, 8},
+                             {"JustInsideTheAnswerWindow", kAnswerWindow - 1, 9},
+                             // Slower than that: every cover is an ordinary one, raised at once, so
+                             // the rate is the other window's own.
+                             {"AfterTheAnswerWindow", kAnswerWindow, 60},
+                             {"EveryFewSeconds", 3000, 20},
+                         }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RaisePacer, AnOrdinaryCoverAfterAFightIsRaisedAtOnceAgain) {
   RaisePacer pacer;

@@ -182,30 +182,29 @@ TEST_P(ForwardFailure, PrintsTheConsoleLineAndExitsZero) {
   EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line: " << out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Holders, ForwardFailure,
-    testing::ValuesIn(std::vector<HolderCase>{
-        // Bound but not listening: the bind fails, connections are refused.
-        {"BoundNotListening",
-         [] {
-           std::vector<UniqueFd> v;
-           v.push_back(bound_socket(0, -1));
-           return v;
-         },
-         "Connection refused"},
-        // Listening with its accept queue full: new handshakes are dropped, so
-        // only the time-out ends the connect.
-        {"AcceptQueueFull",
-         [] {
-           std::vector<UniqueFd> v;
-           v.push_back(bound_socket(0, 0));
-           const int port = local_port(v.front().get());
-           v.push_back(connect_to(port));  // fills a backlog of 0
-           return v;
-         },
-         "timed out"},
-    }),
-    [](const testing::TestParamInfo<HolderCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Holders, ForwardFailure,
+                         testing::ValuesIn(std::vector<HolderCase>{
+                             // Bound but not listening: the bind fails, connections are refused.
+                             {"BoundNotListening",
+                              [] {
+                                std::vector<UniqueFd> v;
+                                v.push_back(bound_socket(0, -1));
+                                return v;
+                              },
+                              "Connection refused"},
+                             // Listening with its accept queue full: new handshakes are dropped, so
+                             // only the time-out ends the connect.
+                             {"AcceptQueueFull",
+                              [] {
+                                std::vector<UniqueFd> v;
+                                v.push_back(bound_socket(0, 0));
+                                const int port = local_port(v.front().get());
+                                v.push_back(connect_to(port));  // fills a backlog of 0
+                                return v;
+                              },
+                              "timed out"},
+                         }),
+                         [](const testing::TestParamInfo<HolderCase>& info) { return std::string(info.param.name); });
 
 // The primary ends between our failed bind and our connect.
 TEST_F(GuardTest, PrimaryGoneBeforeForwardingIsReported) {
@@ -256,8 +255,10 @@ TEST(GuardProcess, ProcessExitsWhileTheListenerWaits) {
         o.read_timeout = 60s;
         auto* guard = new SingleInstanceManager([](const std::string&) {}, o);
         if (guard->take_port() != Role::Primary) std::abort();
+        const int before = open_fd_count();
         UniqueFd silent = connect_to(guard->port());
-        std::this_thread::sleep_for(50ms);
+        // The listener has taken the connection: it holds one descriptor more.
+        if (!wait_until([&] { return open_fd_count() >= before + 2; }, 5s)) std::abort();
         std::exit(0);
       },
       testing::ExitedWithCode(0), "");
@@ -338,63 +339,62 @@ void connection_burst(int port, int count) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BadPeers, ListenerSurvives,
-    testing::ValuesIn(std::vector<Disturbance>{
-        {"UndecodableBytes",
-         [](MessageSink&, int port) {
-           UniqueFd c = connect_to(port);
-           send_all(c.get(), "\xff\xfe\x80\xc0\xaf");
-           return std::vector<UniqueFd>{};
-         },
-         {}},
-        {"OtherText",
-         [](MessageSink&, int port) {
-           UniqueFd c = connect_to(port);
-           send_all(c.get(), "activate_window\n");
-           return std::vector<UniqueFd>{};
-         },
-         {"activate_window"}},
-        {"EndsWithoutSending",
-         [](MessageSink&, int port) {
-           UniqueFd c = connect_to(port);
-           ::shutdown(c.get(), SHUT_WR);
-           return std::vector<UniqueFd>{};
-         },
-         {}},
-        // Connects and never sends: closed once its read bound has passed.
-        {"SilentClient", [](MessageSink&, int port) { return one(connect_to(port)); }, {}},
-        {"ResetWithoutSending",
-         [](MessageSink&, int port) {
-           UniqueFd c = connect_to(port);
-           reset_close(c);
-           return std::vector<UniqueFd>{};
-         },
-         {}},
-        {"ResetAfterSending",
-         [](MessageSink&, int port) {
-           UniqueFd c = connect_to(port);
-           send_all(c.get(), "\xff\xff");
-           reset_close(c);
-           return std::vector<UniqueFd>{};
-         },
-         {}},
-        {"CallbackThrowsOnce",
-         [](MessageSink& sink, int port) {
-           sink.throw_on_next();
-           UniqueFd c = connect_to(port);
-           send_all(c.get(), kWord);
-           return std::vector<UniqueFd>{};
-         },
-         {kWord}},
-        {"ThousandConnectionBurst",
-         [](MessageSink&, int port) {
-           connection_burst(port, 1000);
-           return std::vector<UniqueFd>{};
-         },
-         {}},
-    }),
-    [](const testing::TestParamInfo<Disturbance>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BadPeers, ListenerSurvives,
+                         testing::ValuesIn(std::vector<Disturbance>{
+                             {"UndecodableBytes",
+                              [](MessageSink&, int port) {
+                                UniqueFd c = connect_to(port);
+                                send_all(c.get(), "\xff\xfe\x80\xc0\xaf");
+                                return std::vector<UniqueFd>{};
+                              },
+                              {}},
+                             {"OtherText",
+                              [](MessageSink&, int port) {
+                                UniqueFd c = connect_to(port);
+                                send_all(c.get(), "activate_window\n");
+                                return std::vector<UniqueFd>{};
+                              },
+                              {"activate_window"}},
+                             {"EndsWithoutSending",
+                              [](MessageSink&, int port) {
+                                UniqueFd c = connect_to(port);
+                                ::shutdown(c.get(), SHUT_WR);
+                                return std::vector<UniqueFd>{};
+                              },
+                              {}},
+                             // Connects and never sends: closed once its read bound has passed.
+                             {"SilentClient", [](MessageSink&, int port) { return one(connect_to(port)); }, {}},
+                             {"ResetWithoutSending",
+                              [](MessageSink&, int port) {
+                                UniqueFd c = connect_to(port);
+                                reset_close(c);
+                                return std::vector<UniqueFd>{};
+                              },
+                              {}},
+                             {"ResetAfterSending",
+                              [](MessageSink&, int port) {
+                                UniqueFd c = connect_to(port);
+                                send_all(c.get(), "\xff\xff");
+                                reset_close(c);
+                                return std::vector<UniqueFd>{};
+                              },
+                              {}},
+                             {"CallbackThrowsOnce",
+                              [](MessageSink& sink, int port) {
+                                sink.throw_on_next();
+                                UniqueFd c = connect_to(port);
+                                send_all(c.get(), kWord);
+                                return std::vector<UniqueFd>{};
+                              },
+                              {kWord}},
+                             {"ThousandConnectionBurst",
+                              [](MessageSink&, int port) {
+                                connection_burst(port, 1000);
+                                return std::vector<UniqueFd>{};
+                              },
+                              {}},
+                         }),
+                         [](const testing::TestParamInfo<Disturbance>& info) { return std::string(info.param.name); });
 
 // Descriptors that the listener holds for its connections, when the test
 // process held `baseline` before it opened `clients` of its own.
@@ -442,9 +442,9 @@ std::vector<UniqueFd> silent_clients(int port, std::size_t count, std::size_t ca
                      held_by_listener(baseline, clients.size()) == static_cast<int>(held);
             },
             5s)) {
-      ADD_FAILURE() << "of " << clients.size() << " clients the listener closed " << closed_by_peer(clients)
-                    << " (not " << clients.size() - held << ") and holds "
-                    << held_by_listener(baseline, clients.size()) << " descriptors (not " << held << ")";
+      ADD_FAILURE() << "of " << clients.size() << " clients the listener closed " << closed_by_peer(clients) << " (not "
+                    << clients.size() - held << ") and holds " << held_by_listener(baseline, clients.size())
+                    << " descriptors (not " << held << ")";
       return clients;
     }
   }
@@ -528,7 +528,7 @@ TEST_F(GuardTest, AcceptRetriesAfterRunningOutOfDescriptors) {
     sockaddr_in a = loopback_addr(port);  // connect() needs no new descriptor
     ASSERT_EQ(::connect(client.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     send_all(client.get(), kWord);
-    std::this_thread::sleep_for(300ms);  // the listener meets EMFILE meanwhile
+    let_time_pass(300ms);  // the listener meets EMFILE meanwhile, and delivers nothing
     EXPECT_TRUE(sink.messages().empty());
     filler.clear();
   }
@@ -542,8 +542,9 @@ TEST_F(GuardTest, DestroyingTheGuardStopsTheListenerAndFreesThePort) {
   Options o;
   o.read_timeout = 60s;
   const int port = start_primary(o).port();
+  const int before = open_fd_count();
   UniqueFd silent = connect_to(port);
-  std::this_thread::sleep_for(50ms);  // let the listener take the connection
+  ASSERT_TRUE(wait_until([&] { return open_fd_count() >= before + 2; }, 5s)) << "the listener took no connection";
 
   auto stopped = std::async(std::launch::async, [&] { primary.reset(); });
   ASSERT_EQ(stopped.wait_for(5s), std::future_status::ready) << "stop waited for the client";

@@ -121,8 +121,7 @@ TEST(ImageLimits, AtMostTheScreenLessAMarginAndHalfItsHeight) {
     ImageLimits expected;
   };
   for (const Case& c : {
-           Case{800, 600, kScreen, {800, 540}},
-           Case{6000, 4000, kScreen, {1820, 540}},
+           Case{800, 600, kScreen, {800, 540}}, Case{6000, 4000, kScreen, {1820, 540}},
            Case{100, 100, kScreen, {100, 100}},
            Case{5000, 5000, {1280, 1025}, {1180, 512}},  // half the height rounded down
            Case{800, 600, {77, 0}, {0, 0}},              // a screen narrower than the margin

@@ -155,12 +155,14 @@ TEST(QueueFile, EscapesThatTheJsonLibraryRefusesCostNothingElse) {
     std::string text;       // as read
   };
   for (const Case& c : std::vector<Case>{
-           {R"("\ud83d\ude00")", "\xf0\x9f\x98\x80"},               // a pair
-           {R"("a\ud800b")", "a\xef\xbf\xbd" "b"},                 // a lone high half
-           {R"("a\udc00\ud800")", "a\xef\xbf\xbd\xef\xbf\xbd"},    // halves in the wrong order
-           {R"("\\ud800")", "\\ud800"},                            // an escaped backslash, no escape
-           {R"("\"\ud800")", "\"\xef\xbf\xbd"},                    // after an escaped quote
-           {R"("1e999 \u00e9")", "1e999 \xc3\xa9"},                // a number in a string is text
+           {R"("\ud83d\ude00")", "\xf0\x9f\x98\x80"},  // a pair
+           {R"("a\ud800b")",
+            "a\xef\xbf\xbd"
+            "b"},                                                // a lone high half
+           {R"("a\udc00\ud800")", "a\xef\xbf\xbd\xef\xbf\xbd"},  // halves in the wrong order
+           {R"("\\ud800")", "\\ud800"},                          // an escaped backslash, no escape
+           {R"("\"\ud800")", "\"\xef\xbf\xbd"},                  // after an escaped quote
+           {R"("1e999 \u00e9")", "1e999 \xc3\xa9"},              // a number in a string is text
        }) {
     std::string text = R"([{"type": "marker", "x": [-1e999, 2E+400], "text": )" + c.json_text + "}]";
     DecodedQueue got = decode_queue(text, {kScreen, {}});
@@ -195,8 +197,8 @@ TEST(QueueFile, RefusesTextsThatAreNotAnArray) {
 
 TEST(QueueFile, DepthCostsNeitherStackNorATree) {
   const size_t depth = 1'000'000;
-  std::string deep = "[{\"type\": \"marker\", \"text\": \"kept\"}, " + std::string(depth, '[') + std::string(depth, ']') +
-                     ", {\"type\": \"marker\", \"text\": " + std::string(depth, '{') + "}]";
+  std::string deep = "[{\"type\": \"marker\", \"text\": \"kept\"}, " + std::string(depth, '[') +
+                     std::string(depth, ']') + ", {\"type\": \"marker\", \"text\": " + std::string(depth, '{') + "}]";
   // The last item is not JSON: the whole file is refused, without a crash.
   EXPECT_THROW(decode_queue(deep, {kScreen, {}}), Error);
   deep = "[{\"type\": \"marker\", \"text\": \"kept\"}, " + std::string(depth, '[') + std::string(depth, ']') + "]";
@@ -258,10 +260,11 @@ TEST(QueueFileOnDisk, SaysEachProblemOnOneLineAndNeverWritesTheFile) {
     EXPECT_EQ(got.status, QueueFileRead::Status::Read);
     EXPECT_EQ(got.items, std::vector<ContentItem>{marker("a")});
     const std::string prefix = "Error reading content queue: " + path.string() + ": item at index ";
-    EXPECT_EQ(console.lines(), prefix + "1: unknown type \"video\"\n" + prefix + "2: expected an object, got an integer\n");
+    EXPECT_EQ(console.lines(),
+              prefix + "1: unknown type \"video\"\n" + prefix + "2: expected an object, got an integer\n");
   }
-  for (const std::string& bad : {std::string("{\"type\": \"marker\"}"), std::string("[{\"type\": "),
-                                 std::string(kMaxQueueFileBytes + 1, ' ')}) {
+  for (const std::string& bad :
+       {std::string("{\"type\": \"marker\"}"), std::string("[{\"type\": "), std::string(kMaxQueueFileBytes + 1, ' ')}) {
     test::write_file(path, bad);
     const auto mtime = std::filesystem::last_write_time(path);
     Console console;

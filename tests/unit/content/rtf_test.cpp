@@ -42,7 +42,11 @@ const RtfCase kCases[] = {
     {"EscapedBackslashAndBracesKept", "{\\rtf1 a\\\\b \\{c\\}\\par}", {"a\\b {c}"}},
     {"SpecialCharacterWords",
      "{\\rtf1 a\\tab b\\emdash c\\endash d\\bullet e\\lquote f\\rquote \\ldblquote g\\rdblquote}",
-     {"a b\xe2\x80\x94" "c\xe2\x80\x93" "d\xe2\x80\xa2" "e\xe2\x80\x98" "f\xe2\x80\x99\xe2\x80\x9cg\xe2\x80\x9d"}},
+     {"a b\xe2\x80\x94"
+      "c\xe2\x80\x93"
+      "d\xe2\x80\xa2"
+      "e\xe2\x80\x98"
+      "f\xe2\x80\x99\xe2\x80\x9cg\xe2\x80\x9d"}},
     {"ControlSymbols", "{\\rtf1 non\\~breaking hy\\_phen op\\-tional\\|\\:}", {"non breaking hy-phen optional"}},
     {"HexEscapesAreWindows1252",
      "{\\rtf1 caf\\'e9 \\'80 \\'93q\\'94 \\'81gap \\'zzbad \\'4}",
@@ -52,11 +56,18 @@ const RtfCase kCases[] = {
      "{\\rtf1 {\\uc2\\u8364 EUR}{\\uc0\\u8364 x}\\u8364?}",
      {"\xe2\x82\xacR\xe2\x82\xacx\xe2\x82\xac"}},
     {"BareUIsNoEscape", "{\\rtf1 a\\u b}", {"ab"}},
-    {"FallbackEndsAtABrace", "{\\rtf1 \\uc5\\u233 a{b}c}", {"\xc3\xa9" "bc"}},
+    {"FallbackEndsAtABrace",
+     "{\\rtf1 \\uc5\\u233 a{b}c}",
+     {"\xc3\xa9"
+      "bc"}},
     {"SurrogatePairIsOneCharacter", "{\\rtf1 \\u-10179?\\u-8704?}", {"\xf0\x9f\x98\x80"}},
     {"LoneSurrogatesAndOutOfRangeUnits",
      "{\\rtf1 a\\u55357?b\\u56832?c\\u99999?d\\u-40000?e\\u0?f}",
-     {"a\xef\xbf\xbd" "b\xef\xbf\xbd" "c\xef\xbf\xbd" "d\xef\xbf\xbd" "ef"}},
+     {"a\xef\xbf\xbd"
+      "b\xef\xbf\xbd"
+      "c\xef\xbf\xbd"
+      "d\xef\xbf\xbd"
+      "ef"}},
     {"IgnorableDestinationsSkipped",
      "{\\rtf1{\\*\\foo secret{\\nested more}}{\\*\\bkmkstart mark}shown\\par}",
      {"shown"}},
@@ -72,7 +83,10 @@ const RtfCase kCases[] = {
     {"WhiteSpaceCollapsedTabsAndLineEndsDropped", "{\\rtf1   a \\tab  b\tc\r\nd  \xc2\xa0 e\\par}", {"a bcd e"}},
     {"LineEndsInTheFileAreNotText", "Hello\r\nworld", {"Helloworld"}},
     {"EmptyLinesDropped", "{\\rtf1 \\par\\par  \\par x\\par \\tab\\par}", {"x"}},
-    {"ControlCharactersDropped", "{\\rtf1 a\x01\x7f" "b\\u7?c\0d}"s, {"abcd"}},
+    {"ControlCharactersDropped",
+     "{\\rtf1 a\x01\x7f"
+     "b\\u7?c\0d}"s,
+     {"abcd"}},
 
     {"BoldAtTheEnd", "{\\rtf1 plain\\par \\b last\\par}", {"plain", "last"}, true},
     {"BoldItalicAtTheEnd", "{\\rtf1 \\i\\b1 x}", {"x"}, true, true},
@@ -85,7 +99,10 @@ const RtfCase kCases[] = {
     {"EmptyFile", "", {}},
     {"NoText", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\par\\par}", {}},
     {"OnlySpaces", "{\\rtf1  \\tab \\~ }", {}},
-    {"BadUtf8Dropped", "{\\rtf1 caf\xc3\xa9 \xff\xfe" "bad\xc3(x\\\xffpar}", {"caf\xc3\xa9 bad(x"}},
+    {"BadUtf8Dropped",
+     "{\\rtf1 caf\xc3\xa9 \xff\xfe"
+     "bad\xc3(x\\\xffpar}",
+     {"caf\xc3\xa9 bad(x"}},
     {"EscapeBeforeABadByte", "{\\rtf1 a\\\xff{b}", {"a{b"}},
     {"UnbalancedClosingBraces", "}}}{\\rtf1 a\\par}}}}b", {"a", "b"}},
     {"UnclosedGroups", "{\\rtf1 {{{ open\\par {\\b more", {"open", "more"}, true},
@@ -94,7 +111,10 @@ const RtfCase kCases[] = {
      "{\\rtf1 before {\\pict\\bin6 {}\\}\xff\x00}after x\\bin3 \x00{\\y\\par}"s,
      {"before after xy"}},
     {"BinaryLengthPastTheEnd", "{\\rtf1 a\\bin99999999999 bcd}", {"a"}},
-    {"HugeParameters", "{\\rtf1 \\fs999999999999999999999 a\\u99999999999999999999999?b\\par}", {"a\xef\xbf\xbd" "b"}},
+    {"HugeParameters",
+     "{\\rtf1 \\fs999999999999999999999 a\\u99999999999999999999999?b\\par}",
+     {"a\xef\xbf\xbd"
+      "b"}},
     {"PlainTextIsText", "Just a line of text", {"Just a line of text"}},
 };
 
@@ -132,7 +152,7 @@ TEST(ParseRtfHostile, DeepNestingNeedsNoStack) {
   got = parse_rtf(toggling + std::string(200'000, '}'));
   ASSERT_TRUE(got);
   EXPECT_EQ(got->lines, std::vector<std::string>{"x"});
-  EXPECT_TRUE(got->bold);  // the document's own level: its first group
+  EXPECT_TRUE(got->bold);           // the document's own level: its first group
   got = parse_rtf("{" + toggling);  // never closed: the innermost style holds
   ASSERT_TRUE(got);
   EXPECT_FALSE(got->bold);

@@ -4,6 +4,7 @@
 
 #include "led/net.hpp"
 #include "led_fixture.hpp"
+#include "support/wait.hpp"
 
 namespace orv::led {
 namespace {
@@ -51,7 +52,7 @@ TEST_P(ConnectionTest, ReportsOneLine) {
   LedLink link;
   link.connect(config, console.fn());
   ASSERT_TRUE(console.wait_for(1, 3s));
-  std::this_thread::sleep_for(20ms);
+  test::let_time_pass(20ms);  // for a second line that must not come
   auto lines = console.lines();
   ASSERT_EQ(lines.size(), 1u);
   if (expected.back() == '*') {
@@ -111,7 +112,7 @@ TEST_F(LedTest, NoLineAfterDisconnectReturns) {
     link.connect(network(test::refused_port()), console.fn());
     ASSERT_TRUE(console.wait_for(1, 1s));
   }
-  std::this_thread::sleep_for(2200ms);  // past the abandoned tests' time-out
+  test::let_time_pass(2200ms);  // past the abandoned tests' time-out, with no line from them
   ASSERT_EQ(console.lines().size(), 1u);
   EXPECT_EQ(console.lines()[0].rfind("Warning: Cannot reach network LED", 0), 0u);
 }
@@ -139,9 +140,7 @@ TEST_P(PromptStop, EndsTheWorkerWithin600ms) {
       link->send("x", network(silent.port()));
       ASSERT_TRUE(test::wait_until([&] { return silent.accepted() > 0; }, 1s));
       break;
-    case Hang::http_connect_pending:
-      link->send("x", network(stalled.port()));
-      break;
+    case Hang::http_connect_pending: link->send("x", network(stalled.port())); break;
     case Hang::raw_connect_pending:
       capabilities().REQUESTS_AVAILABLE = false;
       link->send("x", network(stalled.port()));
@@ -177,7 +176,7 @@ TEST_F(LedTest, DisconnectAbandonsTheDeliveryInProgress) {
   link.disconnect();
   EXPECT_LT(elapsed_since(t0), 100ms);
   EXPECT_TRUE(link.wait_idle(500ms));
-  std::this_thread::sleep_for(1200ms);
+  test::let_time_pass(1200ms);  // past the reply time-out, when a raw line would follow
   EXPECT_EQ(display.accepted(), 1) << "no raw line after disconnect";
 }
 

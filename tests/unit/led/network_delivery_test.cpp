@@ -73,7 +73,10 @@ TEST_P(HttpExchange, RawLineFollowsOnlyAFailedExchange) {
   const auto& c = GetParam();
   FakeTcpDisplay display(c.mode, c.reply);
   LedLink link;
-  deliver(link, "Gr\xC3\xBC\xC3\x9F" "e", network(display.port()));
+  deliver(link,
+          "Gr\xC3\xBC\xC3\x9F"
+          "e",
+          network(display.port()));
 
   size_t expected = c.raw_follows ? 2 : 1;
   ASSERT_TRUE(display.wait_for_connections(expected, 3s));
@@ -84,24 +87,27 @@ TEST_P(HttpExchange, RawLineFollowsOnlyAFailedExchange) {
   ASSERT_NE(http, got.end());
   EXPECT_NE(http->find(R"("color":"white")"), std::string::npos);
   if (c.raw_follows) {
-    EXPECT_EQ(std::count(got.begin(), got.end(), "TEXT:Gr\xC3\xBC\xC3\x9F" "e\n"), 1);
+    EXPECT_EQ(std::count(got.begin(), got.end(),
+                         "TEXT:Gr\xC3\xBC\xC3\x9F"
+                         "e\n"),
+              1);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Led, HttpExchange,
-    ::testing::ValuesIn(std::vector<ExchangeCase>{
-        {"ok_reply", FakeTcpDisplay::Mode::http_once,
-         "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", false},
-        // Any reply counts as delivered, an error status too.
-        {"error_reply", FakeTcpDisplay::Mode::http_once,
-         "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", false},
-        {"hang_up_without_reply", FakeTcpDisplay::Mode::http_once, "", true},
-        {"reply_not_http", FakeTcpDisplay::Mode::http_once, "OK\n", true},
-        // Reads the request and never answers: the reply time-out.
-        {"no_reply", FakeTcpDisplay::Mode::record, "", true},
-    }),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Led, HttpExchange,
+                         ::testing::ValuesIn(std::vector<ExchangeCase>{
+                             {"ok_reply", FakeTcpDisplay::Mode::http_once,
+                              "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", false},
+                             // Any reply counts as delivered, an error status too.
+                             {"error_reply", FakeTcpDisplay::Mode::http_once,
+                              "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+                              false},
+                             {"hang_up_without_reply", FakeTcpDisplay::Mode::http_once, "", true},
+                             {"reply_not_http", FakeTcpDisplay::Mode::http_once, "OK\n", true},
+                             // Reads the request and never answers: the reply time-out.
+                             {"no_reply", FakeTcpDisplay::Mode::record, "", true},
+                         }),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(NetworkDelivery, WithoutHttpClientOnlyTheRawLineIsSent) {
   capabilities().REQUESTS_AVAILABLE = false;
@@ -121,7 +127,7 @@ TEST_F(NetworkDelivery, EmptyTextOrEmptyAddressSendsNothing) {
   deliver(link, "text", no_address);
   capabilities().REQUESTS_AVAILABLE = false;
   deliver(link, "", network(display.port()));
-  std::this_thread::sleep_for(50ms);
+  test::let_time_pass(50ms);  // for a connection that must not come
   EXPECT_EQ(display.accepted(), 0);
 }
 
@@ -158,17 +164,16 @@ TEST_P(Addresses, ReachTheDisplay) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Led, Addresses,
-    ::testing::ValuesIn(std::vector<AddressCase>{
-        {"http_ipv6_bare", "::1", "::1", true},
-        {"http_ipv6_bracketed", "[::1]", "::1", true},
-        {"http_host_name", "localhost", "127.0.0.1", true},
-        {"raw_ipv6_bare", "::1", "::1", false},
-        {"raw_ipv6_bracketed", "[::1]", "::1", false},
-        {"raw_host_name", "localhost", "127.0.0.1", false},
-    }),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Led, Addresses,
+                         ::testing::ValuesIn(std::vector<AddressCase>{
+                             {"http_ipv6_bare", "::1", "::1", true},
+                             {"http_ipv6_bracketed", "[::1]", "::1", true},
+                             {"http_host_name", "localhost", "127.0.0.1", true},
+                             {"raw_ipv6_bare", "::1", "::1", false},
+                             {"raw_ipv6_bracketed", "[::1]", "::1", false},
+                             {"raw_host_name", "localhost", "127.0.0.1", false},
+                         }),
+                         [](const auto& info) { return info.param.name; });
 
 // Ports outside 1-65535 must fail before any connection: glibc would wrap
 // 70000 to 4464 and 131071 to 65535. A guard listens on the wrapped port.
@@ -195,7 +200,7 @@ TEST_P(BadPorts, FailWithoutAnyConnection) {
   deliver(link, "x", network(c.port));
   capabilities().REQUESTS_AVAILABLE = false;
   deliver(link, "x", network(c.port));
-  std::this_thread::sleep_for(50ms);
+  test::let_time_pass(50ms);  // for a connection that must not come
   if (guard) {
     EXPECT_EQ(guard->accepted(), 0);
   }
@@ -247,7 +252,7 @@ TEST_F(NetworkDelivery, SlowDisplayGetsTheNewestTextNotABacklog) {
   const int n = 40;
   for (int i = 0; i < n; ++i) {
     link.send(std::to_string(i), network(display.port()));
-    std::this_thread::sleep_for(10ms);
+    test::let_time_pass(10ms);  // texts arrive over time, faster than the display takes them
   }
   ASSERT_TRUE(link.wait_idle(5s));
 
@@ -258,8 +263,7 @@ TEST_F(NetworkDelivery, SlowDisplayGetsTheNewestTextNotABacklog) {
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got.front(), 0);
   EXPECT_EQ(got.back(), n - 1) << "the last text must always arrive";
-  EXPECT_TRUE(std::is_sorted(got.begin(), got.end()) &&
-              std::adjacent_find(got.begin(), got.end()) == got.end())
+  EXPECT_TRUE(std::is_sorted(got.begin(), got.end()) && std::adjacent_find(got.begin(), got.end()) == got.end())
       << "texts arrive in order, none twice";
   EXPECT_LT(got.size(), static_cast<size_t>(n) / 2) << "superseded texts must be skipped";
 }
@@ -267,8 +271,7 @@ TEST_F(NetworkDelivery, SlowDisplayGetsTheNewestTextNotABacklog) {
 // Nothing stays open between deliveries: each makes a connection of its own,
 // also to a display that would keep one open, and closes it.
 TEST_F(NetworkDelivery, EveryDeliveryMakesAConnectionOfItsOwn) {
-  FakeTcpDisplay display(FakeTcpDisplay::Mode::http_keep_alive,
-                         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  FakeTcpDisplay display(FakeTcpDisplay::Mode::http_keep_alive, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
   LedLink link;
   deliver(link, "first", network(display.port()));  // sets up curl's own descriptors
   ASSERT_TRUE(display.wait_for_connections(1, 2s)) << "the connection stayed open";

@@ -84,7 +84,9 @@ TEST_F(SerialLink, ConnectReportsAndDeliversExactUtf8Lines) {
   link.connect(serial(pty.device()), console.fn());
   EXPECT_EQ(console.lines(), std::vector<std::string>{"Connected to serial LED: " + pty.device()});
 
-  const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93 \xE6\x97\xA5\xE6\x9C\xAC";
+  const std::string text =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xE2\x9C\x93 \xE6\x97\xA5\xE6\x9C\xAC";
   deliver(link, text, serial(pty.device()));
   deliver(link, "", serial(pty.device()));
   deliver(link, "2", serial(pty.device()));
@@ -109,8 +111,7 @@ TEST_F(SerialLink, SamePortAgainFailsAndTheOpenLinkGoesOn) {
   link.connect(serial(pty.device()), console.fn());
   ASSERT_EQ(console.lines().size(), 2u);
   // "port is busy" (our lock), or EBUSY from TIOCEXCL when not root.
-  EXPECT_EQ(console.lines()[1].rfind("Failed to connect serial LED: could not open port " + pty.device() + ": ", 0),
-            0u)
+  EXPECT_EQ(console.lines()[1].rfind("Failed to connect serial LED: could not open port " + pty.device() + ": ", 0), 0u)
       << console.lines()[1];
   EXPECT_TRUE(exclusive(pty));
   deliver(link, "same link", serial(pty.device()));

@@ -15,11 +15,11 @@ struct ScaleCase {
 
 TEST(ScaledWidth, FollowsTheAspectRatioTruncated) {
   for (const ScaleCase& c : std::vector<ScaleCase>{
-           {200, 100, 60, 120},      // the worked example
-           {100, 100, 57, 57},       // a square at an odd strip height
-           {1, 3, 59, 19},           // 19.67 truncates
-           {333, 1000, 60, 19},      // 19.98 truncates
-           {1, 5000, 60, 0},         // too narrow: nothing to show
+           {200, 100, 60, 120},  // the worked example
+           {100, 100, 57, 57},   // a square at an odd strip height
+           {1, 3, 59, 19},       // 19.67 truncates
+           {333, 1000, 60, 19},  // 19.98 truncates
+           {1, 5000, 60, 0},     // too narrow: nothing to show
            {20000, 20000, 150, 150},
            {100000, 1, 150, 15000000},  // would overflow int arithmetic
            {0, 10, 60, 0},

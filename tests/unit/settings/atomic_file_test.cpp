@@ -16,6 +16,7 @@
 
 #include "support/app_dir.hpp"
 #include "support/process.hpp"
+#include "support/wait.hpp"
 #include "util/error.hpp"
 
 namespace orv::test {
@@ -97,7 +98,8 @@ TEST(ReplaceFile, AKillAtAnyMomentLeavesOneWholeVersion) {
         settings::replace_file(path, a);
       }
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(rng)));
+    // The kill lands somewhere in the child's replacements.
+    let_time_pass(std::chrono::microseconds(delay_us(rng)));
     kill(child, SIGKILL);
     int st;
     waitpid(child, &st, 0);
@@ -150,7 +152,7 @@ TEST(ReplaceFile, WritesThroughSymbolicLinks) {
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> links;  // link (below the folder) -> what it says
-    std::string target;                                       // the file written in the end
+    std::string target;                                      // the file written in the end
     bool exists = true;
   };
   for (const Case& c : std::vector<Case>{
@@ -158,7 +160,8 @@ TEST(ReplaceFile, WritesThroughSymbolicLinks) {
            {"absolute, into another folder", {{"settings.txt", "@/other/real.txt"}}, "other/real.txt"},
            {"a chain", {{"settings.txt", "a.lnk"}, {"a.lnk", "other/real.txt"}}, "other/real.txt"},
            // A relative link is read from the folder that holds it.
-           {"relative to its own folder", {{"settings.txt", "other/b.lnk"}, {"other/b.lnk", "real.txt"}},
+           {"relative to its own folder",
+            {{"settings.txt", "other/b.lnk"}, {"other/b.lnk", "real.txt"}},
             "other/real.txt"},
            {"dangling", {{"settings.txt", "other/new.txt"}}, "other/new.txt", false},
        }) {

@@ -21,7 +21,7 @@ TEST(ParseJson, ReadsWhatNlohmannReadsAlike) {
            R"({"text_content": "WELCOME", "font_size": 24, "transparency_level": 0.85, "logo_path": null})",
            R"({"a": [1, -2, 3.5, -0, 0.0, 1E2, 1e-2, -1.5e+3, true, false, null, {}, []]})",
            R"({"n": 18446744073709551615, "m": -9223372036854775808, "big": 18446744073709551616})",
-           R"({"esc": "\" \\ \/ \b \f \n \r \t \u0000 \u00e9 \u20AC \ud83d\ude00", "raw": "caf)" "\xc3\xa9" R"("})",
+           R"({"esc": "\" \\ \/ \b \f \n \r \t \u0000 \u00e9 \u20AC \ud83d\ude00", "raw": "café"})",
            " \t\r\n{ \"spaced\" : [ 1 , 2 ] } \n",
            R"({"dup": 1, "dup": 2})",
            R"([[[]], {"x": {"y": {"z": []}}}])",
@@ -57,7 +57,8 @@ TEST(ParseJson, ReadsNumbersBeyondADoubleAndLoneSurrogates) {
            {"12345e-99999999999999999999", json(0.0)},
            {R"("\ud800")", json("\xef\xbf\xbd")},
            {R"("\udfff")", json("\xef\xbf\xbd")},
-           {R"("a\ud800\u0041")", json("a\xef\xbf\xbd" "A")},               // the escape after it stands alone
+           {R"("a\ud800\u0041")", json("a\xef\xbf\xbd"
+                                       "A")},                                  // the escape after it stands alone
            {R"("\ud800\ud83d\ude00")", json("\xef\xbf\xbd\xf0\x9f\x98\x80")},  // so a pair after it is a pair
            {R"("\ud800\"")", json("\xef\xbf\xbd\"")},
            {R"({"\ud800": 1e400})", json::object({{"\xef\xbf\xbd", inf}})},

@@ -48,9 +48,9 @@ TEST(Encode, DoublesTakeTheShortestRoundTripFormWithAFraction) {
     double v;
     const char* out;
   };
-  for (const Case& c : {Case{0.85, "0.85"}, Case{1.0, "1.0"}, Case{0.1, "0.1"}, Case{0.3, "0.3"},
-                        Case{100.0, "100.0"}, Case{-2.5, "-2.5"}, Case{1e-05, "1e-05"}, Case{0.0001, "0.0001"},
-                        Case{1e16, "1e+16"}, Case{123456789.25, "123456789.25"}, Case{0.1 + 0.2, "0.30000000000000004"}}) {
+  for (const Case& c : {Case{0.85, "0.85"}, Case{1.0, "1.0"}, Case{0.1, "0.1"}, Case{0.3, "0.3"}, Case{100.0, "100.0"},
+                        Case{-2.5, "-2.5"}, Case{1e-05, "1e-05"}, Case{0.0001, "0.0001"}, Case{1e16, "1e+16"},
+                        Case{123456789.25, "123456789.25"}, Case{0.1 + 0.2, "0.30000000000000004"}}) {
     EXPECT_EQ(format_double(c.v), c.out);
     EXPECT_EQ(std::stod(format_double(c.v)), c.v);
   }
@@ -203,8 +203,7 @@ TEST(Decode, MembersOfAKindTheFieldCannotHoldAreIgnoredWithALine) {
 TEST(Decode, IntegralNumbersFitIntegerFieldsAndIntegersFitFractions) {
   Settings s;
   std::vector<std::string> ignored;
-  decode(R"({"font_size": 24.0, "transparency_level": 1, "scroll_speed": -5, "led_port_num": 99999})", s,
-         ignored);
+  decode(R"({"font_size": 24.0, "transparency_level": 1, "scroll_speed": -5, "led_port_num": 99999})", s, ignored);
   EXPECT_TRUE(ignored.empty());
   EXPECT_EQ(s.strip.font_size, 24);
   EXPECT_EQ(s.effects.transparency_level, 1.0);
@@ -227,14 +226,18 @@ TEST(Decode, AcceptsAnyValidJson) {
          R"("text_content": "a\ud800b\udc00c\ud800\u0041", "font_family": "\ud83d\ude00"})",
          s, ignored);
   EXPECT_TRUE(ignored.empty());
-  EXPECT_EQ(s.strip.text_content, "a\xef\xbf\xbd" "b\xef\xbf\xbd" "c\xef\xbf\xbd" "A");
+  EXPECT_EQ(s.strip.text_content,
+            "a\xef\xbf\xbd"
+            "b\xef\xbf\xbd"
+            "c\xef\xbf\xbd"
+            "A");
   EXPECT_EQ(s.strip.font_family, "\xf0\x9f\x98\x80");
   EXPECT_NE(encode(s).find(R"("text_content": "a\ufffdb\ufffdc\ufffdA")"), std::string::npos);
 }
 
 TEST(Decode, RefusesWhatIsNotASettingsObject) {
-  for (const char* bad : {"", "   ", "{\"font_size\": 24", "not json", "[1, 2]", "\"text\"", "null",
-                          "\xef\xbb\xbf{}", "{\"a\": \"\xff\"}", "{} {}"}) {
+  for (const char* bad : {"", "   ", "{\"font_size\": 24", "not json", "[1, 2]", "\"text\"", "null", "\xef\xbb\xbf{}",
+                          "{\"a\": \"\xff\"}", "{} {}"}) {
     Settings s;
     std::vector<std::string> ignored;
     EXPECT_THROW(decode(bad, s, ignored), Error) << bad;

@@ -33,21 +33,24 @@ TEST_P(ValidText, StrictAndLenientAgree) {
   EXPECT_EQ(to_ticker_text(c.bytes, Decoding::Lenient), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, ValidText,
-    ::testing::Values(
-        Case{"crlf", "one\r\ntwo\r\nthree", "one\ntwo\nthree"},
-        Case{"lone_cr", "one\rtwo\r\rthree", "one\ntwo\n\nthree"},
-        Case{"cr_then_crlf", "a\r\r\nb", "a\n\nb"},
-        Case{"inner_lines_stay", "  first\n\n  second  \n", "first\n\n  second"},
-        Case{"bom_stays", "\xef\xbb\xbf  headline\r\n", "\xef\xbb\xbf  headline"},
-        Case{"unicode_spaces_trimmed", "\xe2\x80\x83\xc2\xa0\tnews\xe3\x80\x80\xe2\x80\xa8\x0b\x0c\x1c", "news"},
-        Case{"inner_unicode_space_stays", "a\xc2\xa0" "b", "a\xc2\xa0" "b"},
-        Case{"only_white_space", " \r\n\t\xe2\x80\x83\r", ""},
-        Case{"empty", "", ""},
-        Case{"nul_is_text", std::string("a\0b", 3), std::string("a\0b", 3)},
-        Case{"emoji_at_the_end", "go \xf0\x9f\x9a\x80", "go \xf0\x9f\x9a\x80"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, ValidText,
+                         ::testing::Values(Case{"crlf", "one\r\ntwo\r\nthree", "one\ntwo\nthree"},
+                                           Case{"lone_cr", "one\rtwo\r\rthree", "one\ntwo\n\nthree"},
+                                           Case{"cr_then_crlf", "a\r\r\nb", "a\n\nb"},
+                                           Case{"inner_lines_stay", "  first\n\n  second  \n", "first\n\n  second"},
+                                           Case{"bom_stays", "\xef\xbb\xbf  headline\r\n", "\xef\xbb\xbf  headline"},
+                                           Case{"unicode_spaces_trimmed",
+                                                "\xe2\x80\x83\xc2\xa0\tnews\xe3\x80\x80\xe2\x80\xa8\x0b\x0c\x1c",
+                                                "news"},
+                                           Case{"inner_unicode_space_stays",
+                                                "a\xc2\xa0"
+                                                "b",
+                                                "a\xc2\xa0"
+                                                "b"},
+                                           Case{"only_white_space", " \r\n\t\xe2\x80\x83\r", ""}, Case{"empty", "", ""},
+                                           Case{"nul_is_text", std::string("a\0b", 3), std::string("a\0b", 3)},
+                                           Case{"emoji_at_the_end", "go \xf0\x9f\x9a\x80", "go \xf0\x9f\x9a\x80"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InvalidUtf8, StrictRefusesNamingTheByteLenientDropsIt) {
   struct Bad {
@@ -57,11 +60,15 @@ TEST(InvalidUtf8, StrictRefusesNamingTheByteLenientDropsIt) {
   };
   for (const Bad& b : std::vector<Bad>{
            {"caf\xe9 au lait", "caf au lait", "byte 0xe9 in position 3"},
-           {std::string("\xff\xfe" "a\0" "b", 5), std::string("a\0b", 3), "byte 0xff in position 0"},  // UTF-16 text
-           {"ok\xc0\xaf", "ok", "byte 0xc0"},                     // overlong '/'
-           {"\xed\xa0\x80x", "x", "byte 0xed"},                   // a surrogate
-           {"truncated \xe2\x82", "truncated", "byte 0xe2"},      // cut off at the end, then trimmed
-           {"line\r\xff\nnext", "line\nnext", "byte 0xff"},        // decoded before the line ends are read
+           {std::string("\xff\xfe"
+                        "a\0"
+                        "b",
+                        5),
+            std::string("a\0b", 3), "byte 0xff in position 0"},  // UTF-16 text
+           {"ok\xc0\xaf", "ok", "byte 0xc0"},                    // overlong '/'
+           {"\xed\xa0\x80x", "x", "byte 0xed"},                  // a surrogate
+           {"truncated \xe2\x82", "truncated", "byte 0xe2"},     // cut off at the end, then trimmed
+           {"line\r\xff\nnext", "line\nnext", "byte 0xff"},      // decoded before the line ends are read
        }) {
     try {
       to_ticker_text(b.bytes, Decoding::Strict);
@@ -156,8 +163,8 @@ TEST(ReadTextFile, ReadsOnlyRegularFiles) {
   const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(writer, 0);
   ASSERT_EQ(::write(writer, "some text", 9), 9);
-  for (const std::filesystem::path& path : {std::filesystem::path("/dev/zero"), std::filesystem::path("/dev/null"),
-                                            fifo, quiet_fifo, link}) {
+  for (const std::filesystem::path& path :
+       {std::filesystem::path("/dev/zero"), std::filesystem::path("/dev/null"), fifo, quiet_fifo, link}) {
     for (Decoding decoding : {Decoding::Strict, Decoding::Lenient}) {
       try {
         read_text_file(path, decoding);

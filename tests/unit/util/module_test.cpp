@@ -35,14 +35,14 @@ TEST_P(ModuleTest, OpensTheSymbolOrSaysWhy) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modules, ModuleTest,
-    ::testing::Values(
-        Case{ORVANTA_HTTP_MODULE, "orvanta_http_poster", true, nullptr},
-        Case{ORVANTA_IMAGES_MODULE, "orvanta_images_engine", true, nullptr},
-        Case{"liborvanta-none.so", "anything", false, "the part is not available (liborvanta-none.so not found)"},
-        Case{ORVANTA_HTTP_MODULE, "orvanta_images_engine", true,
-             "the part is not available (" ORVANTA_BUILD_LIBDIR "/" ORVANTA_HTTP_MODULE ": no orvanta_images_engine)"}));
+INSTANTIATE_TEST_SUITE_P(Modules, ModuleTest,
+                         ::testing::Values(Case{ORVANTA_HTTP_MODULE, "orvanta_http_poster", true, nullptr},
+                                           Case{ORVANTA_IMAGES_MODULE, "orvanta_images_engine", true, nullptr},
+                                           Case{"liborvanta-none.so", "anything", false,
+                                                "the part is not available (liborvanta-none.so not found)"},
+                                           Case{ORVANTA_HTTP_MODULE, "orvanta_images_engine", true,
+                                                "the part is not available (" ORVANTA_BUILD_LIBDIR
+                                                "/" ORVANTA_HTTP_MODULE ": no orvanta_images_engine)"}));
 
 }  // namespace
 }  // namespace orv

@@ -23,9 +23,9 @@ TEST(Utf8, TrimRemovesUnicodeWhiteSpaceAtBothEndsOnly) {
 
 TEST(Utf8, DropInvalidKeepsEveryValidSequence) {
   EXPECT_EQ(drop_invalid("ACTI\xffVATE"), "ACTIVATE");
-  EXPECT_EQ(drop_invalid("\xc3(x"), "(x");                        // truncated sequence
-  EXPECT_EQ(drop_invalid("\xc0\xafok"), "ok");                    // overlong
-  EXPECT_EQ(drop_invalid("\xed\xa0\x80ok"), "ok");                // surrogate
+  EXPECT_EQ(drop_invalid("\xc3(x"), "(x");          // truncated sequence
+  EXPECT_EQ(drop_invalid("\xc0\xafok"), "ok");      // overlong
+  EXPECT_EQ(drop_invalid("\xed\xa0\x80ok"), "ok");  // surrogate
   EXPECT_EQ(drop_invalid("caf\xc3\xa9 \xf0\x9f\x98\x80"), "caf\xc3\xa9 \xf0\x9f\x98\x80");
 }
 
@@ -38,7 +38,8 @@ TEST(Utf8, ValidateNamesTheFirstBadByte) {
 }
 
 TEST(Utf8, AppendWritesWhatDecodeAtReadsBack) {
-  for (char32_t cp : {U'\0', U'A', U'\x7f', U'\x80', U'\x7ff', U'\x800', U'\xfffd', U'\xffff', U'\x10000', U'\x10ffff'}) {
+  for (char32_t cp :
+       {U'\0', U'A', U'\x7f', U'\x80', U'\x7ff', U'\x800', U'\xfffd', U'\xffff', U'\x10000', U'\x10ffff'}) {
     std::string s;
     append(s, cp);
     char32_t back = 0;

@@ -39,11 +39,11 @@ TEST(BoxBlur, IsCloseToATrueGaussian) {
     for (int c = 0; c < 3; ++c) pic.pixels[(60 * pic.width + 40) * 3 + c] = 255;
 
     images::testing_files::use_vips();
-    vips::VImage exact = vips::VImage::new_from_memory(pic.pixels.data(), pic.pixels.size(), pic.width,
-                                                       pic.height, 3, VIPS_FORMAT_UCHAR)
-                             .gaussblur(sigma, vips::VImage::option()->set("precision", VIPS_PRECISION_FLOAT))
-                             .cast(VIPS_FORMAT_UCHAR)
-                             .copy_memory();
+    vips::VImage exact =
+        vips::VImage::new_from_memory(pic.pixels.data(), pic.pixels.size(), pic.width, pic.height, 3, VIPS_FORMAT_UCHAR)
+            .gaussblur(sigma, vips::VImage::option()->set("precision", VIPS_PRECISION_FLOAT))
+            .cast(VIPS_FORMAT_UCHAR)
+            .copy_memory();
     const auto* want = static_cast<const uint8_t*>(exact.data());
     Rgb ours = pic;
     box_gaussian_blur(ours, sigma);
@@ -87,7 +87,7 @@ TEST(BoxBlur, BlackRowsAndEdgesBehaveAsTheRestOfThePicture) {
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 50; ++x)
       worst = std::max(worst, std::abs(blurred.pixels[(y * 50 + x) * 3] - t.pixels[(x * 40 + y) * 3]));
-  EXPECT_LE(worst, 1);  // rounding order differs between the two
+  EXPECT_LE(worst, 1);                               // rounding order differs between the two
   EXPECT_GT(blurred.pixels[(10 * 50 + 25) * 3], 0);  // the light reached the black rows
 }
 
