@@ -36,7 +36,7 @@ void require_regular(const std::filesystem::path& path, const FileFacts& st) {
   if (!st.regular) throw ReadError("Not a regular file: '" + utf8_of(path) + "'");
 }
 
-constexpr size_t kReadStep = 64 * 1024;
+constexpr size_t kReadStep = size_t{64} * 1024;
 
 }  // namespace
 

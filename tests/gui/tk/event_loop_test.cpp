@@ -80,13 +80,13 @@ TEST_F(EventLoop, ARepeatingStepKeepsItsPeriodFromWhenItWasDue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.period_ms) + " ms, " + std::to_string(c.late_ms) + " ms late");
-    const int64_t period_us = c.period_ms * 1000;
+    const int64_t period_us = int64_t{c.period_ms} * 1000;
     const int64_t window_us = std::max<int64_t>(period_us, 50000);
     tk::Timer t;
     bool done = false;
     t.start(c.period_ms, [&] {
       const int64_t due = t.due_us();
-      while (now_us() < due + c.late_ms * 1000) {
+      while (now_us() < due + int64_t{c.late_ms} * 1000) {
       }  // a step that takes this long
       const int64_t before = now_us();
       t.start_next(c.period_ms, [] {});
