@@ -330,7 +330,8 @@ void connection_burst(int port, int count) {
   for (int i = 0; i < count; ++i) {
     UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     sockaddr_in a = loopback_addr(port);
-    ::connect(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+    // Non-blocking: the outcome shows in poll() below, not in connect()'s result.
+    (void)::connect(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a);
     pollfd p{fd.get(), POLLOUT, 0};
     if (::poll(&p, 1, 20) == 1 && (p.revents & POLLOUT) != 0) {
       if (i % 3 == 1) ::send(fd.get(), "\xff\xfe", 2, MSG_NOSIGNAL);
@@ -405,6 +406,7 @@ int held_by_listener(int baseline, std::size_t clients) {
 // How many of `clients` the listener has closed.
 std::size_t closed_by_peer(const std::vector<UniqueFd>& clients) {
   std::vector<pollfd> fds;
+  fds.reserve(clients.size());
   for (const UniqueFd& c : clients) fds.push_back({c.get(), POLLIN, 0});
   ::poll(fds.data(), fds.size(), 0);
   return static_cast<std::size_t>(
