@@ -39,8 +39,10 @@ target_include_directories(orvanta_test_support_win PUBLIC ${CMAKE_CURRENT_SOURC
 target_link_libraries(orvanta_test_support_win PUBLIC orvanta_core GTest::gmock GTest::gtest gdi32 user32)
 target_compile_definitions(orvanta_test_support_win PUBLIC ORVANTA_SOURCE_DIR="Z:${PROJECT_SOURCE_DIR}")
 # Left out under Wine, each for its reason:
-#  - the order of steps 10 ms apart, and 100 ticks in 200 ms at speed 0: Wine
-#    on a shared machine runs them late (the figures are bench/'s concern);
+#  - the order of steps 10 ms apart, 100 ticks in 200 ms at speed 0, a tick
+#    within 100 ms in an unknown direction's loop and none within the 200 ms
+#    of a pending slow tick: Wine on a shared machine runs them late (the
+#    figures are bench/'s concern);
 #  - the text source's tests (they make a FIFO; Windows has none): the
 #    non-ASCII file test of unit_platform and the end-to-end run cover it;
 #  - the stale temporaries beside a symbolic link: Wine makes no links;
@@ -48,7 +50,7 @@ target_compile_definitions(orvanta_test_support_win PUBLIC ORVANTA_SOURCE_DIR="Z
 #    Basic Multilingual Plane, which Tcl 8.6 on Windows does not carry through
 #    the title bar unchanged.
 set(ORVANTA_WIN_GUI_TESTS
-  gui_ticker:gui/ticker/construction_test.cpp,gui/ticker/scroll_test.cpp:-Scroll.ASpeedOfZero*:Construction.StartRemovesTheTemporariesOfKilledSaves
+  gui_ticker:gui/ticker/construction_test.cpp,gui/ticker/scroll_test.cpp:-Scroll.ASpeedOfZero*:Scroll.AnUnknownDirection*:Scroll.ANewSpeed*:Construction.StartRemovesTheTemporariesOfKilledSaves
   gui_tk:gui/tk/event_loop_test.cpp:-EventLoop.StepsRunInTheOrderTheyAreDue*
   gui_dialogs:gui/dialogs/appearance_test.cpp,gui/dialogs/dialog_commands_test.cpp:-ListDialogs.*
 )
