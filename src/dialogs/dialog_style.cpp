@@ -64,8 +64,11 @@ BandedPaths open_banded(tk::Interp& tk, const Banded& frame) {
   return d;
 }
 
-void add_accent_button(tk::Interp& tk, const BandedPaths& d, const Banded& frame, const std::string& name,
-                       const std::string& text, const tk::Obj& command, int padx, int pady) {
+namespace {
+// One raised button of the band, packed from the left.
+void add_band_button(tk::Interp& tk, const BandedPaths& d, const std::string& name, const std::string& text,
+                     const tk::Obj& command, const std::string& bg, const std::string& fg, const std::string& pressed,
+                     int padx, int pady) {
   std::string b = d.buttons + "." + name;
   tk.call({"button",
            b,
@@ -74,13 +77,13 @@ void add_accent_button(tk::Interp& tk, const BandedPaths& d, const Banded& frame
            "-command",
            command,
            "-background",
-           frame.accent,
+           bg,
            "-foreground",
-           frame.band_fg,
+           fg,
            "-activebackground",
-           frame.pressed,
+           pressed,
            "-activeforeground",
-           frame.band_fg,
+           fg,
            "-font",
            font(12, "bold"),
            "-relief",
@@ -95,37 +98,16 @@ void add_accent_button(tk::Interp& tk, const BandedPaths& d, const Banded& frame
            "hand2"});
   tk.call({"pack", b, "-side", "left", "-padx", 10});
 }
+}  // namespace
+
+void add_accent_button(tk::Interp& tk, const BandedPaths& d, const Banded& frame, const std::string& name,
+                       const std::string& text, const tk::Obj& command, int padx, int pady) {
+  add_band_button(tk, d, name, text, command, frame.accent, frame.band_fg, frame.pressed, padx, pady);
+}
 
 void add_dismiss_button(tk::Interp& tk, const BandedPaths& d, const std::string& name, const std::string& text,
                         const tk::Obj& command) {
-  std::string b = d.buttons + "." + name;
-  tk.call({"button",
-           b,
-           "-text",
-           text,
-           "-command",
-           command,
-           "-background",
-           kDismissBg,
-           "-foreground",
-           "#ffffff",
-           "-activebackground",
-           kDismissPressed,
-           "-activeforeground",
-           "#ffffff",
-           "-font",
-           font(12, "bold"),
-           "-relief",
-           "raised",
-           "-borderwidth",
-           2,
-           "-padx",
-           30,
-           "-pady",
-           10,
-           "-cursor",
-           "hand2"});
-  tk.call({"pack", b, "-side", "left", "-padx", 10});
+  add_band_button(tk, d, name, text, command, kDismissBg, "#ffffff", kDismissPressed, 30, 10);
 }
 
 void fit_to_content(tk::Interp& tk, const BandedPaths& d, const Banded& frame) {

@@ -32,9 +32,15 @@ const std::string kAlreadyRunning = "Orvanta is already running on this machine"
 bool alive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
 
 // The command line of `pid`, its arguments joined by blanks.
+// Empty when the process is gone (reading its file then fails with ESRCH).
 std::string cmdline_of(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
-  std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string line;
+  try {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+    line.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    return {};
+  }
   std::replace(line.begin(), line.end(), '\0', ' ');
   return line;
 }
@@ -48,6 +54,26 @@ std::vector<pid_t> children_running(pid_t pid, const std::string& what) {
     if (cmdline_of(child).find(what) != std::string::npos) out.push_back(child);
   }
   return out;
+}
+
+// Waits for a child of `pid` as children_running finds it and gives it, or 0.
+// With `as_program`, the child's command line must begin with `what`: the
+// script's own subshells carry the ticker's path among their arguments for a
+// moment before they exec or end.
+pid_t wait_for_child(pid_t pid, const std::string& what, std::chrono::milliseconds timeout, bool as_program = false) {
+  pid_t found = 0;
+  wait_until(
+      [&] {
+        for (pid_t child : children_running(pid, what)) {
+          if (!as_program || cmdline_of(child).rfind(what, 0) == 0) {
+            found = child;
+            return true;
+          }
+        }
+        return false;
+      },
+      timeout);
+  return found;
 }
 
 // Something listens on the single-instance port, 127.0.0.1:49360.
@@ -160,11 +186,11 @@ TEST_P(MakeRun, StopsTheTickerThenTheDisplayAndEndsQuietly) {
   const std::string display = m[1];
   pid_t script = run->pid();
   if (c.end == End::ctrl_c_on_terminal) {
-    ASSERT_TRUE(wait_until([&] { return !children_running(run->pid(), kScript).empty(); }, 5s));
-    script = children_running(run->pid(), kScript).front();
+    script = wait_for_child(run->pid(), kScript, 5s);
+    ASSERT_NE(script, 0);
   }
-  ASSERT_TRUE(wait_until([&] { return !children_running(script, "Xvfb ").empty(); }, 5s));
-  xvfb_pid = children_running(script, "Xvfb ").front();
+  xvfb_pid = wait_for_child(script, "Xvfb ", 5s);
+  ASSERT_NE(xvfb_pid, 0);
 
   if (c.end == End::hand_over) {
     // Said at once, not after waiting in vain for a strip.
@@ -174,8 +200,8 @@ TEST_P(MakeRun, StopsTheTickerThenTheDisplayAndEndsQuietly) {
     EXPECT_EQ(*status, 0);
     EXPECT_TRUE(wait_until([] { return window_mapped("Text Ticker"); }, 5s)) << "the running strip came forward";
   } else {
-    ASSERT_TRUE(wait_until([&] { return !children_running(script, app.exe().string()).empty(); }, 5s));
-    ticker_pid = children_running(script, app.exe().string()).front();
+    ticker_pid = wait_for_child(script, app.exe().string(), 5s, /*as_program=*/true);
+    ASSERT_NE(ticker_pid, 0);
     ASSERT_TRUE(run->wait_for_output(kRunning, 30s)) << run->out() << run->err();
     EXPECT_EQ(run->out().find(kAlreadyRunning), std::string::npos);
 

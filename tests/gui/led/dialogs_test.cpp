@@ -56,6 +56,9 @@ TEST_F(LedDialogs, TheCheckEntrySwitchesAConfiguredDisplayOffAndOn) {
   EXPECT_FALSE(t.settings().led.led_enabled);
   EXPECT_FALSE(t.led_enabled_var.get());
   ASSERT_TRUE(t.led().wait_idle(3s));
+  // The display may record the last delivery a moment after the sender is
+  // done with it: count from then on.
+  pump(300);
   size_t count = display.count();
   pump(300);
   EXPECT_EQ(display.count(), count);

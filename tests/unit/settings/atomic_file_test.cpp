@@ -87,7 +87,8 @@ TEST(ReplaceFile, AKillAtAnyMomentLeavesOneWholeVersion) {
   const std::string a(200000, 'a'), b(300000, 'b');
   settings::replace_file(path, a);
   std::mt19937 rng(42);
-  std::uniform_int_distribution<int> delay_us(0, 4000);
+  // Up to 20 ms: a sanitizer build starts its forked child slowly.
+  std::uniform_int_distribution<int> delay_us(0, 20000);
   int kills_mid_write = 0;
   for (int round = 0; round < 150; ++round) {
     pid_t child = fork();
