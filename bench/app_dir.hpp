@@ -45,6 +45,7 @@ inline std::filesystem::path make_app_dir(const std::filesystem::path& exe, cons
 // process's), stdout to `out_fd` (-1: /dev/null), stderr to /dev/null.
 inline pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& cwd = {}, int out_fd = -1) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = ::fork();

@@ -1,5 +1,6 @@
 // Start-up against the toolkit's floor: from exec to the strip being mapped,
-// for the program, for the same strip built by bare Tk (wish8.6 running
+// for the program (also with a content queue of pictures whose sizes the
+// queue file leaves out), for the same strip built by bare Tk (wish8.6 running
 // tk_strip.tcl) and for a bare Xlib window of the same size. Each is started
 // RUNS times (default 5), the three in turn, so that a drift in the
 // machine's speed touches all of them alike; medians are printed, and the
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -137,12 +139,21 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   if (!private_network()) std::printf("(not root: the program shares the machine's single-instance port)\n");
   fs::path dir = bench::make_app_dir(fs::absolute(argv[1]));
+  fs::path queue_dir = bench::make_app_dir(fs::absolute(argv[1]));
+  {
+    const std::string picture = ORVANTA_BENCH_DIR "/../docs/screenshots/queue-image.png";
+    std::ofstream queue(queue_dir / "content_queue.json");
+    queue << "[";
+    for (int i = 0; i < 3; ++i) queue << (i ? ", " : "") << "{\"type\": \"image\", \"path\": \"" << picture << "\"}";
+    queue << "]\n";
+  }
   // Tk's input method would parse the locale's Compose table; the program
   // skips it the same way.
   setenv("XCOMPOSEFILE", "/dev/null", 1);
 
   std::vector<Contender> all = {
       {"Orvanta", {(dir / "orvanta").string()}, {}},
+      {"Orvanta, pictures", {(queue_dir / "orvanta").string()}, {}},
       {"bare Tk (wish8.6)", {"wish8.6", ORVANTA_BENCH_DIR "/tk_strip.tcl"}, {}},
       {"bare Xlib window", {fs::canonical("/proc/self/exe").string(), "--xlib-window"}, {}},
   };
@@ -151,6 +162,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < runs; ++i)
     for (auto& c : all) c.ms.push_back(startup_ms(c.args));
   fs::remove_all(dir);
+  fs::remove_all(queue_dir);
 
   std::printf("exec to strip mapped, %d starts each, in turn:\n", runs);
   for (const auto& c : all) {
@@ -161,6 +173,8 @@ int main(int argc, char** argv) {
     auto [lo, hi] = std::minmax_element(c.ms.begin(), c.ms.end());
     std::printf("  %-18s median %6.1f ms (min %.1f, max %.1f)\n", c.name.c_str(), median(c.ms), *lo, *hi);
   }
-  std::printf("  Orvanta / bare Tk: %.2f (target <= 1.15)\n", median(all[0].ms) / median(all[1].ms));
+  std::printf("  Orvanta / bare Tk: %.2f (target <= 1.15)\n", median(all[0].ms) / median(all[2].ms));
+  std::printf("  Orvanta with a queue of pictures / bare Tk: %.2f (target <= 1.15)\n",
+              median(all[1].ms) / median(all[2].ms));
   return 0;
 }

@@ -4,6 +4,7 @@
 # orvanta.exe itself (tests/wine/).
 set(ORVANTA_WIN_TESTS
   unit_app:unit/app/ipc_decoder_test.cpp,unit/app/raise_pacer_test.cpp
+  unit_content:unit/content/content_size_test.cpp,unit/content/queue_file_test.cpp,unit/content/rtf_test.cpp
   unit_effects:unit/effects/pictures_test.cpp
   unit_led:unit/led/wire_test.cpp,unit/led/setup_rules_test.cpp
   unit_logo:unit/logo/logo_rules_test.cpp
@@ -23,6 +24,10 @@ foreach(entry ${ORVANTA_WIN_TESTS})
   target_link_libraries(${target} PRIVATE orvanta_core GTest::gmock GTest::gtest_main)
   # The source tree as Wine shows it (drive Z: is the root of the file system).
   target_compile_definitions(${target} PRIVATE ORVANTA_SOURCE_DIR="Z:${PROJECT_SOURCE_DIR}")
+  # Temporary folders and whole-file reads and writes.
+  if(target STREQUAL "unit_content")
+    target_link_libraries(${target} PRIVATE orvanta_test_support_win)
+  endif()
   if(target STREQUAL "unit_vips_module")
     target_link_libraries(${target} PRIVATE orvanta_images PkgConfig::VIPS)
   endif()

@@ -1,4 +1,4 @@
-// The dark context menu and its three cascades.
+// The dark context menu and its four cascades.
 #include "app/menu.hpp"
 
 #include <functional>
@@ -61,8 +61,8 @@ void build_menu(tk::Interp& tk, const std::string& menu, MenuCommands& run, cons
                                "-selectcolor",
                                main_menu ? kMainCheckMark : kCascadeCheckMark};
     if (main_menu) {
-      for (tk::Obj w : {tk::Obj("-borderwidth"), tk::Obj(3), tk::Obj("-relief"), tk::Obj("raised"),
-                        tk::Obj("-activeborderwidth"), tk::Obj(2)})
+      for (const tk::Obj& w : {tk::Obj("-borderwidth"), tk::Obj(3), tk::Obj("-relief"), tk::Obj("raised"),
+                               tk::Obj("-activeborderwidth"), tk::Obj(2)})
         words.push_back(w);
     }
     tk.call(words);
@@ -90,7 +90,9 @@ void build_menu(tk::Interp& tk, const std::string& menu, MenuCommands& run, cons
   const std::string direction_menu = menu + ".direction";
   const std::string logo_menu = menu + ".logo";
   const std::string led_menu = menu + ".led";
+  const std::string queue_menu = menu + ".queue";
   make_menu(menu, "#ff6b6b", "#ffffff", 11, true);
+  make_menu(queue_menu, "#ff6b6b", "#000000", 10, false);
   make_menu(direction_menu, "#ffd700", "#000000", 10, false);
   make_menu(logo_menu, style::kAccentMint, "#000000", 10, false);
   make_menu(led_menu, style::kAccentOrange, "#000000", 10, false);
@@ -116,6 +118,16 @@ void build_menu(tk::Interp& tk, const std::string& menu, MenuCommands& run, cons
                                      [&run] { run.set_logo_animation_interval(); }),
                          });
 
+  add_entries(queue_menu, {
+                              command("Add Text with Icon…", "#ff6b6b", [&run] { run.add_text_with_icon(); }),
+                              command("Add Image…", "#ff6b6b", [&run] { run.add_image(); }),
+                              command("Add Report…", "#ff6b6b", [&run] { run.add_report(); }),
+                              command("Add Marker…", "#ff6b6b", [&run] { run.add_marker(); }),
+                              separator(),
+                              command("Show Queue…", "#ff6b6b", [&run] { run.show_queue(); }),
+                              command("Clear Queue", "#ff6b6b", [&run] { run.clear_queue(); }),
+                          });
+
   add_entries(led_menu, {
                             check("✨ Enable LED Display", style::kAccentOrange, vars.led_enabled.name(),
                                   [&run] { run.toggle_led_display(); }),
@@ -131,6 +143,7 @@ void build_menu(tk::Interp& tk, const std::string& menu, MenuCommands& run, cons
       menu, {
                 command("📄 Select Text File", "#ff6b6b", [&run] { run.load_text_file(); }),
                 command("🖼️  Load Logo", "#ff6b6b", [&run] { run.load_logo(); }),
+                cascade("📋 Content Queue", "#ff6b6b", queue_menu),
                 separator(),
                 command("🔤 Font Family", style::kAccentTeal, [&run] { run.select_font(); }),
                 command("📏 Font Size", style::kAccentTeal, [&run] { run.set_font_size(); }),

@@ -1,5 +1,5 @@
 #pragma once
-// The dark context menu and its three cascades: their entries, colours and
+// The dark context menu and its four cascades: their entries, colours and
 // fonts. Every entry runs one operation of MenuCommands (the ticker's), and
 // the three check entries tick the variables in MenuVars. The menu knows the
 // closed sets by their entries: the direction and animation-mode entries
@@ -18,6 +18,13 @@ class MenuCommands {
  public:
   virtual void load_text_file() = 0;
   virtual void load_logo() = 0;
+  // The "📋 Content Queue" cascade.
+  virtual void add_text_with_icon() = 0;
+  virtual void add_image() = 0;
+  virtual void add_report() = 0;
+  virtual void add_marker() = 0;
+  virtual void show_queue() = 0;
+  virtual void clear_queue() = 0;
   virtual void select_font() = 0;
   virtual void set_font_size() = 0;
   virtual void select_font_style() = 0;
@@ -47,8 +54,8 @@ struct MenuVars {
   const tk::BoolVar& led_enabled;    // "✨ Enable LED Display"
 };
 
-// Builds the menu at `path` and its cascades below it (path + ".direction",
-// ".logo", ".led"). The entries' commands are appended to `commands`, which
+// Builds the menu at `path` and its cascades below it (path + ".queue",
+// ".direction", ".logo", ".led"). The entries' commands are appended to `commands`, which
 // must keep them as long as the menu exists. Throws tk::TclError.
 void build_menu(tk::Interp& tk, const std::string& path, MenuCommands& run, const MenuVars& vars,
                 std::vector<tk::Command>& commands);

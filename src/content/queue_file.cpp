@@ -1,7 +1,6 @@
 #include "content/queue_file.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -11,6 +10,7 @@
 #include "settings/settings_codec.hpp"
 #include "ticker/text_file.hpp"
 #include "util/console.hpp"
+#include "util/path_text.hpp"
 
 namespace orv::content {
 namespace {
@@ -18,107 +18,6 @@ namespace {
 using nlohmann::json;
 
 constexpr std::string_view kBom = "\xef\xbb\xbf";
-
-// The UTF-16 unit of a "\uXXXX" escape at text[i], or -1.
-long escape_unit(const std::string& text, size_t i) {
-  if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
-  long unit = 0;
-  for (size_t k = i + 2; k < i + 6; ++k) {
-    char c = text[k];
-    int v = c >= '0' && c <= '9'   ? c - '0'
-            : c >= 'a' && c <= 'f' ? c - 'a' + 10
-            : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                   : -1;
-    if (v < 0) return -1;
-    unit = unit * 16 + v;
-  }
-  return unit;
-}
-
-// Whether a JSON number token lies beyond the range of a double. Too small a
-// number is no problem: it reads as 0.
-bool overflows(std::string_view token) {
-  double value = 0;
-  auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
-  if (ec != std::errc::result_out_of_range) return false;
-  // Out of range one way or the other: the decimal exponent's sign tells.
-  size_t i = token[0] == '-' ? 1 : 0;
-  long long magnitude = 0;  // of the first significant digit
-  bool seen = false;
-  for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) {
-    if (seen)
-      ++magnitude;
-    else if (token[i] != '0')
-      seen = true;
-  }
-  if (i < token.size() && token[i] == '.') {
-    for (++i; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) {
-      if (seen) continue;
-      --magnitude;
-      if (token[i] != '0') seen = true;
-    }
-  }
-  if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
-    bool negative = ++i < token.size() && token[i] == '-';
-    if (i < token.size() && (token[i] == '-' || token[i] == '+')) ++i;
-    long long exponent = 0;
-    for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i)
-      exponent = std::min(exponent * 10 + (token[i] - '0'), 1000000000LL);
-    magnitude += negative ? -exponent : exponent;
-  }
-  return magnitude > 0;
-}
-
-// nlohmann/json refuses a whole document for two things that valid JSON may
-// hold: a "\uXXXX" surrogate without its other half, and a number beyond the
-// double range. One such member must cost its item, not the queue, so both
-// are rewritten in place before parsing, keeping every offset: a lone
-// surrogate becomes "\ufffd"; a huge number becomes +-1e308 (padded with
-// blanks), which every numeric member refuses as out of range just the same.
-void make_parsable(std::string& text) {
-  bool in_string = false;
-  for (size_t i = 0; i < text.size();) {
-    char c = text[i];
-    if (in_string) {
-      if (c == '"') {
-        in_string = false;
-        ++i;
-      } else if (c != '\\') {
-        ++i;
-      } else if (long unit = escape_unit(text, i); unit >= 0) {
-        long next = escape_unit(text, i + 6);
-        if (unit >= 0xd800 && unit <= 0xdbff && next >= 0xdc00 && next <= 0xdfff) {
-          i += 12;
-        } else {
-          if (unit >= 0xd800 && unit <= 0xdfff) text.replace(i, 6, "\\ufffd");
-          i += 6;
-        }
-      } else {
-        i += 2;
-      }
-    } else if (c == '"') {
-      in_string = true;
-      ++i;
-    } else if (c == '-' || (c >= '0' && c <= '9')) {
-      size_t end = text.find_first_not_of("0123456789+-.eE", i);
-      if (end == std::string::npos) end = text.size();
-      std::string_view token(text.data() + i, end - i);
-      if (overflows(token)) {
-        std::string big = token[0] == '-' ? "-1e308" : "1e308";
-        // A token that overflows is never shorter than its replacement.
-        big.resize(token.size(), ' ');
-        text.replace(i, token.size(), big);
-      }
-      i = end;
-    } else {
-      ++i;
-    }
-  }
-}
-
-// Members are scalars, so nothing inside a member's value is kept: a hostile
-// depth then costs the parser's stack of levels, never a tree of values.
-bool keep_shallow(int depth, json::parse_event_t, json&) { return depth < 3; }
 
 // A bad item: the reason travels to the problem list.
 struct BadItem {
@@ -316,14 +215,9 @@ DecodedQueue decode_queue(std::string_view text, const QueueReadContext& context
     throw Error("file too large: " + std::to_string(text.size()) + " bytes, at most " +
                 std::to_string(kMaxQueueFileBytes));
   if (text.starts_with(kBom)) text.remove_prefix(kBom.size());
-  std::string parsable(text);
-  make_parsable(parsable);
-  json doc;
-  try {
-    doc = json::parse(parsable, keep_shallow);
-  } catch (const json::exception& e) {
-    throw Error(e.what());
-  }
+  // Any valid JSON: a lone surrogate or a number beyond a double's range
+  // costs its item (through the member's checks), not the whole queue.
+  const json doc = settings::parse_json(text);
   if (!doc.is_array()) throw Error(std::string("expected an array of items, got ") + settings::kind_of(doc));
   DecodedQueue out;
   for (size_t i = 0; i < doc.size(); ++i) {
@@ -347,11 +241,11 @@ std::string encode_queue(const std::vector<ContentItem>& items) {
 }
 
 QueueFileRead read_queue_file(const std::filesystem::path& path, const QueueReadContext& context) {
-  const std::string prefix = "Error reading content queue: " + path.string() + ": ";
+  const std::string prefix = "Error reading content queue: " + utf8_of(path) + ": ";
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return {};
   QueueFileRead result;
-  result.status = QueueFileRead::Status::Failed;
+  result.status = QueueFileRead::Outcome::Failed;
   try {
     // Refused before reading, so a huge file costs no memory.
     auto size = std::filesystem::file_size(path, ec);
@@ -360,7 +254,7 @@ QueueFileRead read_queue_file(const std::filesystem::path& path, const QueueRead
     DecodedQueue decoded = decode_queue(text_file::read_bytes(path), context);
     for (const auto& p : decoded.problems)
       console_line(prefix + "item at index " + std::to_string(p.index) + ": " + p.reason);
-    result.status = QueueFileRead::Status::Read;
+    result.status = QueueFileRead::Outcome::Read;
     result.items = std::move(decoded.items);
   } catch (const std::bad_alloc&) {
     throw;

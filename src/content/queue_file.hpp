@@ -76,12 +76,12 @@ DecodedQueue decode_queue(std::string_view text, const QueueReadContext& context
 std::string encode_queue(const std::vector<ContentItem>& items);
 
 struct QueueFileRead {
-  enum class Status {
+  enum class Outcome {
     Missing,  // no file: an empty queue, nothing said
     Read,     // the file's good items (a skipped item is said on the console)
     Failed,   // unreadable, too large, not JSON or not an array: an empty queue
   };
-  Status status = Status::Missing;
+  Outcome status = Outcome::Missing;
   std::vector<ContentItem> items;
 };
 

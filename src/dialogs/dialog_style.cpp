@@ -64,8 +64,6 @@ BandedPaths open_banded(tk::Interp& tk, const Banded& frame) {
   return d;
 }
 
-namespace {
-// One raised button of the band, packed from the left.
 void add_band_button(tk::Interp& tk, const BandedPaths& d, const std::string& name, const std::string& text,
                      const tk::Obj& command, const std::string& bg, const std::string& fg, const std::string& pressed,
                      int padx, int pady) {
@@ -98,7 +96,6 @@ void add_band_button(tk::Interp& tk, const BandedPaths& d, const std::string& na
            "hand2"});
   tk.call({"pack", b, "-side", "left", "-padx", 10});
 }
-}  // namespace
 
 void add_accent_button(tk::Interp& tk, const BandedPaths& d, const Banded& frame, const std::string& name,
                        const std::string& text, const tk::Obj& command, int padx, int pady) {

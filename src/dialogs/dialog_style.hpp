@@ -60,6 +60,11 @@ struct BandedPaths {
 // Builds the window, band, content area and button row (empty). Escape closes
 // the dialog.
 BandedPaths open_banded(tk::Interp& tk, const Banded& frame);
+// One raised button of the band in the given colours, packed from the left;
+// the accent and dismiss buttons below are made by it.
+void add_band_button(tk::Interp& tk, const BandedPaths& d, const std::string& name, const std::string& text,
+                     const tk::Obj& command, const std::string& bg, const std::string& fg, const std::string& pressed,
+                     int padx, int pady);
 // The accent button ("✓ APPLY", "✓ CLOSE") and the dismiss button ("✗ CANCEL").
 void add_accent_button(tk::Interp& tk, const BandedPaths& d, const Banded& frame, const std::string& name,
                        const std::string& text, const tk::Obj& command, int padx = 30, int pady = 10);

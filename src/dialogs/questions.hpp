@@ -19,6 +19,12 @@ struct NumberQuestion {
   std::optional<double> max;
 };
 
+struct TextQuestion {
+  std::string title;
+  std::string prompt;
+  std::string initial;
+};
+
 // One file-type filter of the file-open dialog: a label and its patterns.
 struct FileType {
   std::string label;
@@ -32,6 +38,8 @@ class Questions {
   virtual ~Questions() = default;
   // The number, or nullopt when cancelled or closed.
   virtual std::optional<double> ask_number(const NumberQuestion& q) = 0;
+  // The text typed (never empty), or nullopt when cancelled or closed.
+  virtual std::optional<std::string> ask_text(const TextQuestion& q) = 0;
   // "#rrggbb", or nullopt when cancelled.
   virtual std::optional<std::string> choose_color(const std::string& title) = 0;
   // The chosen path, or nullopt when cancelled.

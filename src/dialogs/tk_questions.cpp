@@ -6,6 +6,7 @@
 
 #include "dialogs/dialog_style.hpp"
 #include "settings/settings_codec.hpp"
+#include "tk/desktop.hpp"
 #include "util/utf8.hpp"
 
 namespace orv {
@@ -55,9 +56,29 @@ NumberCheck check_number_entry(const std::string& text, const NumberQuestion& q)
 }
 
 std::optional<double> TkQuestions::ask_number(const NumberQuestion& q) {
+  std::optional<double> value;
+  auto answer = ask_entry(q.title, q.prompt, format_number(q.initial, q.whole), [&](const std::string& text) {
+    NumberCheck check = check_number_entry(text, q);
+    value = check.value;
+    return std::pair<std::optional<std::string>, std::string>(
+        check.value ? std::optional<std::string>(text) : std::nullopt, check.warning);
+  });
+  return answer ? value : std::nullopt;
+}
+
+std::optional<std::string> TkQuestions::ask_text(const TextQuestion& q) {
+  return ask_entry(q.title, q.prompt, q.initial, [](const std::string& text) {
+    if (utf8::trim(text).empty())
+      return std::pair<std::optional<std::string>, std::string>(std::nullopt, "Please enter a text.");
+    return std::pair<std::optional<std::string>, std::string>(text, "");
+  });
+}
+
+std::optional<std::string> TkQuestions::ask_entry(const std::string& title, const std::string& prompt,
+                                                  const std::string& initial, const EntryCheck& check_entry) {
   static int serial = 0;
   const std::string w = ".orvanta_number" + std::to_string(++serial);
-  std::optional<double> answer;
+  std::optional<std::string> answer;
   bool done = false;
 
   tk::Command ok_cmd, cancel_cmd;
@@ -67,25 +88,25 @@ std::optional<double> TkQuestions::ask_number(const NumberQuestion& q) {
     tk_.try_call({"destroy", w});
   };
   ok_cmd = tk_.command([&](const tk::Args&) {
-    NumberCheck check = check_number_entry(tk_.call({entry, "get"}).str(), q);
-    if (!check.value) {
-      tk_.call({warning, "configure", "-text", check.warning});
+    auto [value, warning_text] = check_entry(tk_.call({entry, "get"}).str());
+    if (!value) {
+      tk_.call({warning, "configure", "-text", warning_text});
       return;
     }
-    answer = check.value;
+    answer = value;
     finish();
   });
   cancel_cmd = tk_.command([&](const tk::Args&) { finish(); });
 
   tk_.call({"toplevel", w, "-background", style::kDialogBg, "-padx", 20, "-pady", 15});
-  tk_.call({"wm", "title", w, q.title});
+  tk_.call({"wm", "title", w, title});
   tk_.call({"wm", "resizable", w, 0, 0});
   tk_.call({"wm", "attributes", w, "-topmost", 1});
-  tk_.call({"label", w + ".prompt", "-text", q.prompt, "-background", style::kDialogBg, "-foreground", style::kLabelFg,
+  tk_.call({"label", w + ".prompt", "-text", prompt, "-background", style::kDialogBg, "-foreground", style::kLabelFg,
             "-font", style::font(10, "bold")});
   tk_.call({"entry", entry, "-width", 30, "-font", style::font(10), "-background", style::kFieldBg, "-foreground",
             "#ffffff", "-insertbackground", "#ffffff", "-relief", "flat"});
-  tk_.call({entry, "insert", 0, format_number(q.initial, q.whole)});
+  tk_.call({entry, "insert", 0, initial});
   tk_.call({entry, "selection", "range", 0, "end"});
   tk_.call({"label", warning, "-text", "", "-background", style::kDialogBg, "-foreground", style::kDismissBg, "-font",
             style::font(9)});
@@ -113,7 +134,19 @@ std::optional<double> TkQuestions::ask_number(const NumberQuestion& q) {
   return answer;
 }
 
+void TkQuestions::hold_focus() {
+  // The toolkit's own dialogs (file, colour, message box) ask the toolkit for
+  // the focus, which moves the X focus only while the program holds it. Right
+  // after another dialog has closed it holds none (its X focus fell to the
+  // root with the closed window), and without a window manager the new
+  // dialog would stay without the keys: the ticker window takes it first.
+  if (!tk_.call({"focus"}).str().empty()) return;
+  tk_.try_call({"focus", "-force", parent_});
+  tk::desktop::focus_toplevel(tk_, parent_);
+}
+
 std::optional<std::string> TkQuestions::choose_color(const std::string& title) {
+  hold_focus();
   std::string c = tk_.call({"tk_chooseColor", "-title", title, "-parent", parent_}).str();
   if (c.empty()) return std::nullopt;
   return c;
@@ -125,6 +158,7 @@ std::optional<std::string> TkQuestions::open_file(const std::vector<FileType>& t
     std::vector<tk::Obj> patterns(t.patterns.begin(), t.patterns.end());
     filters.push_back(tk::Obj::list({t.label, tk::Obj::list(patterns)}));
   }
+  hold_focus();
   std::string path = tk_.call({"tk_getOpenFile", "-filetypes", tk::Obj::list(filters), "-parent", parent_}).str();
   if (path.empty()) return std::nullopt;
   return path;
@@ -132,6 +166,7 @@ std::optional<std::string> TkQuestions::open_file(const std::vector<FileType>& t
 
 void TkQuestions::message(MessageKind kind, const std::string& title, const std::string& text) {
   const char* icon = kind == MessageKind::Error ? "error" : kind == MessageKind::Warning ? "warning" : "info";
+  hold_focus();
   tk_.call({"tk_messageBox", "-icon", icon, "-title", title, "-message", text, "-type", "ok", "-parent", parent_});
 }
 

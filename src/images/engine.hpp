@@ -35,6 +35,14 @@ class Engine {
   // The frame is always w x h: a turned picture smaller than that both ways
   // (a smaller logo placed during a spin) is centred in it the same way.
   virtual Rgba spin_frame(const Rgba& src, double degrees, int w, int h) = 0;
+
+  // Content pictures: the same formats and limits as a logo, and PDF files,
+  // of which the first page is the picture (its size at 72 dpi). Where the
+  // library has no PDF loader a PDF is a failure that says so.
+  // The picture's stored size, from the file's header.
+  virtual PictureSize picture_size(const std::string& path) = 0;
+  // The picture scaled as `fit` says (Lanczos).
+  virtual Rgba load_picture(const std::string& path, const PictureFit& fit) = 0;
 };
 
 // The engine, loaded on first use. Throws orv::Error when the module cannot be

@@ -16,6 +16,21 @@ struct Rgb8 {
   bool operator==(const Rgb8&) const = default;
 };
 
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+};
+
+// How a content picture is sized: exactly width x height (icons), or, when
+// not exact, its own size shrunk with the aspect kept to at most `width`
+// wide, then to at most `height` high; never enlarged. Both at least 1.
+struct PictureFit {
+  int width = 0;
+  int height = 0;
+  bool exact = false;
+  bool operator==(const PictureFit&) const = default;
+};
+
 // 8-bit RGB, rows top to bottom, no padding: pixels.size() == width*height*3.
 struct Rgb {
   int width = 0;

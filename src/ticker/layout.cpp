@@ -28,7 +28,7 @@ int TextTicker::resize_strip(int height) {
                std::to_string(window_y)});
   tk.call({canvas, "configure", "-height", ticker_height_});
 
-  const double half = ticker_height_ / 2;
+  const int half = ticker_height_ / 2;
   if (layout::is_vertical(settings_.strip.text_direction.known())) {
     place_text(calculate_text_center_x(), coords.size() >= 2 ? coords[1].as_double() : half);
   } else {
@@ -59,8 +59,9 @@ void TextTicker::adjust_ticker_height() {
 
 void TextTicker::update_text() {
   const StripSettings& s = settings_.strip;
-  tk.call({canvas, "itemconfigure", text_id_, "-text", s.text_content, "-font", font(), "-fill", s.text_color});
-  tk.call({canvas, "itemconfigure", text_shadow_id_, "-text", s.text_content, "-font", font(), "-fill",
+  const std::string& text = shown_text();
+  tk.call({canvas, "itemconfigure", text_id_, "-text", text, "-font", font(), "-fill", s.text_color});
+  tk.call({canvas, "itemconfigure", text_shadow_id_, "-text", text, "-font", font(), "-fill",
            layout::shadow_color(s.bg_color)});
   adjust_ticker_height();
 }
@@ -78,9 +79,28 @@ void TextTicker::revert_to_normal_height() {
 }
 
 void TextTicker::set_text_shown(bool shown) {
+  text_hidden_ = !shown;
   const char* state = shown ? "normal" : "hidden";
   tk.call({canvas, "itemconfigure", text_id_, "-state", state});
   tk.call({canvas, "itemconfigure", text_shadow_id_, "-state", state});
+}
+
+std::vector<int> TextTicker::text_box() {
+  // A hidden item has no box: the text is shown for the question and hidden
+  // again. Nothing is drawn in between (redraws wait for idle time).
+  if (text_hidden_) tk.call({canvas_obj_, "itemconfigure", text_id_, "-state", "normal"});
+  std::vector<tk::Obj> b = tk.call({canvas_obj_, bbox_obj_, text_id_}).elements();
+  if (text_hidden_) tk.call({canvas_obj_, "itemconfigure", text_id_, "-state", "hidden"});
+  std::vector<int> box;
+  box.reserve(b.size());
+  for (const tk::Obj& v : b) box.push_back(v.as_int());
+  return box;
+}
+
+void TextTicker::show_instead_of_text(std::optional<std::string> text) {
+  if (instead_of_text_ == text) return;
+  instead_of_text_ = std::move(text);
+  update_text();
 }
 
 }  // namespace orv

@@ -11,20 +11,23 @@ void TextTicker::scroll_text() {
   // hundred times a second) and the next tick is armed all the same, so the
   // strip never stops for good.
   try {
+    // Content items first: they may change the strip's height and the text.
+    content_queue_.content_step();
     const StripSettings& s = settings_.strip;
     const std::optional<Direction> direction = s.text_direction.known();
     const int W = tk.screen_width();
     const int h = ticker_height_;
-    std::vector<tk::Obj> b = tk.call({canvas_obj_, bbox_obj_, text_id_}).elements();
+    std::vector<int> b = text_box();
     if (b.size() == 4) {
-      layout::Box box{b[0].as_int(), b[1].as_int(), b[2].as_int(), b[3].as_int()};
+      layout::Box box{b[0], b[1], b[2], b[3]};
       const bool vertical = layout::is_vertical(direction);
       int cx = 0;
       double y = 0;
       if (vertical) {
         cx = calculate_text_center_x();
         std::vector<tk::Obj> c = tk.call({canvas_obj_, coords_obj_, text_id_}).elements();
-        y = c.size() >= 2 ? c[1].as_double() : h / 2;
+        const int middle = h / 2;
+        y = c.size() >= 2 ? c[1].as_double() : middle;
       }
       layout::TickPlan plan = layout::plan_scroll_tick(direction, box, W, h, cx, y);
       if (plan.text_to) tk.call({canvas_obj_, coords_obj_, text_id_, plan.text_to->x, plan.text_to->y});
@@ -34,7 +37,7 @@ void TextTicker::scroll_text() {
         tk.call({canvas_obj_, move_obj_, text_shadow_id_, plan.dx, plan.dy});
       }
     }
-    if (settings_.led.led_enabled) led_.send_to_led(s.text_content);
+    if (settings_.led.led_enabled) led_.send_to_led(shown_text());
     last_tick_failure_.clear();
   } catch (const std::exception& e) {
     if (last_tick_failure_ != e.what()) {

@@ -8,7 +8,9 @@
 //
 // Every canvas item a component draws goes on `canvas`; it owns those items
 // and their photos. UI thread only.
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "ticker/item_id.hpp"
 #include "tk/interp.hpp"
@@ -51,8 +53,16 @@ class Strip {
   // The x on which vertical text centres: the middle of the room right of
   // the logo.
   virtual int calculate_text_center_x() = 0;
-  // Hides both (content drawn in their place) or shows them again.
+  // Hides both (content drawn in their place) or shows them again. Hidden,
+  // they go on moving with the scroll loop.
   virtual void set_text_shown(bool shown) = 0;
+  // The text item's bounding box (x1, y1, x2, y2), shown or hidden; empty
+  // when it has none.
+  virtual std::vector<int> text_box() = 0;
+  // Shows `text` on the strip (and the LED display) in place of text_content,
+  // which stays as it is and is what the settings save; empty: text_content
+  // again.
+  virtual void show_instead_of_text(std::optional<std::string> text) = 0;
   // After a change of text_content, the font or the text colour: the items
   // take them and the strip's height follows the font.
   virtual void update_text() = 0;

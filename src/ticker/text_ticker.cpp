@@ -31,7 +31,9 @@ TextTicker::TextTicker(tk::Interp& tk_, TickerOptions options)
       logo_(strip(), questions_, settings_.logo, settings_.strip, logo_anim_var),
       effects_(strip(), questions_, settings_.effects, settings_.strip),
       led_(tk_, questions_, settings_.led, settings_.strip, led_enabled_var),
-      appearance_(strip(), questions_, settings_.strip) {
+      appearance_(strip(), questions_, settings_.strip),
+      content_queue_(strip(), questions_, settings_.strip, content::queue_file_beside(SETTINGS_FILE)),
+      queue_dialogs_(tk_, root, questions_, settings_.strip, content_queue_) {
   tk::assert_ui_thread();
   const StripSettings& s = settings_.strip;
   const int W = tk.screen_width();
@@ -87,6 +89,10 @@ TextTicker::TextTicker(tk::Interp& tk_, TickerOptions options)
   // the measuring of every entry, emoji fallback fonts and all) would hold
   // the strip back for a menu nobody has opened yet.
   tk.show_now();
+
+  // The content queue from its file, checked again once a minute; its first
+  // item starts with the next tick, on the strip already shown.
+  content_queue_.watch_queue_file(TextSource::kCheckPeriodMs);
 
   // 9. Menu and bindings.
   logo_anim_var.set(settings_.logo.logo_animation_enabled);

@@ -1,8 +1,8 @@
 #pragma once
 // TextTicker: the running ticker. It owns the strip (window, canvas, the text
 // and its shadow), the settings, and the components that do the rest: the
-// text file source, the logo, the effects, the LED output and the appearance
-// dialogs. Each component gets the strip (as the narrow Strip interface), its
+// text file source, the logo, the effects, the LED output, the appearance
+// dialogs and the content queue. Each component gets the strip (as the narrow Strip interface), its
 // own group of the settings and what else it needs, never the ticker itself.
 //
 // The ticker keeps the operations the system is known by: the timer steps
@@ -20,6 +20,8 @@
 
 #include "app/menu.hpp"
 #include "app/raise_pacer.hpp"
+#include "content/content_queue.hpp"
+#include "content/queue_dialog.hpp"
 #include "dialogs/appearance.hpp"
 #include "dialogs/questions.hpp"
 #include "effects/effects.hpp"
@@ -66,6 +68,8 @@ class TextTicker : private Strip, private MenuCommands {
   Logo& logo() { return logo_; }
   Effects& effects() { return effects_; }
   LedOutput& led() { return led_; }
+  content::ContentQueue& content_queue() { return content_queue_; }
+  content::QueueDialogs& queue_dialogs() { return queue_dialogs_; }
 
   // --- layout and text (ticker/layout.cpp) ---
   int calculate_ticker_height() const;
@@ -96,6 +100,12 @@ class TextTicker : private Strip, private MenuCommands {
   // --- menu commands, each forwarding to its component ---
   void load_text_file() override { text_source_.load_text_file(); }
   void load_logo() override { logo_.load_logo(); }
+  void add_text_with_icon() override { queue_dialogs_.add_text_with_icon(); }
+  void add_image() override { queue_dialogs_.add_image(); }
+  void add_report() override { queue_dialogs_.add_report(); }
+  void add_marker() override { queue_dialogs_.add_marker(); }
+  void show_queue() override { queue_dialogs_.show_queue(); }
+  void clear_queue() override { queue_dialogs_.clear_queue(); }
   void select_font() override { appearance_.select_font(); }
   void set_font_size() override { appearance_.set_font_size(); }
   void select_font_style() override { appearance_.select_font_style(); }
@@ -124,6 +134,10 @@ class TextTicker : private Strip, private MenuCommands {
   int text_id() const override { return text_id_; }
   int text_shadow_id() const override { return text_shadow_id_; }
   void set_text_shown(bool shown) override;
+  std::vector<int> text_box() override;
+  void show_instead_of_text(std::optional<std::string> text) override;
+  // What the text item shows: text_content, or the content's text in its place.
+  const std::string& shown_text() const { return instead_of_text_ ? *instead_of_text_ : settings_.strip.text_content; }
   void repaint_background() override;
   ItemId logo_id() const override { return logo_.logo_id(); }
   ItemId logo_clip_rect() const override { return logo_.logo_clip_rect(); }
@@ -150,6 +164,8 @@ class TextTicker : private Strip, private MenuCommands {
   bool is_expanded_ = false;            // the window 1.5 times the strip's height
   int text_shadow_id_ = 0;
   int text_id_ = 0;
+  bool text_hidden_ = false;                    // content drawn in the text's place
+  std::optional<std::string> instead_of_text_;  // a content item's text on show
 
   // Where a drag began, in the canvas's coordinates; empty between drags.
   struct DragOrigin {
@@ -162,6 +178,8 @@ class TextTicker : private Strip, private MenuCommands {
   Effects effects_;
   LedOutput led_;
   AppearanceDialogs appearance_;
+  content::ContentQueue content_queue_;
+  content::QueueDialogs queue_dialogs_;
 
   tk::Timer scroll_timer_;
   tk::Timer apply_effects_timer_;

@@ -94,12 +94,18 @@ struct FocusKeeper::State {
   Display* display = nullptr;
   unsigned long since = 0;  // the first request of our time: older events are of windows before us
   Window focused = 0;       // our window that got the focus last
+  std::string newest;       // the dialog of ours mapped last
   Timer check;
+  Timer claim;
 
   // Only our windows' events reach us. Grabs (a posted menu's) and focus
   // passing through or below a window say nothing about where it is.
   static int on_event(ClientData data, XEvent* e) {
     auto* self = static_cast<State*>(data);
+    if (e->type == MapNotify && e->xmap.display == self->display && e->xmap.serial >= self->since) {
+      self->mapped(e->xmap.window);
+      return 0;
+    }
     if ((e->type != FocusIn && e->type != FocusOut) || e->xfocus.display != self->display ||
         e->xfocus.mode != NotifyNormal || e->xfocus.serial < self->since)
       return 0;
@@ -114,6 +120,85 @@ struct FocusKeeper::State {
     return 0;
   }
 
+  // A dialog of ours (a toplevel that is not override-redirect, as the
+  // strip and the menus are) has been mapped: it is the newest, and takes
+  // the focus where the focus is nowhere or at home. That is where a dialog
+  // opened right after another one finds it: the first one's end drops it
+  // at the root, and its hand-back may run before the second one shows.
+  // Tk's own dialogs (file, colour, message box) only ask Tk for the focus,
+  // which does not reach X while X's focus is not ours.
+  void mapped(Window w) {
+    Tk_Window mapped_win = Tk_IdToWindow(display, w);
+    if (!mapped_win) return;
+    const char* name = Tk_PathName(mapped_win);
+    if (name && *name && !Tk_IsTopLevel(mapped_win)) return;  // a widget inside a window
+    const std::string path = toplevel_of(w);
+    if (path.empty() || path == home) return;
+    Tk_Window win = detail::tk_window(tk, path);
+    if (!win || Tk_Attributes(win)->override_redirect) return;
+    newest = path;
+    // Once it is shown: a toplevel's own window maps before its wrapper.
+    claim.start(0, [this, path] {
+      if (viewable(path) && focus_is_nowhere_or_home()) take(path);
+    });
+  }
+
+  // The X focus to the dialog `path` now, and Tk's within it to the widget
+  // the dialog asked for. Tk keeps that request until the widget shows, and
+  // any focus command before would cancel it: so Tk's focus is set only once
+  // it names a widget (polled for a while; a dialog that asks for none keeps
+  // the focus on its toplevel).
+  void take(const std::string& path, int tries = kSettleTries) {
+    if (tries == kSettleTries) {
+      focus_toplevel(tk, path);
+    } else if (!holds_x_focus(path)) {
+      return;  // gone elsewhere meanwhile (a click on another window): left there
+    }
+    try {
+      const std::string widget = tk.call({"focus", "-lastfor", path}).str();
+      if (widget != path) {
+        if (tk.call({"focus"}).str() != widget) tk.try_call({"focus", "-force", widget});
+        return;
+      }
+    } catch (const TclError&) {
+      return;
+    }
+    if (tries > 0)
+      claim.start(kSettleStepMs, [this, path, tries] {
+        if (viewable(path)) take(path, tries - 1);
+      });
+  }
+  static constexpr int kSettleTries = 30;
+  static constexpr int kSettleStepMs = 10;
+
+  bool focus_is_nowhere_or_home() {
+    Tk_Window main = Tk_MainWindow(tk.raw());
+    if (!main || Tk_Display(main) != display) return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == None || focus == PointerRoot || focus == RootWindow(display, Tk_ScreenNumber(main))) return true;
+    Tk_Window h = detail::tk_window(tk, home);
+    return h && (focus == Tk_WindowId(h) || focus == wrapper_of(h));
+  }
+
+  bool holds_x_focus(const std::string& path) {
+    Tk_Window win = detail::tk_window(tk, path);
+    if (!win) return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus != None && (focus == Tk_WindowId(win) || focus == wrapper_of(win));
+  }
+
+  bool viewable(const std::string& path) {
+    try {
+      return tk.call({"winfo", "exists", path}).as_bool() && tk.call({"winfo", "viewable", path}).as_bool();
+    } catch (const TclError&) {
+      return false;
+    }
+  }
+
   void hand_back() {
     Tk_Window main = Tk_MainWindow(tk.raw());
     if (!main || Tk_Display(main) != display) return;
@@ -122,7 +207,16 @@ struct FocusKeeper::State {
     XGetInputFocus(display, &focus, &revert);
     if (focus != None && focus != PointerRoot && focus != RootWindow(display, Tk_ScreenNumber(main))) return;
     std::string target = shown_toplevel(focused);
-    if (target.empty()) target = home;
+    if (target.empty() && !newest.empty() && viewable(newest)) {
+      // A dialog opened after the window that had the focus: as on its map.
+      take(newest);
+      return;
+    }
+    give(target.empty() ? home : target);
+  }
+
+  // Tk's focus and the X focus to the toplevel `target`.
+  void give(const std::string& target) {
     // Tk's own idea of the focus too: it ignores the FocusIn of a window
     // outside a grab (a posted menu's), and then moves the X focus for no
     // window of its own dialogs, believing it has none. Within the toplevel,
@@ -137,29 +231,30 @@ struct FocusKeeper::State {
   }
 
   // The path of the toplevel that holds `w` (a widget's window, or a
-  // toplevel's wrapper), while it is shown; "" when there is none.
-  std::string shown_toplevel(Window w) {
+  // toplevel's wrapper); "" when there is none.
+  std::string toplevel_of(Window w) {
     Tk_Window tkwin = w ? Tk_IdToWindow(display, w) : nullptr;
     if (!tkwin) return "";
-    std::vector<Obj> tops{Obj(".")};
     try {
       // A widget (Tk moves the X focus to the widget that takes it): its toplevel.
-      if (const char* name = Tk_PathName(tkwin); name && *name) {
-        const Obj top = tk.call({"winfo", "toplevel", name});
-        return tk.call({"winfo", "viewable", top}).as_bool() ? top.str() : "";
-      }
+      if (const char* name = Tk_PathName(tkwin); name && *name) return tk.call({"winfo", "toplevel", name}).str();
       // A wrapper has no name: the toplevel it wraps.
+      std::vector<Obj> tops{Obj(".")};
       for (const Obj& child : tk.call({"winfo", "children", "."}).elements()) tops.push_back(child);
       for (const Obj& top : tops) {
         if (tk.call({"winfo", "toplevel", top}).str() != top.str()) continue;
-        if (!tk.call({"winfo", "viewable", top}).as_bool()) continue;
-        std::string path = top.str();
-        Tk_Window win = detail::tk_window(tk, path);
-        if (win && (Tk_WindowId(win) == w || wrapper_of(win) == w)) return path;
+        Tk_Window win = detail::tk_window(tk, top.str());
+        if (win && (Tk_WindowId(win) == w || wrapper_of(win) == w)) return top.str();
       }
     } catch (const TclError&) {
     }
     return "";
+  }
+
+  // The same while it is shown.
+  std::string shown_toplevel(Window w) {
+    std::string top = toplevel_of(w);
+    return !top.empty() && viewable(top) ? top : "";
   }
 };
 

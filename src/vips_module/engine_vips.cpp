@@ -13,6 +13,12 @@ class VipsEngine final : public Engine {
   Rgba spin_frame(const Rgba& src, double degrees, int w, int h) override {
     return vipsmod::spin_frame(src, degrees, w, h);
   }
+
+  PictureSize picture_size(const std::string& path) override { return vipsmod::picture_size(path); }
+
+  Rgba load_picture(const std::string& path, const PictureFit& fit) override {
+    return vipsmod::load_picture(path, fit);
+  }
 };
 
 }  // namespace

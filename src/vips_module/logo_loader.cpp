@@ -8,6 +8,7 @@
 // full-size in memory; the rest is a Lanczos resize.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -60,6 +61,7 @@ struct Source {
   std::string_view bytes;
   std::string loader_options;
   probe::Facts facts;
+  bool pdf = false;
   probe::Format format = probe::Format::Unknown;
   int frame = 0;  // an icon's entry
 };
@@ -69,7 +71,28 @@ struct Source {
               " pixels)");
 }
 
-Source choose_source(std::string_view data, const std::string& path) {
+bool pdf_supported() {
+  static const bool supported = vips_type_find("VipsOperation", "pdfload_buffer") != 0;
+  return supported;
+}
+
+// A PDF's first page: its size at 72 dpi from the document's header, the same
+// limits as any picture.
+Source pdf_source(std::string_view data, const std::string& path) {
+  if (!pdf_supported()) throw Error("PDF support is not available (libvips was built without pdfload)");
+  Source src{data, "", {}, true};
+  guarded("cannot read PDF file " + quoted(path), [&] {
+    VImage header = VImage::new_from_buffer(data.data(), data.size(), "");
+    src.facts.width = header.width();
+    src.facts.height = header.height();
+    return 0;
+  });
+  if (!probe::affordable(src.facts)) refuse_size(path, src.facts);
+  return src;
+}
+
+Source choose_source(std::string_view data, const std::string& path, bool allow_pdf) {
+  if (allow_pdf && data.substr(0, 5) == "%PDF-") return pdf_source(data, path);
   auto require = [&](std::optional<probe::Facts> facts, const char* kind) {
     if (!facts) throw Error(quoted(path) + " is not a valid " + kind + " file");
     return *facts;
@@ -129,9 +152,37 @@ VImage to_rgba8(VImage img) {
 VImage load_and_scale(const Source& src, int w, vips::VOption* scale) {
   std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> blob(vips_blob_new(nullptr, src.bytes.data(), src.bytes.size()),
                                                       [](VipsBlob* b) { vips_area_unref(VIPS_AREA(b)); });
-  std::string options = "fail_on=truncated";  // a cut-off file is an error, not a half-grey logo
+  std::string options = src.pdf ? "" : "fail_on=truncated";  // a cut-off file is an error, not a half-grey picture
   if (!src.loader_options.empty()) options += "," + src.loader_options;
   return VImage::thumbnail_buffer(blob.get(), w, scale->set("option_string", options.c_str()));
+}
+
+// Decodes `src` scaled to exactly w x h as 8-bit RGBA.
+Rgba scale_source(const std::string& path, const Source& src, int w, int h) {
+  return guarded("cannot read image file " + quoted(path), [&] {
+    auto scale = VImage::option()
+                     ->set("height", h)
+                     ->set("size", VIPS_SIZE_FORCE)
+                     // The size rules use the stored size, so the stored
+                     // orientation it is.
+                     ->set("auto_rotate", false);
+    VImage img;
+    if (auto decoded = decode_by_system(src.format, src.bytes, src.frame)) {
+      img = to_rgba8(decoded->thumbnail_image(w, scale));
+    } else {
+      img = to_rgba8(load_and_scale(src, w, scale));
+    }
+    // The resize rounds each axis on its own; a pixel short or over is
+    // filled from the edge or cut, so the picture is exactly w x h.
+    if (img.width() != w || img.height() != h) {
+      img = img.embed(0, 0, w, h, VImage::option()->set("extend", VIPS_EXTEND_COPY));
+    }
+    Rgba out;
+    out.width = w;
+    out.height = h;
+    out.pixels = pixels_of(img);
+    return out;
+  });
 }
 
 }  // namespace
@@ -142,7 +193,7 @@ Rgba load_logo(const std::string& path, int height) {
   }
   start_vips();
   const std::string data = read_whole_file(path);
-  const Source src = choose_source(data, path);
+  const Source src = choose_source(data, path, false);
 
   // Exact integer arithmetic: height * w / h, truncated.
   const int64_t width = static_cast<int64_t>(height) * src.facts.width / src.facts.height;
@@ -156,32 +207,40 @@ Rgba load_logo(const std::string& path, int height) {
                 " pixels high it would be " + std::to_string(width) + " pixels wide, more than " +
                 std::to_string(kMaxLogoSide));
   }
-  const int w = static_cast<int>(width);
+  return scale_source(path, src, static_cast<int>(width), height);
+}
 
-  return guarded("cannot read image file " + quoted(path), [&] {
-    auto scale = VImage::option()
-                     ->set("height", height)
-                     ->set("size", VIPS_SIZE_FORCE)
-                     // The width rule uses the stored size, so the stored
-                     // orientation it is.
-                     ->set("auto_rotate", false);
-    VImage img;
-    if (auto decoded = decode_by_system(src.format, src.bytes, src.frame)) {
-      img = to_rgba8(decoded->thumbnail_image(w, scale));
-    } else {
-      img = to_rgba8(load_and_scale(src, w, scale));
+PictureSize picture_size(const std::string& path) {
+  start_vips();
+  const std::string data = read_whole_file(path);
+  const Source src = choose_source(data, path, true);
+  return {static_cast<int>(src.facts.width), static_cast<int>(src.facts.height)};
+}
+
+Rgba load_picture(const std::string& path, const PictureFit& fit) {
+  if (fit.width < 1 || fit.height < 1 || fit.width > kMaxLogoSide || fit.height > kMaxLogoSide) {
+    throw Error("cannot scale a picture to " + std::to_string(fit.width) + " x " + std::to_string(fit.height) +
+                " pixels");
+  }
+  start_vips();
+  const std::string data = read_whole_file(path);
+  const Source src = choose_source(data, path, true);
+  int64_t w = fit.width, h = fit.height;
+  if (!fit.exact) {
+    // Shrunk, never enlarged: first to the width, then to the height, the
+    // aspect kept each time.
+    w = src.facts.width;
+    h = src.facts.height;
+    if (w > fit.width) {
+      h = std::max<int64_t>(1, h * fit.width / w);
+      w = fit.width;
     }
-    // The resize rounds each axis on its own; a pixel short or over is
-    // filled from the edge or cut, so the logo is exactly w x height.
-    if (img.width() != w || img.height() != height) {
-      img = img.embed(0, 0, w, height, VImage::option()->set("extend", VIPS_EXTEND_COPY));
+    if (h > fit.height) {
+      w = std::max<int64_t>(1, w * fit.height / h);
+      h = fit.height;
     }
-    Rgba out;
-    out.width = w;
-    out.height = height;
-    out.pixels = pixels_of(img);
-    return out;
-  });
+  }
+  return scale_source(path, src, static_cast<int>(w), static_cast<int>(h));
 }
 
 }  // namespace orv::images::vipsmod

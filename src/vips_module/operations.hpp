@@ -16,5 +16,7 @@ inline constexpr int kMaxLogoSide = 16384;
 
 Rgba load_logo(const std::string& path, int height);
 Rgba spin_frame(const Rgba& src, double degrees, int width, int height);
+PictureSize picture_size(const std::string& path);
+Rgba load_picture(const std::string& path, const PictureFit& fit);
 
 }  // namespace orv::images::vipsmod

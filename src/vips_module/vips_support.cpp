@@ -41,21 +41,23 @@ void keep_warning(const gchar*, GLogLevelFlags, const gchar* message, gpointer) 
 }  // namespace
 
 void start_vips() {
-  static bool started = false;
-  if (started) return;
-  if (VIPS_INIT("orvanta")) throw Error("cannot start libvips: " + take_vips_error());
-  // Every pipeline here is used once, over memory the caller frees right
-  // after: a cache would only hold stale inputs.
-  vips_cache_set_max(0);
-  // The pictures are small and the UI shares the machine: on two cores a
-  // second worker made none of bench/pictures.cpp faster, and one worker
-  // leaves a core to the UI and the X server.
-  vips_concurrency_set(1);
-  // A logo allocates a few megabytes while it is decoded and scaled (also in
-  // programs other than the ticker, such as the benchmarks).
-  keep_freed_memory_for_reuse();
-  g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, keep_warning, nullptr);
-  started = true;
+  // Once, whichever thread comes first (the content queue decodes its next
+  // picture on a thread of its own); a failure lets the next call try again.
+  static std::once_flag started;
+  std::call_once(started, [] {
+    if (VIPS_INIT("orvanta")) throw Error("cannot start libvips: " + take_vips_error());
+    // Every pipeline here is used once, over memory the caller frees right
+    // after: a cache would only hold stale inputs.
+    vips_cache_set_max(0);
+    // The pictures are small and the UI shares the machine: on two cores a
+    // second worker made none of bench/pictures.cpp faster, and one worker
+    // leaves a core to the UI and the X server.
+    vips_concurrency_set(1);
+    // A logo allocates a few megabytes while it is decoded and scaled (also in
+    // programs other than the ticker, such as the benchmarks).
+    keep_freed_memory_for_reuse();
+    g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, keep_warning, nullptr);
+  });
 }
 
 void clear_vips_error() {

@@ -17,8 +17,8 @@ using namespace std::chrono_literals;
 
 // Entries of the context menu, by index.
 constexpr int kSelectTextFile = 0;
-constexpr int kFontFamily = 3;
-constexpr int kFontSize = 4;
+constexpr int kFontFamily = 4;
+constexpr int kFontSize = 5;
 
 // Right-clicks the strip, waits for the dark menu to show, clicks an entry.
 void choose_menu_entry(int entry) {

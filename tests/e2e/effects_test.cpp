@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kTitle = "✨ Transparency & Visual Effects";
-constexpr int kEffectsEntry = 13;  // "✨ Transparency Effects"
+constexpr int kEffectsEntry = 14;  // "✨ Transparency Effects"
 
 struct Point {
   int x = 0, y = 0;

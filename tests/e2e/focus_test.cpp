@@ -28,15 +28,15 @@ constexpr int kStripY = 30;
 
 // The entries of the context menu that open dialogs, by index.
 constexpr int kSelectTextFile = 0;
-constexpr int kFontFamily = 3;
-constexpr int kFontSize = 4;
-constexpr int kFontStyle = 5;
-constexpr int kTextColor = 6;
-constexpr int kScrollSpeed = 8;
-constexpr int kLogoCascade = 11;
-constexpr int kEffects = 13;
-constexpr int kLedCascade = 17;
-constexpr int kAbout = 19;
+constexpr int kFontFamily = 4;
+constexpr int kFontSize = 5;
+constexpr int kFontStyle = 6;
+constexpr int kTextColor = 7;
+constexpr int kScrollSpeed = 9;
+constexpr int kLogoCascade = 12;
+constexpr int kEffects = 14;
+constexpr int kLedCascade = 18;
+constexpr int kAbout = 20;
 
 using Places = std::map<std::string, WidgetRect>;
 
@@ -148,7 +148,7 @@ Closer by_escape() {
   return {"Escape", nullptr, [](const WindowInfo&, const Places&) { escape_over_strip(); }};
 }
 
-Closer by_button(const std::string& name, std::function<WidgetRect()> measure) {
+Closer by_button(const std::string& name, const std::function<WidgetRect()>& measure) {
   return {name,
           [measure] {
             return Places{{"button", measure()}};
@@ -181,7 +181,7 @@ std::function<WidgetRect()> in_effects(const char* widget) {
   };
 }
 
-std::vector<Closer> prompt_closers(const std::string& title, std::function<void(TextTicker&)> ask) {
+std::vector<Closer> prompt_closers(const std::string& title, const std::function<void(TextTicker&)>& ask) {
   auto button = [=](const char* name) {
     return std::function<WidgetRect()>([=] { return prompt_buttons(title, ask).at(name); });
   };

@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kLedCascadeEntry = 17;  // "💡 Smart LED Display" in the main menu
+constexpr int kLedCascadeEntry = 18;  // "💡 Smart LED Display" in the main menu
 constexpr int kNetworkEntry = 3;      // "🌐 Network LED" in the cascade
 
 // Where the network dialog's widgets lie: measured once, before the program starts.

@@ -61,10 +61,10 @@ TEST(Logo, TheAnimationCascadeAndTheIntervalPromptAreSaved) {
   const auto& main = menu_layout(".menu");
   const auto& cascade = menu_layout(".menu.logo");
   ASSERT_TRUE(main.enabled[1]);   // "🖼️  Load Logo"
-  ASSERT_TRUE(main.enabled[11]);  // "🎬 Logo Animation"
+  ASSERT_TRUE(main.enabled[12]);  // "🎬 Logo Animation"
   // Each step waits for what it opens: the menu, then the cascade beside it.
   const int menu_right = 300 + main.width;
-  const int cascade_y = 30 + main.center_y[11];
+  const int cascade_y = 30 + main.center_y[12];
   auto menu_shows = [](int x0, int y0, int x1, int y1) {
     return [=] { return Screenshot().count(x0, y0, x1, y1, [](Pixel p) { return p == Pixel{10, 10, 10}; }) > 100; };
   };

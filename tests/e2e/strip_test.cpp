@@ -60,9 +60,9 @@ TEST(Strip, ComesBackAsItWasLeft) {
   const auto& direction = menu_layout(".menu.direction");
   click(300, 30, 3);
   ASSERT_TRUE(wait_for_menu());
-  click(300 + 40, 30 + main.center_y[10]);
+  click(300 + 40, 30 + main.center_y[11]);
   ASSERT_TRUE(wait_for_menu("direction"));
-  click(300 + main.width + 40, 30 + main.center_y[10] - direction.center_y[0] + direction.center_y[3]);
+  click(300 + main.width + 40, 30 + main.center_y[11] - direction.center_y[0] + direction.center_y[3]);
   ASSERT_TRUE(wait_for_menu_closed());
   t.escape();
   ASSERT_EQ(t.wait_exit(), 0);

@@ -57,7 +57,7 @@ TEST(Menu, ARightClickPostsTheDarkMenuThatAnEntryOrEscapeCloses) {
 TEST(Menu, EveryEnabledCascadeOpensAndADisabledEntryDoesNothing) {
   RunningTicker t;
   const auto& main = menu_layout(".menu");
-  const std::pair<int, const char*> cascades[] = {{10, "direction"}, {11, "logo"}, {17, "led"}};
+  const std::pair<int, const char*> cascades[] = {{2, "queue"}, {11, "direction"}, {12, "logo"}, {18, "led"}};
   for (const auto& [entry, cascade] : cascades) {
     click(200, 30, 3);
     ASSERT_TRUE(wait_for_menu());
@@ -99,7 +99,7 @@ TEST(About, OpensTwiceAndClosesWithItsButtonAndWithEscape) {
   for (int i = 0; i < 2; ++i) {
     click(200, 30, 3);
     ASSERT_TRUE(wait_for_menu());
-    click(240, 30 + main.center_y[19]);
+    click(240, 30 + main.center_y[20]);
     ASSERT_TRUE(wait_until([&] { return abouts_mapped() == i + 1; }, 3s));
     ASSERT_TRUE(wait_for_menu_closed());
   }

@@ -126,7 +126,7 @@ const MenuLayout& menu_layout(const std::string& path) {
     {
       TextTicker t(tk, TickerOptions{dir / "settings.txt", nullptr});
       tk.update_idletasks();
-      for (const std::string m : {".menu", ".menu.direction", ".menu.logo", ".menu.led"}) {
+      for (const std::string m : {".menu", ".menu.queue", ".menu.direction", ".menu.logo", ".menu.led"}) {
         MenuLayout layout;
         layout.width = tk.call({"winfo", "reqwidth", m}).as_int();
         int height = tk.call({"winfo", "reqheight", m}).as_int();

@@ -34,6 +34,12 @@ class TestStrip final : public Strip {
   void set_text_shown(bool shown) override {
     for (int id : {text_, shadow_}) tk.call({canvas, "itemconfigure", id, "-state", shown ? "normal" : "hidden"});
   }
+  std::vector<int> text_box() override {
+    std::vector<int> box;
+    for (const tk::Obj& v : tk.call({canvas, "bbox", text_}).elements()) box.push_back(v.as_int());
+    return box;
+  }
+  void show_instead_of_text(std::optional<std::string>) override {}
   void update_text() override {}
   void repaint_background() override {}
   ItemId logo_id() const override { return logo_; }

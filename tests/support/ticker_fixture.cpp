@@ -19,6 +19,14 @@ std::optional<double> ScriptedQuestions::ask_number(const NumberQuestion& q) {
   return v;
 }
 
+std::optional<std::string> ScriptedQuestions::ask_text(const TextQuestion& q) {
+  asked_texts.push_back(q);
+  if (texts.empty()) return std::nullopt;
+  auto v = texts.front();
+  texts.pop_front();
+  return v;
+}
+
 std::optional<std::string> ScriptedQuestions::choose_color(const std::string& title) {
   asked_colors.push_back(title);
   if (colors.empty()) return std::nullopt;

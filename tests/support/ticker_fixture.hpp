@@ -23,10 +23,12 @@ namespace orv::test {
 class ScriptedQuestions : public Questions {
  public:
   std::deque<std::optional<double>> numbers;
+  std::deque<std::optional<std::string>> texts;
   std::deque<std::optional<std::string>> colors;
   std::deque<std::optional<std::string>> files;
 
   std::vector<NumberQuestion> asked_numbers;
+  std::vector<TextQuestion> asked_texts;
   std::vector<std::string> asked_colors;
   std::vector<std::vector<FileType>> asked_files;
   struct Message {
@@ -38,6 +40,7 @@ class ScriptedQuestions : public Questions {
   std::function<void(const Message&)> on_message;  // runs while the "box" is up
 
   std::optional<double> ask_number(const NumberQuestion& q) override;
+  std::optional<std::string> ask_text(const TextQuestion& q) override;
   std::optional<std::string> choose_color(const std::string& title) override;
   std::optional<std::string> open_file(const std::vector<FileType>& types) override;
   void message(MessageKind kind, const std::string& title, const std::string& text) override;

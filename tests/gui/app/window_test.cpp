@@ -34,6 +34,7 @@ TEST_F(Window, TheMenuHoldsEveryEntryInOrderWithItsColours) {
   std::vector<MenuEntry> expected{
       {"command", "📄 Select Text File", "#ff6b6b"},
       {"command", "🖼️  Load Logo", "#ff6b6b"},
+      {"cascade", "📋 Content Queue", "#ff6b6b"},
       {"separator", "", ""},
       {"command", "🔤 Font Family", "#4ecdc4"},
       {"command", "📏 Font Size", "#4ecdc4"},
@@ -85,6 +86,14 @@ TEST_F(Window, TheMenuHoldsEveryEntryInOrderWithItsColours) {
   ASSERT_EQ(led.size(), 7u);
   EXPECT_EQ(led[6].label, "⚙️  LED Settings");
   EXPECT_EQ(led[6].active_bg, "#ff9500");
+  auto queue = entries(*tk, t.menu + ".queue");
+  std::vector<std::string> queue_labels;
+  queue_labels.reserve(queue.size());
+  for (const auto& e : queue) queue_labels.push_back(e.label);
+  EXPECT_EQ(queue_labels, (std::vector<std::string>{"Add Text with Icon…", "Add Image…", "Add Report…", "Add Marker…",
+                                                    "", "Show Queue…", "Clear Queue"}));
+  EXPECT_EQ(queue[5].active_bg, "#ff6b6b");
+  EXPECT_EQ(cget(t.menu + ".queue", "-font"), "{Segoe UI} 10 bold");
 }
 
 TEST_F(Window, DirectionEntriesTurnTheText) {
@@ -132,7 +141,7 @@ TEST_F(Window, DragMovesByThePointerDeltaUnclampedAndOnlyWithAPressPoint) {
 
 TEST_F(Window, CanvasBorderSwitchesOffAndBackExactly) {
   TextTicker& t = make_ticker();
-  int border = 15;  // "🔲 Canvas Border"
+  int border = 16;  // "🔲 Canvas Border"
   tk->call({t.menu, "invoke", border});
   EXPECT_FALSE(t.settings().strip.canvas_border_enabled);
   EXPECT_EQ(cget(t.strip().canvas, "-highlightthickness"), "0");
@@ -292,7 +301,7 @@ struct CheckEntry {
 TEST_F(Window, EveryCheckEntryShowsItsMarkOnTheDarkMenuAndWhenHighlighted) {
   TextTicker& t = make_ticker();
   const CheckEntry entries[] = {
-      {"", 15, "::orvanta::canvas_border_var", "#6366f1"},
+      {"", 16, "::orvanta::canvas_border_var", "#6366f1"},
       {".logo", 0, "::orvanta::logo_anim_var", "#00d4aa"},
       {".led", 0, "::orvanta::led_enabled_var", "#ff9500"},
   };

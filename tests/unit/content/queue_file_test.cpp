@@ -4,6 +4,7 @@
 
 #include "support/app_dir.hpp"
 #include "support/process.hpp"
+#include "util/path_text.hpp"
 
 namespace orv::content {
 namespace {
@@ -179,7 +180,7 @@ TEST(QueueFile, RefusesTextsThatAreNotAnArray) {
            {"", "parse error"},
            {"[{\"type\": \"marker\", \"text\": \"x\"}", "parse error"},
            {"\xef\xbb\xbf", "parse error"},
-           {"[\"\xff\"]", "invalid string"},
+           {"[\"\xff\"]", "invalid UTF-8"},
            {"[] []", "parse error"},
            {"{\"type\": \"marker\", \"text\": \"x\"}", "expected an array of items, got an object"},
            {"null", "expected an array of items, got null"},
@@ -249,7 +250,7 @@ TEST(QueueFileOnDisk, SaysEachProblemOnOneLineAndNeverWritesTheFile) {
   {
     Console console;
     QueueFileRead got = read_queue_file(path, context);
-    EXPECT_EQ(got.status, QueueFileRead::Status::Missing);
+    EXPECT_EQ(got.status, QueueFileRead::Outcome::Missing);
     EXPECT_EQ(console.lines(), "");
     EXPECT_FALSE(std::filesystem::exists(path));
   }
@@ -257,7 +258,7 @@ TEST(QueueFileOnDisk, SaysEachProblemOnOneLineAndNeverWritesTheFile) {
     test::write_file(path, R"([{"type": "marker", "text": "a"}, {"type": "video"}, 7])");
     Console console;
     QueueFileRead got = read_queue_file(path, context);
-    EXPECT_EQ(got.status, QueueFileRead::Status::Read);
+    EXPECT_EQ(got.status, QueueFileRead::Outcome::Read);
     EXPECT_EQ(got.items, std::vector<ContentItem>{marker("a")});
     const std::string prefix = "Error reading content queue: " + path.string() + ": item at index ";
     EXPECT_EQ(console.lines(),
@@ -269,7 +270,7 @@ TEST(QueueFileOnDisk, SaysEachProblemOnOneLineAndNeverWritesTheFile) {
     const auto mtime = std::filesystem::last_write_time(path);
     Console console;
     QueueFileRead got = read_queue_file(path, context);
-    EXPECT_EQ(got.status, QueueFileRead::Status::Failed);
+    EXPECT_EQ(got.status, QueueFileRead::Outcome::Failed);
     EXPECT_TRUE(got.items.empty());
     std::string out = console.lines();
     EXPECT_EQ(out.rfind("Error reading content queue: " + path.string() + ": ", 0), 0u) << out;
@@ -279,7 +280,7 @@ TEST(QueueFileOnDisk, SaysEachProblemOnOneLineAndNeverWritesTheFile) {
   }
   {
     Console console;
-    EXPECT_EQ(read_queue_file(dir.path(), context).status, QueueFileRead::Status::Failed);  // a directory
+    EXPECT_EQ(read_queue_file(dir.path(), context).status, QueueFileRead::Outcome::Failed);  // a directory
     EXPECT_NE(console.lines().find("Error reading content queue: "), std::string::npos);
   }
 }
@@ -294,6 +295,27 @@ TEST(QueueFileOnDisk, WriteReplacesTheFileAndReadsBack) {
   EXPECT_EQ(console.lines(), "");
   EXPECT_EQ(got.items, full_queue());
   EXPECT_THROW(write_queue_file(dir / "no such dir" / "content_queue.json", {}), Error);
+}
+
+// Names are UTF-8 inside the program: a folder named outside the system's
+// code page is written, read back and named on the console as it is.
+TEST(QueueFileOnDisk, AFolderWithANonAsciiNameWorks) {
+  test::TempDir dir;
+  const std::string folder = "Z\xc3\xbcrich \xe2\x98\x80";
+  const auto here = dir.path() / path_from_utf8(folder);
+  std::filesystem::create_directory(here);
+  const auto path = queue_file_beside(here / "settings.txt");
+  write_queue_file(path, full_queue());
+  {
+    Console console;
+    EXPECT_EQ(read_queue_file(path, {kScreen, {}}).items, full_queue());
+    EXPECT_EQ(console.lines(), "");
+  }
+  test::write_file(path, "[7]");
+  Console console;
+  read_queue_file(path, {kScreen, {}});
+  EXPECT_EQ(console.lines(), "Error reading content queue: " + utf8_of(path) +
+                                ": item at index 0: expected an object, got an integer\n");
 }
 
 }  // namespace

@@ -1,0 +1,155 @@
+#pragma once
+// The content queue: items (texts with an icon, pictures, reports, markers)
+// that the strip shows in turn in place of its text, and the queue file,
+// content_queue.json beside the settings, that fills it.
+//
+// The scroll tick calls content_step() first. With no item current, the item
+// at current_content_index becomes current: the strip is enlarged for it, the
+// text restarts at the direction's start point and the item is drawn there.
+// The drawn items then travel with the text, one pixel a tick in the
+// direction; the item ends when its exit test (the wrap test of the text's
+// direction, against the picture's box for pictures, the text's box for the
+// rest) says it has left, and the next one starts. After the last item the
+// strip returns to its own height, the text shows again, restarted, with the
+// ticker's own text, and runs one pass of its own before the first item
+// starts again.
+//
+// A picture item whose file gave no sizes is measured when it first shows
+// (start-up reads no picture), and keeps the sizes for the next rounds.
+// The picture of the item after the one on show (or of the first item,
+// while the ticker's own text runs) is decoded ahead on a thread of its own,
+// so that the switch to it only hands the pixels to a photo.
+//
+// A "text_with_icon" item shows its text in place of the ticker's own, which
+// stays the ticker's: the settings save it, and a text file read meanwhile
+// replaces it.
+//
+// Ownership: the canvas items drawn for the current item and the photos they
+// show; both go when the item ends. Nothing here throws out of a tick: a
+// picture or report that fails is said on the console (and an RTF failure in
+// a message box) and the item runs on with nothing drawn. UI thread only.
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content/content_item.hpp"
+#include "content/content_size.hpp"
+#include "content/queue_file.hpp"
+#include "dialogs/questions.hpp"
+#include "images/picture.hpp"
+#include "settings/settings_table.hpp"
+#include "ticker/strip.hpp"
+#include "tk/photo.hpp"
+#include "tk/timer.hpp"
+
+namespace orv::content {
+
+class ContentQueue {
+ public:
+  // `queue_file` is content_queue.json beside the settings file. Items
+  // copy the font and colours of `look` and travel in its direction;
+  // `questions` shows the RTF error box.
+  ContentQueue(Strip& strip, Questions& questions, const StripSettings& look, std::filesystem::path queue_file);
+  ~ContentQueue();
+  ContentQueue(const ContentQueue&) = delete;
+  ContentQueue& operator=(const ContentQueue&) = delete;
+
+  const std::vector<ContentItem>& rich_content_queue() const { return queue_; }
+  int current_content_index() const { return index_; }
+  const std::optional<ContentItem>& current_content_item() const { return current_; }
+  const std::vector<int>& rich_content_ids() const { return ids_; }
+  size_t photo_count() const { return photos_.size(); }
+  // The ticker's own text runs its pass between two rounds of the queue.
+  bool text_pass() const { return text_pass_; }
+  // The next item's picture has been decoded ahead and waits for its switch.
+  bool next_picture_ready() const;
+
+  // One tick's content work, before the text moves.
+  void content_step();
+
+  // Replaces the queue. The item on show stays until it ends; the round then
+  // goes on in the new queue (from its start when it has ended).
+  void set_queue(std::vector<ContentItem> items);
+
+  // --- the queue file ---
+  const std::filesystem::path& queue_file() const { return file_; }
+  // Reads the file when its modification time differs from the one of the
+  // last read (a missing file is an empty queue). A file that cannot be
+  // read leaves the queue as it is and is tried again at the next change.
+  void check_queue_file();
+  // A check now and every `period_ms` after (one pending beat at most).
+  void watch_queue_file(int period_ms);
+  // Writes the queue (atomically) and records the written file's time. A
+  // failure is one console line; the queue in memory stays.
+  void save_queue_file();
+  // What the reader knows: the screen's size. Pictures that lack their
+  // sizes are measured at their first show, not here.
+  QueueReadContext read_context();
+
+  // --- the menu's changes: each writes the file ---
+  void add_item(ContentItem item);
+  void remove_item(size_t index);
+  void move_item(size_t index, int delta);  // -1 up, +1 down
+  void clear_queue();
+
+  // A new item copying the ticker's font and colours; pictures measured.
+  ContentItem make_text_with_icon(const std::string& text, std::optional<std::string> icon_path);
+  ContentItem make_marker(const std::string& text, std::optional<std::string> icon_path, std::string color);
+  // Throws orv::Error when the picture cannot be measured.
+  ContentItem make_image(const std::string& path);
+  ContentItem make_report(const std::string& path, ReportFormat format);
+
+  // --- the steps, by the names the system knows them by ---
+  void render_rich_content(const ContentItem& item);
+  void adjust_canvas_for_content(const ContentItem& item);
+  int content_size(const ContentItem& item);
+
+ private:
+  void begin_item();
+  // The sizes of a picture item that lacks them, from its file's header.
+  void measure_if_needed(ContentItem& item);
+  std::optional<Direction> direction() const { return look_.text_direction.known(); }
+  ScreenSize screen() { return {s_.width(), s_.tk.screen_height()}; }
+  void end_round();
+  void clear_drawn();
+  bool has_left(const ContentItem& item);
+  void restart_text();
+  // Stacks a new item directly above the text (or the item drawn before).
+  int keep(int id);
+  int draw_photo(const std::string& path, images::PictureFit fit, double x, double y);
+  // Starts decoding the picture of the item at `index` (when it is a
+  // picture) unless that is under way; one decode at a time.
+  void decode_ahead(size_t index);
+  // How a picture item's picture is sized on a strip `screen_width` wide.
+  static images::PictureFit fit_of(const ContentItem& item, int screen_width);
+  ContentMeasures measures();
+
+  Strip& s_;
+  Questions& questions_;
+  const StripSettings& look_;
+  std::vector<ContentItem> queue_;
+  int index_ = 0;
+  std::optional<ContentItem> current_;
+  std::vector<int> ids_;
+  std::vector<std::unique_ptr<tk::Photo>> photos_;
+  bool text_pass_ = false;
+  bool said_no_pdf_ = false;
+
+  std::filesystem::path file_;
+  std::optional<std::filesystem::file_time_type> file_mtime_;
+  bool file_seen_ = false;  // a check has run (a missing file then counts as read)
+  tk::Timer watch_;
+
+  // The picture decoded ahead: which file at which size.
+  struct Ahead {
+    std::string path;
+    images::PictureFit fit;
+    std::future<images::Rgba> picture;
+  };
+  std::optional<Ahead> ahead_;
+};
+
+}  // namespace orv::content

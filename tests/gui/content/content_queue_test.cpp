@@ -1,0 +1,493 @@
+// The content queue on a real canvas: each kind drawn where it belongs, the
+// exit test and the advance, the round's end, the strip's enlargement, the
+// items travelling with the text, and the queue file.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "content/content_queue.hpp"
+#include "content/queue_dialog.hpp"
+#include "settings/settings_store.hpp"
+#include "support/pictures.hpp"
+#include "support/ticker_fixture.hpp"
+
+namespace orv::test {
+namespace {
+
+using content::ContentItem;
+using content::ContentKind;
+using content::ReportFormat;
+
+// A one-page PDF, 200 x 100 points, filled red. Written by hand; poppler
+// rebuilds the cross-reference table it lacks.
+constexpr const char* kPdf =
+    "%PDF-1.4\n"
+    "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+    "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+    "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >> endobj\n"
+    "4 0 obj << /Length 30 >> stream\n1 0 0 rg 0 0 200 100 re f\nendstream endobj\n"
+    "trailer << /Root 1 0 R >>\n%%EOF\n";
+
+class Content : public TickerTest {
+ public:
+  // The table's checks read the canvas through these.
+  using TickerTest::coords;
+  using TickerTest::dir;
+  using TickerTest::itemcget;
+  using TickerTest::ticker;
+  using TickerTest::tk;
+
+  // The ticker with the loop's own timer far away: the tests tick by hand.
+  TextTicker& make(const std::string& extra = "") { return make_ticker(R"({"scroll_speed": 100000)" + extra + "}"); }
+  content::ContentQueue& q() { return ticker->content_queue(); }
+  void tick() { ticker->scroll_text(); }
+  std::string write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return (dir / name).string();
+  }
+  std::string type_of(int id) { return tk->call({ticker->strip().canvas, "type", id}).str(); }
+  std::vector<int> ids() { return q().rich_content_ids(); }
+  int image_width(int id) { return tk->call({"image", "width", itemcget(id, "-image")}).as_int(); }
+  int image_height(int id) { return tk->call({"image", "height", itemcget(id, "-image")}).as_int(); }
+  // Sends the main text far out of the strip, so that the next tick's exit
+  // test ends an item that follows it.
+  void send_text_away() { tk->call({ticker->strip().canvas, "coords", ticker->strip().text_id(), -100000, -100000}); }
+};
+
+ContentItem marker(const std::string& text, std::optional<std::string> icon = std::nullopt) {
+  ContentItem i;
+  i.type = ContentKind::Marker;
+  i.text = text;
+  i.icon_path = std::move(icon);
+  i.font_size = 24;
+  i.text_color = "#ff0000";
+  return i;
+}
+
+ContentItem image(const std::string& path, int w, int h, bool report = false) {
+  ContentItem i;
+  i.type = report ? ContentKind::Report : ContentKind::Image;
+  if (report) i.format = ReportFormat::Image;
+  i.path = path;
+  i.width = w;
+  i.height = h;
+  i.max_width = std::min(w, kScreenWidth - 100);
+  i.max_height = std::min(h, kScreenHeight / 2);
+  return i;
+}
+
+struct KindCase {
+  const char* name;
+  std::function<ContentItem(Content&)> item;
+  int strip_height;  // after the first tick
+  bool text_shown;
+  std::function<void(Content&)> check;  // the drawn items, after the first tick (before the move)
+};
+
+class EachKind : public Content, public ::testing::WithParamInterface<KindCase> {};
+
+constexpr int W = kScreenWidth;
+
+const KindCase kKinds[] = {
+    {"MarkerWithIcon", [](Content& c) { return marker("ALERT", plain_picture(c.dir, "icon.png", 40, 40, "lime")); },
+     24 + 40 + 60, false,
+     [](Content& c) {
+       // r = 12; start (W, 62): oval, icon 19 px, bold text, all moved 1 px left.
+       auto d = c.ids();
+       ASSERT_EQ(d.size(), 3u);
+       EXPECT_EQ(c.type_of(d[0]), "oval");
+       EXPECT_EQ(c.coords(d[0]), (std::vector<double>{W - 32.0 - 1, 50, W - 12.0 - 1, 74}));
+       EXPECT_EQ(c.itemcget(d[0], "-fill"), "#ff0000");
+       EXPECT_EQ(c.itemcget(d[0], "-width"), "2.0");
+       EXPECT_EQ(c.type_of(d[1]), "image");
+       EXPECT_EQ(c.coords(d[1]), (std::vector<double>{W - 22.0 - 1, 62}));
+       EXPECT_EQ(c.image_width(d[1]), 19);
+       EXPECT_EQ(c.image_height(d[1]), 19);
+       EXPECT_EQ(c.type_of(d[2]), "text");
+       EXPECT_EQ(c.coords(d[2]), (std::vector<double>{W - 1.0, 62}));
+       EXPECT_EQ(c.itemcget(d[2], "-text"), "ALERT");
+       EXPECT_EQ(c.itemcget(d[2], "-anchor"), "w");
+       EXPECT_EQ(c.itemcget(d[2], "-fill"), "#ff0000");
+     }},
+    {"MarkerWithoutIconTextShownLiterally",
+     [](Content& c) { return marker("[exec touch " + (c.dir / "evaluated").string() + "]"); }, 24 + 40, false,
+     [](Content& c) {
+       auto d = c.ids();
+       ASSERT_EQ(d.size(), 2u);
+       EXPECT_EQ(c.itemcget(d[1], "-text"), "[exec touch " + (c.dir / "evaluated").string() + "]");
+       EXPECT_FALSE(std::filesystem::exists(c.dir / "evaluated"));
+     }},
+    {"TextWithIcon",
+     [](Content& c) {
+       ContentItem i;
+       i.type = ContentKind::TextWithIcon;
+       i.text = "News";
+       i.icon_path = plain_picture(c.dir, "icon.png", 30, 60, "lime");
+       i.font_size = 20;
+       return i;
+     },
+     60 + 24 + 60, true,
+     [](Content& c) {
+       // Icon 24 x 24 at x = W - (4 * 20) / 4 - 12 - 10, y = h/2 of the enlarged strip.
+       auto d = c.ids();
+       ASSERT_EQ(d.size(), 1u);
+       EXPECT_EQ(c.coords(d[0]), (std::vector<double>{W - 42.0 - 1, 72}));
+       EXPECT_EQ(c.image_width(d[0]), 24);
+       EXPECT_EQ(c.image_height(d[0]), 24);
+       // In the text's place; the ticker's own text stays its own.
+       EXPECT_EQ(c.itemcget(c.ticker->strip().text_id(), "-text"), "News");
+       EXPECT_EQ(c.ticker->settings().strip.text_content, "WELCOME TO KV-9");
+     }},
+    {"ImageScaledToItsLimits",
+     [](Content& c) { return image(plain_picture(c.dir, "wide.png", 2400, 600, "blue"), 2400, 600); },
+     // 1180 * 600 / 2400 = 295 < 360
+     295 + 40, false,
+     [](Content& c) {
+       auto d = c.ids();
+       ASSERT_EQ(d.size(), 1u);
+       EXPECT_EQ(c.image_width(d[0]), 1180);
+       EXPECT_EQ(c.image_height(d[0]), 295);
+       EXPECT_EQ(c.coords(d[0]), (std::vector<double>{W - 1.0, 167}));
+       EXPECT_EQ(c.itemcget(d[0], "-anchor"), "center");
+     }},
+    {"ImageReportKeptSmall",
+     [](Content& c) { return image(plain_picture(c.dir, "small.jpg", 300, 200, "blue"), 300, 200, true); }, 200 + 40,
+     false,
+     [](Content& c) {
+       auto d = c.ids();
+       ASSERT_EQ(d.size(), 1u);
+       EXPECT_EQ(c.image_width(d[0]), 300);
+       EXPECT_EQ(c.image_height(d[0]), 200);
+     }},
+    {"RtfReportLines",
+     [](Content& c) {
+       ContentItem i;
+       i.type = ContentKind::Report;
+       i.format = ReportFormat::Rtf;
+       i.path = c.write("r.rtf", R"({\rtf1 {\fonttbl x}First line\par \b Second\par Third})");
+       return i;
+     },
+     3 * 34 + 40, false,
+     [](Content& c) {
+       // Three lines 34 apart, the first at 71 - 51 = 20.
+       auto d = c.ids();
+       ASSERT_EQ(d.size(), 3u);
+       EXPECT_EQ(c.coords(d[0]), (std::vector<double>{W - 1.0, 20}));
+       EXPECT_EQ(c.coords(d[2]), (std::vector<double>{W - 1.0, 88}));
+       EXPECT_EQ(c.itemcget(d[1], "-text"), "Second");
+       EXPECT_EQ(c.itemcget(d[0], "-width"), std::to_string(W - 200));
+       EXPECT_EQ(c.tk->call({"lindex", c.itemcget(d[0], "-font"), 2}).str(), "bold");
+     }},
+    {"PdfReportFirstPage",
+     [](Content& c) {
+       ContentItem i;
+       i.type = ContentKind::Report;
+       i.format = ReportFormat::Pdf;
+       i.path = c.write("r.pdf", kPdf);
+       return i;
+     },
+     400, false,
+     [](Content& c) {
+       auto d = c.ids();
+       ASSERT_EQ(d.size(), 1u);
+       EXPECT_EQ(c.image_width(d[0]), 200);
+       EXPECT_EQ(c.image_height(d[0]), 100);
+     }},
+    {"MissingImageDrawsNothing", [](Content& c) { return image((c.dir / "gone.png").string(), 100, 100); }, 140, false,
+     [](Content& c) { EXPECT_TRUE(c.ids().empty()); }},
+};
+
+TEST_P(EachKind, IsDrawnAtItsStartAndEnlargesTheStrip) {
+  const KindCase& k = GetParam();
+  TextTicker& t = make();
+  q().set_queue({k.item(*this)});
+  tick();
+  ASSERT_TRUE(q().current_content_item());
+  EXPECT_EQ(t.strip().height(), k.strip_height);
+  EXPECT_EQ(cget(t.strip().canvas, "-height"), std::to_string(k.strip_height));
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-state"), k.text_shown ? "normal" : "hidden");
+  k.check(*this);
+  // Drawn where the text stands: above it, below nothing of the logo's.
+  for (int id : ids())
+    EXPECT_GT(tk->call({t.strip().canvas, "find", "above", t.strip().text_id()}).elements().size(), 0u) << id;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EachKind, ::testing::ValuesIn(kKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Content, ExitAdvancesThenTheRoundEndsWithTheOwnTextAndHeight) {
+  TextTicker& t = make(R"(, "text_content": "OWN")");
+  ContentItem text_item;
+  text_item.type = ContentKind::TextWithIcon;
+  text_item.text = "ITEM";
+  q().set_queue({image(plain_picture(dir, "p.png", 200, 200, "red"), 200, 200), text_item, marker("M")});
+
+  tick();
+  EXPECT_EQ(q().current_content_index(), 0);
+  EXPECT_EQ(t.strip().height(), 240);
+  // The picture's own box decides: the hidden text leaving changes nothing.
+  send_text_away();
+  tick();
+  EXPECT_EQ(q().current_content_index(), 0);
+  tk->call({t.strip().canvas, "coords", ids()[0], -1000, 100});
+  tick();
+  EXPECT_EQ(q().current_content_index(), 1);
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-text"), "ITEM");
+  EXPECT_EQ(itemcget(t.strip().text_shadow_id(), "-text"), "ITEM");
+  EXPECT_EQ(t.settings().strip.text_content, "OWN");
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-state"), "normal");
+  EXPECT_EQ(t.strip().height(), 240) << "a smaller item leaves the strip as it is";
+  EXPECT_EQ(q().photo_count(), 0u);
+
+  send_text_away();
+  tick();
+  EXPECT_EQ(q().current_content_index(), 2);
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-state"), "hidden");
+
+  send_text_away();
+  tick();
+  // The round has ended: first item next, strip and text as before it.
+  EXPECT_EQ(q().current_content_index(), 0);
+  EXPECT_FALSE(q().current_content_item());
+  EXPECT_TRUE(ids().empty());
+  EXPECT_EQ(t.strip().height(), 60);
+  EXPECT_FALSE(t.strip().dynamic_height_active());
+  EXPECT_EQ(cget(t.strip().canvas, "-height"), "60");
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-state"), "normal");
+  EXPECT_EQ(itemcget(t.strip().text_shadow_id(), "-state"), "normal");
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-text"), "OWN");
+  EXPECT_EQ(coords(t.strip().text_id()), (std::vector<double>{W - 1.0, 30}));
+
+  // The own text's pass, then the first item again.
+  tick();
+  EXPECT_FALSE(q().current_content_item());
+  send_text_away();
+  tick();
+  EXPECT_TRUE(q().current_content_item());
+  EXPECT_EQ(q().current_content_index(), 0);
+}
+
+TEST_F(Content, ATextWithIconStandsInForTheTextWithoutReplacingIt) {
+  TextTicker& t = make(R"(, "text_content": "OWN")");
+  ContentItem text_item;
+  text_item.type = ContentKind::TextWithIcon;
+  text_item.text = "ITEM";
+  q().set_queue({text_item});
+  tick();
+  ASSERT_EQ(itemcget(t.strip().text_id(), "-text"), "ITEM");
+
+  // A text file read meanwhile becomes the ticker's own text, behind the item.
+  questions.files.push_back(write("news.txt", "FROM FILE"));
+  t.load_text_file();
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-text"), "ITEM");
+  EXPECT_EQ(t.settings().strip.text_content, "FROM FILE");
+  send_text_away();
+  tick();  // the round ends
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-text"), "FROM FILE");
+
+  // The item again, and the strip closed (Escape): the settings keep the
+  // own text.
+  send_text_away();
+  tick();
+  ASSERT_EQ(itemcget(t.strip().text_id(), "-text"), "ITEM");
+  t.close_ticker();
+  ASSERT_TRUE(root_destroyed());
+  Settings saved;
+  ASSERT_TRUE(settings::load_file(settings_file(), saved));
+  EXPECT_EQ(saved.strip.text_content, "FROM FILE");
+}
+
+TEST_F(Content, TheNextPictureIsDecodedAheadWhileAnItemShows) {
+  TextTicker& t = make();
+  // The picture's file gives no sizes: measured when it is decoded ahead.
+  ContentItem picture = image(plain_picture(dir, "p.png", 400, 100, "red"), 0, 0);
+  picture.width = picture.height = picture.max_width = picture.max_height = std::nullopt;
+  q().set_queue({marker("M"), picture});
+  tick();
+  ASSERT_EQ(q().current_content_index(), 0);
+  ASSERT_TRUE(pump_until([&] { return q().next_picture_ready(); }));
+  EXPECT_EQ(q().rich_content_queue()[1].width, 400);
+  send_text_away();
+  tick();
+  ASSERT_EQ(q().current_content_index(), 1);
+  ASSERT_EQ(ids().size(), 1u);
+  EXPECT_EQ(image_width(ids()[0]), 400);
+  EXPECT_EQ(image_height(ids()[0]), 100);
+  EXPECT_FALSE(q().next_picture_ready()) << "taken by the switch";
+  EXPECT_EQ(t.strip().height(), 140);
+}
+
+TEST_F(Content, EnlargesOnlyAboveThePresentHeight) {
+  TextTicker& t = make(R"(, "font_size": 72)");  // 113 high; a marker asks for 112
+  q().set_queue({marker("M")});
+  tick();
+  EXPECT_EQ(t.strip().height(), 113);
+  EXPECT_FALSE(t.strip().dynamic_height_active());
+  // While enlarged, a font change leaves the height alone.
+  q().set_queue({image(plain_picture(dir, "p.png", 100, 300, "red"), 100, 300)});
+  send_text_away();
+  tick();  // the marker ends, and the round
+  send_text_away();
+  tick();  // the own text's pass ends: the image
+  ASSERT_EQ(t.strip().height(), 340);
+  EXPECT_TRUE(pump_until([&] { return window_height() == 340; }));
+  t.settings().strip.font_size = 24;
+  t.update_text();
+  EXPECT_EQ(t.strip().height(), 340);
+  EXPECT_EQ(t.strip().user_selected_height(), 113);
+}
+
+struct TravelCase {
+  const char* direction;
+  int dx, dy;
+};
+
+class Travel : public Content, public ::testing::WithParamInterface<TravelCase> {};
+
+TEST_P(Travel, ItemsMoveWithTheText) {
+  const TravelCase& c = GetParam();
+  TextTicker& t = make(std::string(R"(, "text_direction": ")") + c.direction + "\"");
+  q().set_queue({marker("M")});
+  tick();
+  const auto item0 = coords(ids()[1]);
+  const auto text0 = coords(t.strip().text_id());
+  for (int i = 0; i < 5; ++i) tick();
+  const auto item1 = coords(ids()[1]);
+  const auto text1 = coords(t.strip().text_id());
+  EXPECT_EQ(item1[0] - item0[0], 5 * c.dx);
+  EXPECT_EQ(item1[1] - item0[1], 5 * c.dy);
+  EXPECT_EQ(text1[0] - text0[0], 5 * c.dx);
+  EXPECT_EQ(text1[1] - text0[1], 5 * c.dy);
+  // The marker's text stands where the main text stands.
+  EXPECT_EQ(item1, text1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, Travel,
+                         ::testing::Values(TravelCase{"left", -1, 0}, TravelCase{"right", 1, 0},
+                                           TravelCase{"up", 0, -1}, TravelCase{"down", 0, 1}),
+                         [](const auto& info) { return std::string(info.param.direction); });
+
+TEST_F(Content, QueueFileReadAtStartReReadOnChangeNeverRewrittenByAFailedRead) {
+  const std::string file = (dir / "content_queue.json").string();
+  write("content_queue.json",
+        R"([{"type": "marker", "text": "A"}, {"type": "bogus"}, {"type": "marker", "text": "B"}])");
+  testing::internal::CaptureStdout();
+  TextTicker& t = make();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Error reading content queue: " + file + ": item at index 1: "), std::string::npos) << out;
+  ASSERT_EQ(q().rich_content_queue().size(), 2u);
+  EXPECT_EQ(q().rich_content_queue()[1].text, "B");
+
+  // Not JSON: the queue stays, the file stays.
+  const std::string broken = "[{\"type\": ";
+  write("content_queue.json", broken);
+  std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+  testing::internal::CaptureStdout();
+  q().check_queue_file();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(q().rich_content_queue().size(), 2u);
+  std::ifstream in(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), broken);
+
+  // Another program's change is picked up.
+  write("content_queue.json", R"([{"type": "marker", "text": "C"}])");
+  std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(10));
+  q().check_queue_file();
+  ASSERT_EQ(q().rich_content_queue().size(), 1u);
+  EXPECT_EQ(q().rich_content_queue()[0].text, "C");
+
+  // A change from the menu is written whole.
+  q().add_item(q().make_marker("D", std::nullopt, "#00ff00"));
+  q().move_item(1, -1);
+  q().remove_item(1);
+  content::QueueFileRead back = content::read_queue_file(file, {});
+  ASSERT_EQ(back.items.size(), 1u);
+  EXPECT_EQ(back.items[0].text, "D");
+  EXPECT_EQ(back.items[0].font_family, t.settings().strip.font_family);
+  q().clear_queue();
+  EXPECT_TRUE(content::read_queue_file(file, {}).items.empty());
+  tick();
+  EXPECT_FALSE(q().current_content_item());
+}
+
+// The Show Queue dialog: the items listed in order, and its buttons acting on
+// the selected one, each change written to the file and shown in the list.
+TEST_F(Content, ShowQueueListsMovesAndRemoves) {
+  TextTicker& t = make();
+  q().set_queue({marker("A"), marker("B"), marker("C")});
+  content::QueueDialogs& dialogs = t.queue_dialogs();
+  const std::string w = dialogs.show_queue();
+  const std::string list = dialogs.list_path();
+  auto listed = [&] {
+    std::vector<std::string> out;
+    for (const tk::Obj& e : tk->call({list, "get", 0, "end"}).elements()) out.push_back(e.str());
+    return out;
+  };
+  auto press = [&](const std::string& button, int row) {
+    tk->call({list, "selection", "clear", 0, "end"});
+    tk->call({list, "selection", "set", row});
+    tk->call({w + ".buttons." + button, "invoke"});
+  };
+  auto texts = [&] {
+    std::string out;
+    for (const ContentItem& i : content::read_queue_file(q().queue_file(), {}).items) out += i.text;
+    return out;
+  };
+  EXPECT_EQ(listed(), (std::vector<std::string>{"1.  marker: A", "2.  marker: B", "3.  marker: C"}));
+
+  struct Step {
+    const char* button;
+    int row;
+    const char* order;
+    int selected;  // the row selected afterwards; -1: none
+  };
+  const Step steps[] = {
+      {"down", 0, "BAC", 1},    // moved, and still selected
+      {"up", 0, "BAC", 0},      // the first cannot go up
+      {"down", 2, "BAC", 2},    // nor the last down
+      {"remove", 1, "BC", -1},  // gone, nothing selected
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.button) + " at row " + std::to_string(s.row));
+    press(s.button, s.row);
+    EXPECT_EQ(texts(), s.order);
+    std::string shown;
+    for (const std::string& row : listed()) shown += row.back();
+    EXPECT_EQ(shown, s.order);
+    std::vector<tk::Obj> sel = tk->call({list, "curselection"}).elements();
+    if (s.selected < 0) {
+      EXPECT_TRUE(sel.empty());
+    } else {
+      ASSERT_EQ(sel.size(), 1u);
+      EXPECT_EQ(sel[0].as_int(), s.selected);
+    }
+  }
+
+  // Nothing selected: the buttons do nothing.
+  tk->call({list, "selection", "clear", 0, "end"});
+  tk->call({w + ".buttons.remove", "invoke"});
+  EXPECT_EQ(texts(), "BC");
+
+  // Opened again, the same window shows the queue as it is now.
+  q().add_item(q().make_marker("D", std::nullopt, "#00ff00"));
+  EXPECT_EQ(dialogs.show_queue(), w);
+  EXPECT_EQ(listed().size(), 3u);
+  tk->call({w + ".buttons.close", "invoke"});
+  EXPECT_FALSE(tk->call({"winfo", "exists", w}).as_int());
+}
+
+TEST_F(Content, EmptiedUnderAnItemEndsTheRound) {
+  TextTicker& t = make();
+  q().set_queue({image(plain_picture(dir, "p.png", 200, 200, "red"), 200, 200)});
+  tick();
+  ASSERT_EQ(ids().size(), 1u);
+  q().set_queue({});
+  tick();
+  EXPECT_TRUE(ids().empty());
+  EXPECT_EQ(t.strip().height(), 60);
+  EXPECT_EQ(itemcget(t.strip().text_id(), "-state"), "normal");
+}
+
+}  // namespace
+}  // namespace orv::test
