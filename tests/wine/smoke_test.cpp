@@ -324,7 +324,7 @@ TEST_F(WineSmoke, BlurShowsTheWindowUnderTheStrip) {
       },
       10s))
       << "strip pixel " << Screenshot().at(1200, 30);
-  EXPECT_EQ(r.escape(), 0);
+  EXPECT_EQ(r.escape(), 0) << r.proc->out();
 }
 
 }  // namespace
