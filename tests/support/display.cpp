@@ -30,6 +30,7 @@ struct Xvfb {
     std::vector<std::string> argv{"Xvfb",      "-displayfd", std::to_string(fds[1]), "-screen", "0", size, "-noreset",
                                   "-nolisten", "tcp"};
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
     pid = fork();
@@ -72,6 +73,15 @@ struct Xvfb {
 }  // namespace
 
 const std::string& ensure_display() {
+  // A run that shares one display with other programs (the Windows tests,
+  // whose Wine prefix lives on it) names it; otherwise each process has its
+  // own Xvfb.
+  static const std::string given = [] {
+    const char* d = std::getenv("ORVANTA_TEST_DISPLAY");
+    if (d && *d) setenv("DISPLAY", d, 1);
+    return std::string(d ? d : "");
+  }();
+  if (!given.empty()) return given;
   static Xvfb xvfb;
   return xvfb.display;
 }
