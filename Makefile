@@ -2,13 +2,15 @@
 #   make run    install what is missing, build, start the ticker
 #   make test   the same set-up, then every test
 BUILD   ?= build
+WIN_BUILD ?= build-win
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # Paths below the checkout are hashed relative to it, so that the compiler
 # cache serves every checkout of the project.
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: all deps build program run test check check-sanitize lint fuzz fuzz-short bench screenshots clean
+.PHONY: all deps build program run test check check-sanitize lint fuzz fuzz-short bench screenshots clean \
+        windows windows-deps check-windows
 
 all: build
 
@@ -28,15 +30,20 @@ run: program
 	@scripts/run $(BUILD)/orvanta
 
 # Every test: the normal build, the same tests under ASan + UBSan (unit, GUI
-# and end to end), a short round of each fuzz target, and clang-tidy with
-# clang-format over the sources. Each stage prints how long it took.
-STAGE = @start=$$(date +%s); $(MAKE) --no-print-directory $(1) && \
-  echo "make test: $(1) passed in $$(( $$(date +%s) - start )) s"
+# and end to end), a short round of each fuzz target, the Windows build with
+# its tests under Wine, and clang-tidy with clang-format over the sources.
+# Each stage's time is printed, and all of them at the end.
+STAGE = scripts/stage $(CURDIR)/$(BUILD)/test-stages.txt
 test:
-	$(call STAGE,check)
-	$(call STAGE,check-sanitize)
-	$(call STAGE,fuzz-short)
-	$(call STAGE,lint)
+	@rm -f $(BUILD)/test-stages.txt
+	@$(STAGE) "build + tests" $(MAKE) --no-print-directory check
+	@$(STAGE) "sanitizer build + tests" $(MAKE) --no-print-directory check-sanitize
+	@$(STAGE) "fuzz (short)" $(MAKE) --no-print-directory fuzz-short
+	@$(STAGE) "windows dependencies" $(MAKE) --no-print-directory windows-deps
+	@$(STAGE) "windows build" $(MAKE) --no-print-directory windows
+	@$(STAGE) "windows tests (wine)" $(MAKE) --no-print-directory check-windows
+	@$(STAGE) "lint" $(MAKE) --no-print-directory lint
+	@scripts/stage --summary $(CURDIR)/$(BUILD)/test-stages.txt
 
 # The tests of the normal build only.
 check: build
@@ -66,11 +73,26 @@ fuzz-short: deps
 fuzz: deps
 	@scripts/fuzz 600
 
-bench: build
-	@scripts/bench $(BUILD)
+bench: build windows
+	@scripts/bench $(BUILD) $(WIN_BUILD)
 
 screenshots: build
 	@scripts/screenshots $(BUILD)
 
+# Windows: cross-built with mingw-w64; leaves $(WIN_BUILD)/orvanta-windows-x64/
+# and $(WIN_BUILD)/orvanta-windows-x64.zip.
+windows-deps: deps
+	@scripts/windows-deps $(WIN_BUILD)/windows-deps.cmake
+
+windows: windows-deps
+	@cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DORVANTA_WIN_DEPS=$(CURDIR)/$(WIN_BUILD)/windows-deps.cmake >/dev/null
+	@cmake --build $(WIN_BUILD) -j $(JOBS) -- --no-print-directory -s
+
+# The Windows tests under Wine on Xvfb, and the end-to-end smoke of
+# orvanta.exe driven from Linux (it needs the Linux build's test support).
+check-windows: windows build
+	@scripts/windows-test $(WIN_BUILD) $(BUILD)
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan build-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan build-fuzz $(WIN_BUILD)

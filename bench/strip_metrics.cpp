@@ -5,6 +5,10 @@
 //   - scroll ticks per second at scroll_speed 10,
 //   - CPU while another window keeps itself on top over the strip.
 // Usage: bench_strip_metrics path/to/orvanta
+//        bench_strip_metrics path/to/orvanta-windows-x64 [standin.dll]
+// The second form measures orvanta.exe under Wine (WINEPREFIX set by the
+// caller), the folder copied with the Wine stand-in DLL beside it. The CPU
+// figure is the program's own process; Wine's server is not counted.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -30,9 +34,12 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+bool under_wine = false;
+
 // Starts the program, with `settings` (unless empty) as its settings file.
 pid_t start(const fs::path& exe, const std::string& settings = "") {
   if (!settings.empty()) std::ofstream(exe.parent_path() / "settings.txt") << settings;
+  if (under_wine) return bench::spawn({"wine", exe.string()});
   return bench::spawn({exe.string()});
 }
 
@@ -50,7 +57,7 @@ double startup_ms(const fs::path& exe) {
   auto t0 = Clock::now();
   pid_t pid = start(exe);
   double ms = -1;
-  while (Clock::now() - t0 < std::chrono::seconds(10)) {
+  while (Clock::now() - t0 < std::chrono::seconds(under_wine ? 30 : 10)) {
     XEvent ev;
     XNextEvent(d, &ev);
     if (ev.type != MapNotify) continue;
@@ -99,6 +106,18 @@ int leftmost_white_column(Display* d, int width) {
   return found;
 }
 
+// Waits (up to a minute: Wine on a busy machine starts slowly) until the
+// strip shows its text, then a moment more for the start to settle.
+bool wait_for_text(Display* d, int width) {
+  const auto end = Clock::now() + std::chrono::seconds(60);
+  while (leftmost_white_column(d, width) < 0) {
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(under_wine ? 2000 : 500));
+  return true;
+}
+
 // A window over the strip that raises itself whenever it is obscured, for
 // `seconds`, handling its events in this thread. Returns how often it raised
 // itself: once per raise of the strip.
@@ -134,22 +153,40 @@ int fight(Display* d, int seconds) {
 
 int main(int argc, char** argv) {
   if (argc < 2 || !getenv("DISPLAY")) {
-    std::fprintf(stderr, "usage: DISPLAY=... %s path/to/orvanta\n", argv[0]);
+    std::fprintf(stderr, "usage: DISPLAY=... %s path/to/orvanta | path/to/orvanta-windows-x64 [standin.dll]\n",
+                 argv[0]);
     return 2;
   }
-  fs::path dir = bench::make_app_dir(fs::absolute(argv[1]));
-  fs::path exe = dir / "orvanta";
+  fs::path dir, exe;
+  if (fs::is_directory(argv[1])) {
+    under_wine = true;
+    dir = bench::make_temp_dir();
+    fs::copy(argv[1], dir, fs::copy_options::recursive);
+    fs::remove(dir / "settings.txt");
+    if (argc > 2) fs::copy_file(argv[2], dir / fs::path(argv[2]).filename());
+    exe = dir / "orvanta.exe";
+  } else {
+    dir = bench::make_app_dir(fs::absolute(argv[1]));
+    exe = dir / "orvanta";
+  }
 
   std::vector<double> starts;
   starts.reserve(7);
   for (int i = 0; i < 7; ++i) starts.push_back(startup_ms(exe));
   std::sort(starts.begin(), starts.end());
-  std::printf("exec to strip mapped: median %.1f ms (min %.1f, max %.1f; target <= 100 ms)\n", starts[3], starts[0],
-              starts[6]);
+  std::printf("exec to strip mapped: median %.1f ms (min %.1f, max %.1f; target <= %s)\n", starts[3], starts[0],
+              starts[6], under_wine ? "none under Wine" : "100 ms");
 
   pid_t pid = start(exe);
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  std::printf("memory after 2 s: Private_Dirty %.1f MB (target <= 12 MB), Rss %.1f MB\n",
+  {
+    Display* d = XOpenDisplay(nullptr);
+    const auto t0 = Clock::now();
+    if (!wait_for_text(d, DisplayWidth(d, DefaultScreen(d)))) std::printf("the strip did not show its text\n");
+    // The memory figure is taken as long after the start as before.
+    std::this_thread::sleep_until(t0 + std::chrono::seconds(under_wine ? 5 : 2));
+    XCloseDisplay(d);
+  }
+  std::printf("memory after %d s: Private_Dirty %.1f MB (target <= 12 MB), Rss %.1f MB\n", under_wine ? 5 : 2,
               static_cast<double>(smaps_kb(pid, "Private_Dirty")) / 1024.0,
               static_cast<double>(smaps_kb(pid, "Rss")) / 1024.0);
   double c0 = cpu_seconds(pid);
@@ -165,7 +202,7 @@ int main(int argc, char** argv) {
   pid = start(exe, R"({"text_direction": "right", "text_content": "MMMMMMMM"})");
   Display* d = XOpenDisplay(nullptr);
   int width = DisplayWidth(d, DefaultScreen(d));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  if (!wait_for_text(d, width)) std::printf("the strip did not show its text\n");
   int x0 = leftmost_white_column(d, width);
   auto s0 = Clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(8));

@@ -6,9 +6,9 @@
 //
 // Threads: take_port(), initialize(), stop() and the destructor belong to the
 // owner's thread. The listener is a std::thread owned by the guard and joined
-// only when the owner asks (stop() or the destructor); an eventfd wakes it at
+// only when the owner asks (stop() or the destructor); a wake-up wakes it at
 // once, even in the middle of a connection. It never holds the process open:
-// returning from main or exit() does not wait for it, it blocks only in poll()
+// returning from main or exit() does not wait for it, it blocks only in waits
 // on its own sockets, and it uses nothing but the guard and the callback. So
 // the owner may destroy the guard before the UI goes away, or leave it alive
 // to the end; either is clean under ASan and LSan.
@@ -16,11 +16,12 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
 
-#include "util/unique_fd.hpp"
+#include "util/socket.hpp"
 
 namespace orv {
 
@@ -67,8 +68,10 @@ class SingleInstanceManager {
   // when an injected exit_process returns.
   bool initialize();
 
-  // Binds 127.0.0.1:port (SO_REUSEADDR, which on Linux still fails while
-  // another socket listens there) and listens with a backlog of 5. On success
+  // Binds 127.0.0.1:port so that no other socket can bind it while we listen
+  // (Linux: SO_REUSEADDR, which still fails while another socket listens
+  // there; Windows: SO_EXCLUSIVEADDRUSE) and listens with a backlog of 5. On
+  // success
   // the listener thread starts and the result is Primary; any failure, from
   // socket() to listen(), means Secondary. Again on a primary: Primary.
   // Once the port is bound, a failure to start the listener is this process's
@@ -105,8 +108,8 @@ class SingleInstanceManager {
   MessageCallback callback_;
   Options options_;
   int bound_port_ = 0;
-  UniqueFd server_sock_;  // the listening socket, once the port is ours
-  UniqueFd wake_fd_;      // eventfd that stop() signals to end the listener
+  sock::Socket server_sock_;            // the listening socket, once the port is ours
+  std::unique_ptr<sock::Wakeup> wake_;  // stop() raises it to end the listener
   std::thread listener_thread_;
   std::atomic<bool> running_{false};
 };

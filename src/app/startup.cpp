@@ -1,21 +1,18 @@
 #include "app/startup.hpp"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <libserialport.h>
 #include <tk.h>
-#include <unistd.h>
-
-#include <cstdlib>
 
 #include <atomic>
 #include <memory>
 #include <system_error>
 #include <thread>
 
+#include "app/process.hpp"
 #include "app/single_instance.hpp"
 #include "led/http_poster.hpp"
+#include "led/serial_port.hpp"
 #include "ticker/text_ticker.hpp"
+#include "tk/desktop.hpp"
 #include "tk/interp.hpp"
 #include "tk/post.hpp"
 #include "util/allocator.hpp"
@@ -28,26 +25,8 @@ namespace {
 // The ticker, once its constructor has returned; read by the listener thread.
 std::atomic<TextTicker*> the_ticker{nullptr};
 
-bool probe_serial() {
-  sp_port** ports = nullptr;
-  if (sp_list_ports(&ports) != SP_OK) return false;
-  sp_free_port_list(ports);
-  return true;
-}
-
 // The client itself is opened with the first HTTP delivery.
 bool probe_http() { return led::http_client_present(); }
-
-// The desktop can be captured when an X display opens and its screen reads.
-bool probe_capture() {
-  Display* d = XOpenDisplay(nullptr);
-  if (!d) return false;
-  XImage* img = XGetImage(d, DefaultRootWindow(d), 0, 0, 1, 1, AllPlanes, ZPixmap);
-  bool ok = img != nullptr && img->bits_per_pixel == 32;
-  if (img) XDestroyImage(img);
-  XCloseDisplay(d);
-  return ok;
-}
 
 }  // namespace
 
@@ -58,12 +37,12 @@ Capabilities probe_capabilities() {
   Capabilities c;
   std::thread serial;
   try {
-    serial = std::thread([&c] { c.SERIAL_AVAILABLE = probe_serial(); });
+    serial = std::thread([&c] { c.SERIAL_AVAILABLE = led::serial_ports_available(); });
   } catch (const std::system_error&) {
-    c.SERIAL_AVAILABLE = probe_serial();
+    c.SERIAL_AVAILABLE = led::serial_ports_available();
   }
   c.REQUESTS_AVAILABLE = probe_http();
-  c.WINDOWS_API_AVAILABLE = probe_capture();
+  c.WINDOWS_API_AVAILABLE = tk::desktop::capture_available();
   if (serial.joinable()) serial.join();
   return c;
 }
@@ -89,17 +68,13 @@ void on_ipc_message(const std::string& message) {
 }
 
 int run_application(int /*argc*/, char** argv) {
-  // Nothing in the ticker takes free text from the keyboard (only numbers,
-  // addresses and colour codes), so compose sequences are of no use to it,
-  // while parsing the locale's Compose table costs Tk about half of its
-  // start-up. Point the input method at an empty table.
-  setenv("XCOMPOSEFILE", "/dev/null", 1);
+  prepare_process();
   keep_freed_memory_for_reuse();
   tk::init_process(argv[0]);
   const std::filesystem::path APP_DIR = get_app_dir();
-  if (::chdir(APP_DIR.c_str()) != 0) {
-    // Start-up goes on in the inherited working directory.
-  }
+  std::error_code ec;
+  // On failure start-up goes on in the inherited working directory.
+  std::filesystem::current_path(APP_DIR, ec);
   capabilities() = probe_capabilities();
   for (const auto& note : capability_notes(capabilities())) console_line(note);
   const std::filesystem::path SETTINGS_FILE = APP_DIR / "settings.txt";

@@ -6,7 +6,7 @@
 #include "app/ipc_decoder.hpp"
 #include "ticker/layout_rules.hpp"
 #include "ticker/text_ticker.hpp"
-#include "tk/x11.hpp"
+#include "tk/desktop.hpp"
 #include "util/console.hpp"
 
 namespace orv {
@@ -26,8 +26,9 @@ void TextTicker::show_menu(int x_root, int y_root) {
   // at the top edge), the menu opens at the pointer instead, the way popup
   // menus usually do, so the pointer rests on its corner and not on an entry.
   if (y < 0) y = y_root;
-  x = std::clamp(x, 0, std::max(0, tk.screen_width() - mw));
-  y = std::clamp(y, 0, std::max(0, tk.screen_height() - mh));
+  const int sx = tk.screen_x(), sy = tk.screen_y();
+  x = std::clamp(x, sx, sx + std::max(0, tk.screen_width() - mw));
+  y = std::clamp(y, sy, sy + std::max(0, tk.screen_height() - mh));
   tk.call({"tk_popup", menu, x, y});
 }
 
@@ -35,7 +36,9 @@ void TextTicker::toggle_expand() {
   int W = tk.screen_width();
   int y = tk.call({"winfo", "y", root}).as_int();
   int h = is_expanded_ ? ticker_height_ : layout::expanded_height(ticker_height_);
-  tk.call({"wm", "geometry", root, std::to_string(W) + "x" + std::to_string(h) + "+0+" + std::to_string(y)});
+  tk.call(
+      {"wm", "geometry", root,
+       std::to_string(W) + "x" + std::to_string(h) + "+" + std::to_string(tk.screen_x()) + "+" + std::to_string(y)});
   is_expanded_ = !is_expanded_;
 }
 
@@ -44,7 +47,7 @@ void TextTicker::start_move(int x, int y) {
   // An override-redirect window gets no keyboard focus of its own: take it on
   // a click, so that Escape reaches the strip. Deferred, because a menu being
   // torn down resets the focus.
-  focus_timer_.start(0, [this] { tk::x11::focus_toplevel(tk, root); });
+  focus_timer_.start(0, [this] { tk::desktop::focus_toplevel(tk, root); });
 }
 
 void TextTicker::move_window(int x, int y) {
@@ -100,8 +103,8 @@ int64_t now_ms() {
 }  // namespace
 
 void TextTicker::keep_on_top() {
-  // -topmost means nothing to an override-redirect window: when a foreign
-  // window comes to cover the strip, raise it again. One check per batch of
+  // Where -topmost means nothing to a borderless window, a foreign
+  // window may come to cover the strip: raise it again. One check per batch of
   // stacking changes; while a paced raise waits, the changes are left to it.
   // Checks come at most every kStackCheckIntervalMs: a window dragged
   // across the screen reports dozens of changes a second.
@@ -113,14 +116,14 @@ void TextTicker::keep_on_top() {
     // Our own menus and dialogs are left above the strip, and so is a window
     // that covers the whole screen or monitor (a screen locker, a full-screen
     // video): never raise over one of those.
-    if (tk::x11::cover_of(tk, root) != tk::x11::Cover::foreign) return;
+    if (tk::desktop::cover_of(tk, root) != tk::desktop::Cover::foreign) return;
     const int64_t wait = raise_pacer_.raise_at(changed_at) - now_ms();
     if (wait <= 0) {
       raise_on_top();
       return;
     }
     raise_timer_.start(static_cast<int>(wait), [this] {
-      if (tk::x11::cover_of(tk, root) == tk::x11::Cover::foreign) raise_on_top();
+      if (tk::desktop::cover_of(tk, root) == tk::desktop::Cover::foreign) raise_on_top();
     });
   });
 }
@@ -145,7 +148,7 @@ void TextTicker::bind_events() {
   bind(canvas, "<ButtonPress-1>", [this](const tk::Args& a) { start_move(a.as_int(0), a.as_int(1)); }, {"%x", "%y"});
   bind(canvas, "<B1-Motion>", [this](const tk::Args& a) { move_window(a.as_int(0), a.as_int(1)); }, {"%x", "%y"});
   bind(canvas, "<ButtonRelease-1>", [this](const tk::Args&) { stop_move(); }, {});
-  stack_watch_ = std::make_unique<tk::x11::StackWatch>(tk, [this] { keep_on_top(); });
+  stack_watch_ = std::make_unique<tk::desktop::StackWatch>(tk, [this] { keep_on_top(); });
   // Keyboard focus from the start, once the strip is mapped (at the latest
   // when it is: a slow start maps it after the first timer); and back to the
   // strip whenever a dialog that held it closes. The constructor shows the
@@ -153,13 +156,13 @@ void TextTicker::bind_events() {
   // is then taken at the event loop's first turn, before anyone can open a
   // menu or a dialog that a later one would rob.
   const bool mapped = tk.call({"winfo", "ismapped", root}).as_int() != 0;
-  focus_timer_.start(mapped ? 0 : 50, [this] { tk::x11::focus_toplevel(tk, root); });
+  focus_timer_.start(mapped ? 0 : 50, [this] { tk::desktop::focus_toplevel(tk, root); });
   bind(root, "<Map>",
        [this](const tk::Args& a) {
-         if (a.str(0) == root) focus_timer_.start(0, [this] { tk::x11::focus_toplevel(tk, root); });
+         if (a.str(0) == root) focus_timer_.start(0, [this] { tk::desktop::focus_toplevel(tk, root); });
        },
        {"%W"});
-  focus_keeper_ = std::make_unique<tk::x11::FocusKeeper>(tk, root);
+  focus_keeper_ = std::make_unique<tk::desktop::FocusKeeper>(tk, root);
 }
 
 }  // namespace orv

@@ -9,6 +9,7 @@
 #include "ticker/layout_rules.hpp"
 #include "util/console.hpp"
 #include "util/error.hpp"
+#include "util/path_text.hpp"
 #include "util/utf8.hpp"
 
 namespace orv::content {
@@ -22,7 +23,7 @@ constexpr int kPdfHeight = 400;
 
 bool file_exists(const std::optional<std::string>& path) {
   std::error_code ec;
-  return path && !path->empty() && std::filesystem::is_regular_file(*path, ec);
+  return path && !path->empty() && std::filesystem::is_regular_file(path_from_utf8(*path), ec);
 }
 
 size_t char_count(const std::string& text) {
@@ -252,7 +253,7 @@ void ContentQueue::render_rich_content(const ContentItem& item) {
       s_.set_text_shown(false);
       if (item.type == ContentKind::Report && item.format == ReportFormat::Rtf) {
         try {
-          std::optional<RtfText> rtf = parse_rtf_file(item.path);
+          std::optional<RtfText> rtf = parse_rtf_file(path_from_utf8(item.path));
           if (!rtf) break;
           const int fs = look.font_size;
           const int n = std::min<int>(kRtfMaxLines, static_cast<int>(rtf->lines.size()));
@@ -324,7 +325,7 @@ ContentMeasures ContentQueue::measures() {
     }
   };
   m.rtf_line_count = [](const std::string& path) -> size_t {
-    std::optional<RtfText> rtf = parse_rtf_file(path);
+    std::optional<RtfText> rtf = parse_rtf_file(path_from_utf8(path));
     return rtf ? rtf->lines.size() : 0;
   };
   return m;
@@ -383,7 +384,7 @@ void ContentQueue::save_queue_file() {
       file_seen_ = true;
     }
   } catch (const std::exception& e) {
-    console_line(std::string("Error saving content queue: ") + file_.string() + ": " + e.what());
+    console_line(std::string("Error saving content queue: ") + utf8_of(file_) + ": " + e.what());
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "dialogs/dialog_style.hpp"
 #include "util/console.hpp"
+#include "util/path_text.hpp"
 
 namespace orv::content {
 namespace {
@@ -20,12 +21,12 @@ constexpr const char* kPressed = "#3bb5b0";
 constexpr const char* kFieldPressed = "#3d3d5c";
 
 std::string lower_extension(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
+  std::string ext = utf8_of(path_from_utf8(path).extension());
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext;
 }
 
-std::string file_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string file_name(const std::string& path) { return utf8_of(path_from_utf8(path).filename()); }
 
 // At most 60 characters of a text, on one line.
 std::string short_text(const std::string& text) {

@@ -10,6 +10,7 @@
 #include "settings/settings_codec.hpp"
 #include "ticker/text_file.hpp"
 #include "util/console.hpp"
+#include "util/path_text.hpp"
 
 namespace orv::content {
 namespace {
@@ -240,7 +241,7 @@ std::string encode_queue(const std::vector<ContentItem>& items) {
 }
 
 QueueFileRead read_queue_file(const std::filesystem::path& path, const QueueReadContext& context) {
-  const std::string prefix = "Error reading content queue: " + path.string() + ": ";
+  const std::string prefix = "Error reading content queue: " + utf8_of(path) + ": ";
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return {};
   QueueFileRead result;

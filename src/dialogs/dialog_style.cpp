@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tk/x11.hpp"
+#include "tk/desktop.hpp"
 
 namespace orv::style {
 
@@ -12,8 +12,8 @@ tk::Obj font(int size, const char* weight) {
 }
 
 void place_centered(tk::Interp& tk, const std::string& w, int width, int height) {
-  int x = tk.screen_width() / 2 - width / 2;
-  int y = tk.screen_height() / 2 - height / 2;
+  int x = tk.screen_x() + tk.screen_width() / 2 - width / 2;
+  int y = tk.screen_y() + tk.screen_height() / 2 - height / 2;
   tk.call({"wm", "geometry", w, "+" + std::to_string(x) + "+" + std::to_string(y)});
 }
 
@@ -142,7 +142,7 @@ void take_focus(tk::Interp& tk, const std::string& w, const std::string& focus) 
   // posted menu it ignored the focus coming to it), and then moves none.
   tk.try_call({"focus", "-force", focus.empty() ? w : focus});
   // The X focus, which no window manager may be there to give.
-  tk::x11::focus_toplevel(tk, w);
+  tk::desktop::focus_toplevel(tk, w);
 }
 
 std::string open_plain(tk::Interp& tk, const std::string& title, int width, int height) {

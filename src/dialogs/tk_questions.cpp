@@ -6,7 +6,7 @@
 
 #include "dialogs/dialog_style.hpp"
 #include "settings/settings_codec.hpp"
-#include "tk/x11.hpp"
+#include "tk/desktop.hpp"
 #include "util/utf8.hpp"
 
 namespace orv {
@@ -142,7 +142,7 @@ void TkQuestions::hold_focus() {
   // dialog would stay without the keys: the ticker window takes it first.
   if (!tk_.call({"focus"}).str().empty()) return;
   tk_.try_call({"focus", "-force", parent_});
-  tk::x11::focus_toplevel(tk_, parent_);
+  tk::desktop::focus_toplevel(tk_, parent_);
 }
 
 std::optional<std::string> TkQuestions::choose_color(const std::string& title) {

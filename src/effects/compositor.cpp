@@ -4,7 +4,7 @@
 #include "effects/backgrounds.hpp"
 #include "effects/effects.hpp"
 #include "effects/pictures.hpp"
-#include "tk/x11_capture.hpp"
+#include "tk/desktop.hpp"
 #include "util/console.hpp"
 
 namespace orv {
@@ -19,7 +19,7 @@ constexpr const char* kSystemTransparent = "systemTransparent";
 Effects::Effects(Strip& strip, Questions& questions, EffectsSettings& settings, const StripSettings& look)
     : strip_(strip), questions_(questions), s_(settings), look_(look), seeds_(std::random_device{}()) {
   capture_attempt = [this](int x, int y, int w, int h) {
-    return tk::x11::capture_rect(strip_.tk, x, y, w, h, strip_.root, window_contents_kept());
+    return tk::desktop::capture_rect(strip_.tk, x, y, w, h, strip_.root, window_contents_kept());
   };
 }
 
@@ -88,8 +88,8 @@ void Effects::apply_visual_effects() {
   // 2. Without the blur, the plain background colour.
   if (!s_.gaussian_blur_enabled) set_canvas_background(look_.bg_color);
 
-  // 3. The blurred background. While the blur is on, X keeps what the windows
-  // behind the strip show, so that the capture can read it.
+  // 3. The blurred background. While the blur is on, the window system keeps
+  // what the windows behind the strip show, so that the capture can read it.
   keep_window_contents(s_.gaussian_blur_enabled);
   if (s_.gaussian_blur_enabled) {
     try {

@@ -21,10 +21,10 @@
 #include "settings/settings_table.hpp"
 #include "ticker/item_id.hpp"
 #include "ticker/strip.hpp"
+#include "tk/desktop.hpp"
 #include "tk/interp.hpp"
 #include "tk/photo.hpp"
 #include "tk/timer.hpp"
-#include "tk/x11_capture.hpp"
 
 namespace orv {
 
@@ -64,12 +64,12 @@ class Effects {
   // keeps the old picture on any failure. Silent.
   void update_live_background();
   // One capture attempt of (x, y, w, h); nullopt when it fails. The default
-  // reads X11 behind the strip; tests replace it to make attempts fail.
+  // reads the desktop behind the strip; tests replace it to make attempts fail.
   using CaptureAttempt = std::function<std::optional<images::Rgb>(int x, int y, int w, int h)>;
   CaptureAttempt capture_attempt;
-  // Whether X keeps the contents of the windows behind the strip, which the
-  // capture reads where the strip covers them: from the first rebuild with the
-  // blur on until the blur goes off.
+  // Whether the window system keeps the contents of the windows behind the
+  // strip, which the capture reads where the strip covers them: from the first
+  // rebuild with the blur on until the blur goes off, where that is needed.
   bool window_contents_kept() const { return kept_contents_ && kept_contents_->active(); }
 
   // --- effects dialog ---
@@ -135,7 +135,7 @@ class Effects {
         pick_colour, apply, closed;
   };
   std::unique_ptr<Commands> commands_;
-  std::unique_ptr<tk::x11::KeptWindowContents> kept_contents_;
+  std::unique_ptr<tk::desktop::KeptWindowContents> kept_contents_;
   tk::Timer repaint_refresh_;  // the refresh once covered windows have painted again
 };
 

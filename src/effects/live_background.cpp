@@ -8,7 +8,7 @@ namespace orv {
 namespace {
 constexpr int kCaptureAttempts = 2;
 // How long the owners of windows that the strip covered get to paint them
-// again once X keeps their contents.
+// again once their contents are kept.
 constexpr int kRepaintDelayMs = 250;
 }  // namespace
 
@@ -20,7 +20,7 @@ void Effects::keep_window_contents(bool keep) {
     return;
   }
   if (kept_contents_) return;
-  kept_contents_ = std::make_unique<tk::x11::KeptWindowContents>(strip_.tk);
+  kept_contents_ = std::make_unique<tk::desktop::KeptWindowContents>(strip_.tk);
   // What the strip covered until now is painted anew by the windows' owners,
   // after this first picture: take it again once they are done.
   if (kept_contents_->active()) repaint_refresh_.start(kRepaintDelayMs, [this] { update_live_background(); });

@@ -112,7 +112,8 @@ HttpPoster::Outcome CurlPoster::post(const std::string& url, const std::string& 
     if (done) break;
     if (Clock::now() >= reply_deadline_) break;  // no reply in time: failed
 
-    curl_waitfd wake{interrupt.fd, CURL_WAIT_POLLIN, 0};
+    // The wake-up is a socket where curl needs one (Windows).
+    curl_waitfd wake{static_cast<curl_socket_t>(interrupt.fd), CURL_WAIT_POLLIN, 0};
     // curl wakes earlier for its own timers (connect time-out, lookups).
     int timeout = poll_timeout_ms(reply_deadline_);
     if (timeout < 0 || timeout > 1000) timeout = 1000;

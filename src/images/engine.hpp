@@ -1,6 +1,6 @@
 #pragma once
 // The picture work: the logo (libvips) and its spin frames. It lives in a
-// module (liborvanta-images.so) that is opened the first time a logo is
+// module (liborvanta-images.so, orvanta-images.dll) that is opened the first time a logo is
 // needed, so that start-up pays neither for loading libvips nor for
 // initialising it.
 //

@@ -1,11 +1,5 @@
 #include "led/net.hpp"
 
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -16,40 +10,12 @@
 namespace orv::led {
 namespace {
 
-struct LookupResult {
-  int rc = 0;
-  std::string error;  // set when rc != 0
-  std::vector<Endpoint> endpoints;
-};
-
-LookupResult lookup(const std::string& host, const std::string& service, int flags) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = flags | AI_NUMERICSERV;
-  addrinfo* res = nullptr;
-  LookupResult out;
-  out.rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &res);
-  if (out.rc != 0) {
-    out.error = out.rc == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(out.rc);
-    return out;
-  }
-  for (auto* ai = res; ai; ai = ai->ai_next) {
-    Endpoint ep;
-    std::memcpy(&ep.addr, ai->ai_addr, ai->ai_addrlen);
-    ep.len = ai->ai_addrlen;
-    out.endpoints.push_back(ep);
-  }
-  ::freeaddrinfo(res);
-  return out;
-}
-
 // A host-name lookup running on its own thread. Shared with that thread, so a
 // caller that stops waiting can simply let go of it.
 struct PendingLookup {
   Wakeup done;
   std::mutex mutex;
-  LookupResult result;
+  sock::Lookup result;
 };
 
 }  // namespace
@@ -61,45 +27,43 @@ std::optional<std::vector<Endpoint>> resolve_tcp(const std::string& ip, long lon
   std::string service = std::to_string(port);
 
   // Literal addresses are answered without DNS.
-  LookupResult literal = lookup(host, service, AI_NUMERICHOST);
-  if (literal.rc == 0) return std::move(literal.endpoints);
-  if (literal.rc != EAI_NONAME) throw Error(literal.error);
+  sock::Lookup literal = sock::lookup(host, service, true);
+  if (literal.ok) return std::move(literal.addresses);
+  if (!literal.no_such_literal) throw Error(literal.error);
 
   auto pending = std::make_shared<PendingLookup>();
   std::thread([pending, host, service] {
-    LookupResult r = lookup(host, service, 0);
+    sock::Lookup r = sock::lookup(host, service, false);
     std::lock_guard lock(pending->mutex);
     pending->result = std::move(r);
     pending->done.raise();
   }).detach();
 
-  switch (wait_fd(pending->done.fd(), POLLIN, deadline, interrupt)) {
+  switch (wait_fd(pending->done.fd(), Want::read, deadline, interrupt)) {
     case WaitResult::interrupted: return std::nullopt;
     case WaitResult::timed_out: throw Error("name lookup timed out");
     case WaitResult::ready: break;
   }
   std::lock_guard lock(pending->mutex);
-  if (pending->result.rc != 0) throw Error(pending->result.error);
-  if (pending->result.endpoints.empty()) throw Error("no address found");
-  return std::move(pending->result.endpoints);
+  if (!pending->result.ok) throw Error(pending->result.error);
+  if (pending->result.addresses.empty()) throw Error("no address found");
+  return std::move(pending->result.addresses);
 }
 
 Connection connect_tcp(const std::vector<Endpoint>& endpoints, Deadline deadline, const Interrupt& interrupt) {
   Connection out;
   for (const auto& ep : endpoints) {
-    UniqueFd fd(::socket(ep.addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!fd) throw_errno("socket", errno);
-    int err = 0;
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&ep.addr), ep.len) != 0) {
-      err = errno;
-      if (err == EINPROGRESS) {
-        switch (wait_fd(fd.get(), POLLOUT, deadline, interrupt)) {
+    sock::Socket fd = sock::open_stream(ep.family());
+    if (!fd) throw Error("socket: " + sock::error_text(sock::last_error()));
+    int err = sock::connect_start(fd.get(), ep);
+    if (err != 0) {
+      if (sock::in_progress(err)) {
+        switch (wait_fd(fd.get(), Want::write, deadline, interrupt)) {
           case WaitResult::interrupted: out.result = ConnectResult::interrupted; return out;
           case WaitResult::timed_out: out.result = ConnectResult::timed_out; return out;
           case WaitResult::ready: break;
         }
-        socklen_t len = sizeof err;
-        if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+        err = sock::connect_result(fd.get());
       }
     }
     if (err == 0) {
@@ -129,14 +93,15 @@ bool send_raw_line(const std::string& ip, long long port, std::string_view text,
   std::string_view rest = line;
   deadline = Clock::now() + kConnectTimeout;
   while (!rest.empty()) {
-    ssize_t n = ::send(conn.fd.get(), rest.data(), rest.size(), MSG_NOSIGNAL);
+    long n = sock::send_some(conn.fd.get(), rest.data(), rest.size());
     if (n > 0) {
       rest.remove_prefix(static_cast<size_t>(n));
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) throw_errno("send", errno);
-    switch (wait_fd(conn.fd.get(), POLLOUT, deadline, interrupt)) {
+    const int err = n < 0 ? sock::last_error() : 0;
+    if (n < 0 && sock::interrupted(err)) continue;
+    if (n < 0 && !sock::would_block(err)) throw Error("send: " + sock::error_text(err));
+    switch (wait_fd(conn.fd.get(), Want::write, deadline, interrupt)) {
       case WaitResult::interrupted: return false;
       case WaitResult::timed_out: throw Error("send timed out");
       case WaitResult::ready: break;

@@ -1,9 +1,7 @@
 #pragma once
 // TCP for the network displays: address lookup, bounded connects, the raw
 // line, and the connection test. Every wait is bounded by a deadline and ends
-// early when its Interrupt is requested. No signals are raised (MSG_NOSIGNAL).
-#include <sys/socket.h>
-
+// early when its Interrupt is requested. No signals are raised.
 #include <chrono>
 #include <optional>
 #include <string>
@@ -12,6 +10,7 @@
 
 #include "led/config.hpp"
 #include "led/wait.hpp"
+#include "util/socket.hpp"
 
 namespace orv::led {
 
@@ -19,10 +18,7 @@ inline constexpr std::chrono::milliseconds kConnectTimeout{1000};  // deliveries
 inline constexpr std::chrono::milliseconds kReplyTimeout{1000};    // HTTP reply, from connecting
 inline constexpr std::chrono::milliseconds kProbeTimeout{2000};    // the connection test
 
-struct Endpoint {
-  sockaddr_storage addr{};
-  socklen_t len = 0;
-};
+using Endpoint = sock::Address;
 
 // The addresses of ip:port for a TCP connection, in getaddrinfo's order. A
 // literal address (IPv4, IPv6, bracketed IPv6) never touches DNS; a host name
@@ -30,7 +26,7 @@ struct Endpoint {
 // deadline passes or the interrupt is requested first.
 // Returns nullopt when interrupted. Throws orv::Error with a short description
 // when the attempt cannot be made: port outside 1-65535 (never wrapped), the
-// lookup's own error (gai_strerror), or "name lookup timed out".
+// lookup's own error (the resolver's text), or "name lookup timed out".
 std::optional<std::vector<Endpoint>> resolve_tcp(const std::string& ip, long long port, Deadline deadline,
                                                  const Interrupt& interrupt);
 
@@ -43,7 +39,7 @@ enum class ConnectResult {
 
 struct Connection {
   ConnectResult result = ConnectResult::refused;
-  UniqueFd fd;  // non-blocking, set when connected
+  sock::Socket fd;  // non-blocking, set when connected
 };
 
 // Tries the endpoints in turn until one connects, all within one deadline.

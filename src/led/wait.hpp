@@ -1,11 +1,12 @@
 #pragma once
-// Bounded, interruptible waits on descriptors: the pieces that let a delivery
-// block on a slow display while stop() and disconnect() still end it at once.
+// Bounded, interruptible waits on sockets (and, on POSIX, serial lines): the
+// pieces that let a delivery block on a slow display while stop() and
+// disconnect() still end it at once.
 #include <chrono>
 #include <functional>
 #include <utility>
 
-#include "util/unique_fd.hpp"
+#include "util/socket.hpp"
 
 namespace orv::led {
 
@@ -13,18 +14,9 @@ using Clock = std::chrono::steady_clock;
 using Deadline = Clock::time_point;
 inline constexpr Deadline kNoDeadline = Deadline::max();
 
-// An eventfd that one thread waits on while others raise it. Level-triggered:
+// A wake-up that one thread waits on while others raise it. Level-triggered:
 // it stays readable until cleared.
-class Wakeup {
- public:
-  Wakeup();  // throws orv::Error when no eventfd can be made
-  int fd() const noexcept { return fd_.get(); }
-  void raise() noexcept;
-  void clear() noexcept;
-
- private:
-  UniqueFd fd_;
-};
+using Wakeup = sock::Wakeup;
 
 // What a blocking step watches besides its own descriptor: when `fd` becomes
 // readable it asks `requested()`, and gives up if that is true. A readable fd
@@ -34,17 +26,18 @@ struct Interrupt {
   int fd = -1;
   std::function<bool()> requested;
 
-  // For a waiter whose poll found `fd` readable: true when the interrupt is
+  // For a waiter whose wait found `fd` readable: true when the interrupt is
   // requested; otherwise clears the stale wake-up and returns false.
   bool fired() const;
 };
 
 enum class WaitResult { ready, timed_out, interrupted };
+enum class Want { read, write };
 
-// Waits until `fd` reports one of `events` (POLLIN, POLLOUT; errors and
-// hang-ups count as ready, for the caller's next call to report), the deadline
-// passes, or the interrupt is requested.
-WaitResult wait_fd(int fd, short events, Deadline deadline, const Interrupt& interrupt);
+// Waits until `fd` is ready to read or write (errors and hang-ups count as
+// ready, for the caller's next call to report), the deadline passes, or the
+// interrupt is requested.
+WaitResult wait_fd(int fd, Want want, Deadline deadline, const Interrupt& interrupt);
 
 // Whole milliseconds from now until the deadline, rounded up, at least 0;
 // -1 (forever) for kNoDeadline. For poll() and friends.

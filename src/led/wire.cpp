@@ -1,10 +1,10 @@
 #include "led/wire.hpp"
 
-#include <arpa/inet.h>
-
 #include <cctype>
 
 #include <nlohmann/json.hpp>
+
+#include "util/socket.hpp"
 
 namespace orv::led {
 namespace {
@@ -30,8 +30,7 @@ bool is_ipv6_literal(std::string_view s) {
     auto zone = s.substr(pct + 1);
     if (zone.empty() || zone.find('%') != std::string_view::npos || !is_host_name(zone)) return false;
   }
-  in6_addr out{};
-  return inet_pton(AF_INET6, addr.c_str(), &out) == 1;
+  return sock::is_ipv6_address(addr);
 }
 
 bool is_bracketed(std::string_view ip) { return ip.size() >= 2 && ip.front() == '[' && ip.back() == ']'; }

@@ -11,18 +11,19 @@
 #include "settings/settings_codec.hpp"
 #include "util/console.hpp"
 #include "util/error.hpp"
+#include "util/path_text.hpp"
 
 namespace orv::settings {
 namespace {
 
 std::string read_whole_file(const std::filesystem::path& path) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw_errno("cannot read " + path.string(), EISDIR);
+  if (std::filesystem::is_directory(path, ec)) throw_errno("cannot read " + utf8_of(path), EISDIR);
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw_errno("cannot open " + path.string(), errno);
+  if (!in) throw_errno("cannot open " + utf8_of(path), errno);
   std::ostringstream out;
   out << in.rdbuf();
-  if (in.bad()) throw_errno("cannot read " + path.string(), errno);
+  if (in.bad()) throw_errno("cannot read " + utf8_of(path), errno);
   return out.str();
 }
 

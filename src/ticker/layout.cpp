@@ -24,7 +24,8 @@ int TextTicker::resize_strip(int height) {
   const int W = tk.screen_width();
   const int window_y = tk.call({"winfo", "y", root}).as_int();
   tk.call({"wm", "geometry", root,
-           std::to_string(W) + "x" + std::to_string(ticker_height_) + "+0+" + std::to_string(window_y)});
+           std::to_string(W) + "x" + std::to_string(ticker_height_) + "+" + std::to_string(tk.screen_x()) + "+" +
+               std::to_string(window_y)});
   tk.call({canvas, "configure", "-height", ticker_height_});
 
   const int half = ticker_height_ / 2;
@@ -51,8 +52,8 @@ void TextTicker::adjust_ticker_height() {
 
   if (is_expanded_) {
     tk.call({"wm", "geometry", root,
-             std::to_string(tk.screen_width()) + "x" + std::to_string(layout::expanded_height(ticker_height_)) + "+0+" +
-                 std::to_string(window_y)});
+             std::to_string(tk.screen_width()) + "x" + std::to_string(layout::expanded_height(ticker_height_)) + "+" +
+                 std::to_string(tk.screen_x()) + "+" + std::to_string(window_y)});
   }
 }
 

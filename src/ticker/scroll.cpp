@@ -45,7 +45,9 @@ void TextTicker::scroll_text() {
       console_line(std::string("Scroll tick error: ") + e.what());
     }
   }
-  scroll_timer_.start(settings_.strip.scroll_speed, [this] { scroll_text(); });
+  // Paced from when this tick was due, so that the time the tick and the
+  // wake-up took does not slow the strip down.
+  scroll_timer_.start_next(settings_.strip.scroll_speed, [this] { scroll_text(); });
 }
 
 void TextTicker::set_text_direction(Direction direction) {

@@ -1,13 +1,13 @@
 #include "ticker/text_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
+#include "util/file_open.hpp"
+#include "util/path_text.hpp"
 #include "util/unique_fd.hpp"
 #include "util/utf8.hpp"
 
@@ -16,7 +16,7 @@ namespace {
 
 [[noreturn]] void fail(const std::filesystem::path& path, int err) {
   // The system's description, then the file, as a person reads it.
-  throw ReadError(std::string(std::strerror(err)) + ": '" + path.string() + "'");
+  throw ReadError(std::string(std::strerror(err)) + ": '" + utf8_of(path) + "'");
 }
 
 // Reads until end of file or until `buf` is full from `filled` on; the new fill.
@@ -31,9 +31,9 @@ size_t read_into(int fd, std::string& buf, size_t filled, const std::filesystem:
   return filled;
 }
 
-void require_regular(const std::filesystem::path& path, const struct stat& st) {
-  if (S_ISDIR(st.st_mode)) fail(path, EISDIR);
-  if (!S_ISREG(st.st_mode)) throw ReadError("Not a regular file: '" + path.string() + "'");
+void require_regular(const std::filesystem::path& path, const FileFacts& st) {
+  if (st.directory) fail(path, EISDIR);
+  if (!st.regular) throw ReadError("Not a regular file: '" + utf8_of(path) + "'");
 }
 
 constexpr size_t kReadStep = size_t{64} * 1024;
@@ -137,17 +137,17 @@ std::string read_bytes(const std::filesystem::path& path) {
   // stops would be read until memory runs out. Devices are not even opened
   // (opening one can have effects of its own); the check after opening
   // catches a file swapped in between.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) fail(path, errno);
+  FileFacts st;
+  if (!path_facts(path, st)) fail(path, errno);
   require_regular(path, st);
-  // O_NONBLOCK: a FIFO with no writer must not hold the strip still forever.
-  UniqueFd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  // A FIFO with no writer must not hold the strip still forever.
+  UniqueFd f(open_for_reading(path));
   if (!f) fail(path, errno);
-  if (::fstat(f.get(), &st) != 0) fail(path, errno);
+  if (!file_facts(f.get(), st)) fail(path, errno);
   require_regular(path, st);
 
   std::string buf;
-  buf.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+  buf.resize(st.size > 0 ? static_cast<size_t>(st.size) : 0);
   size_t filled = read_into(f.get(), buf, 0, path);
   if (filled < buf.size()) {
     buf.resize(filled);  // the file shrank since fstat

@@ -4,6 +4,7 @@
 
 #include "ticker/text_file.hpp"
 #include "util/console.hpp"
+#include "util/path_text.hpp"
 
 namespace orv {
 namespace {
@@ -17,10 +18,11 @@ void TextSource::load_text_file() {
   if (!chosen || chosen->empty()) return;
   try {
     // Read first: a file that cannot be read or decoded changes nothing.
-    std::string text = text_file::read_text_file(*chosen, text_file::Decoding::Strict);
+    const std::filesystem::path file = path_from_utf8(*chosen);
+    std::string text = text_file::read_text_file(file, text_file::Decoding::Strict);
     s_.loaded_text_file_path = *chosen;
     std::error_code ec;
-    auto mtime = std::filesystem::last_write_time(*chosen, ec);
+    auto mtime = std::filesystem::last_write_time(file, ec);
     last_file_mtime_ = ec ? std::nullopt : std::optional(mtime);
     // A running watch is left alone: its next beat checks the new path.
     if (!auto_reload_active_) {
@@ -46,7 +48,7 @@ void TextSource::schedule_auto_reload() {
 
 void TextSource::check_and_reload_file() {
   if (!has_path(s_.loaded_text_file_path)) return;
-  const std::filesystem::path path = *s_.loaded_text_file_path;
+  const std::filesystem::path path = path_from_utf8(*s_.loaded_text_file_path);
   try {
     const text_file::Probe found = text_file::probe(path, last_file_mtime_);
     if (found.state == text_file::Probe::State::Missing) {

@@ -37,12 +37,14 @@ TextTicker::TextTicker(tk::Interp& tk_, TickerOptions options)
   tk::assert_ui_thread();
   const StripSettings& s = settings_.strip;
   const int W = tk.screen_width();
+  // The strip stands at the top left corner of the primary monitor.
+  const std::string at = "+" + std::to_string(tk.screen_x()) + "+" + std::to_string(tk.screen_y());
 
   // 1. The borderless, always-on-top strip across the top of the screen.
   tk.call({"wm", "title", root, "Text Ticker"});
   tk.call({root, "configure", "-background", "black"});
   tk.call({"wm", "overrideredirect", root, 1});
-  tk.call({"wm", "geometry", root, std::to_string(W) + "x60+0+0"});
+  tk.call({"wm", "geometry", root, std::to_string(W) + "x60" + at});
   tk.call({"wm", "attributes", root, "-topmost", 1});
   // 2. No colour of the strip is see-through; X11 has no such attribute.
   tk.try_call({"wm", "attributes", root, "-transparentcolor", ""});
@@ -54,7 +56,7 @@ TextTicker::TextTicker(tk::Interp& tk_, TickerOptions options)
   ticker_height_ = calculate_ticker_height();
   user_selected_height_ = ticker_height_;
   build_canvas();
-  tk.call({"wm", "geometry", root, std::to_string(W) + "x" + std::to_string(ticker_height_) + "+0+0"});
+  tk.call({"wm", "geometry", root, std::to_string(W) + "x" + std::to_string(ticker_height_) + at});
 
   // 5. Shadow first, then the text, the shadow directly below it.
   layout::AnchorPoint a = layout::anchor_point(s.text_direction.known(), W, ticker_height_, calculate_text_center_x());

@@ -30,14 +30,10 @@
 #include "settings/settings_table.hpp"
 #include "ticker/strip.hpp"
 #include "ticker/text_source.hpp"
+#include "tk/desktop.hpp"
 #include "tk/interp.hpp"
 #include "tk/timer.hpp"
 #include "tk/variable.hpp"
-#include "tk/x11.hpp"
-
-namespace tk::x11 {
-class FocusKeeper;
-}
 
 namespace orv {
 
@@ -188,12 +184,12 @@ class TextTicker : private Strip, private MenuCommands {
   tk::Timer scroll_timer_;
   tk::Timer apply_effects_timer_;
   tk::Timer focus_timer_;
-  std::unique_ptr<tk::x11::FocusKeeper> focus_keeper_;  // the strip's and the dialogs' X focus
+  std::unique_ptr<tk::desktop::FocusKeeper> focus_keeper_;  // the strip's and the dialogs' X focus
   tk::TimerSet refresh_timers_;
   tk::Timer raise_timer_;  // the pending check or paced raise of keep_on_top
   RaisePacer raise_pacer_;
   int64_t last_stack_check_ = INT64_MIN / 2;  // steady-clock ms of keep_on_top's last check
-  std::unique_ptr<tk::x11::StackWatch> stack_watch_;
+  std::unique_ptr<tk::desktop::StackWatch> stack_watch_;
   std::vector<tk::Command> commands_;
   // Cached words of the scroll tick's calls.
   tk::Obj canvas_obj_, bbox_obj_, move_obj_, coords_obj_;

@@ -6,9 +6,10 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "tk/desktop.hpp"
 #include "tk/notifier.hpp"
 #include "tk/post.hpp"
-#include "tk/x11_errors.hpp"
+#include "tk/script_library.hpp"
 #include "util/console.hpp"
 
 namespace tk {
@@ -25,7 +26,7 @@ int live_interps = 0;
 void init_process(const char* argv0) {
   if (!process_initialised.exchange(true)) {
     // Before Tk installs its own error handler, which passes on to this one.
-    x11::report_unhandled_errors();
+    desktop::report_unhandled_errors();
     install_notifier();
     Tcl_FindExecutable(argv0);
   }
@@ -126,6 +127,7 @@ Obj Command::with(std::initializer_list<Obj> args) const {
 Interp::Interp() {
   init_process(nullptr);
   interp_ = Tcl_CreateInterp();
+  point_to_script_libraries(interp_);
   if (Tcl_Init(interp_) != TCL_OK || Tk_Init(interp_) != TCL_OK) {
     std::string msg = Tcl_GetStringResult(interp_);
     Tcl_DeleteInterp(interp_);
@@ -239,20 +241,22 @@ void Interp::update() {
   }
 }
 
-// Read from the screen structure: the scroll tick asks for the width every
-// time. Without a main window, Tk's own call gives its error.
+// The scroll tick asks for the width every time: the monitor is cached.
 int Interp::screen_width() {
   check_ui_thread();
-  Tk_Window main = Tk_MainWindow(interp_);
-  if (!main) return call({"winfo", "screenwidth", "."}).as_int();
-  return WidthOfScreen(Tk_Screen(main));
+  return desktop::primary_monitor(*this).width;
 }
-
 int Interp::screen_height() {
   check_ui_thread();
-  Tk_Window main = Tk_MainWindow(interp_);
-  if (!main) return call({"winfo", "screenheight", "."}).as_int();
-  return HeightOfScreen(Tk_Screen(main));
+  return desktop::primary_monitor(*this).height;
+}
+int Interp::screen_x() {
+  check_ui_thread();
+  return desktop::primary_monitor(*this).x;
+}
+int Interp::screen_y() {
+  check_ui_thread();
+  return desktop::primary_monitor(*this).y;
 }
 
 }  // namespace tk

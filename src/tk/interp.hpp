@@ -119,9 +119,13 @@ class Interp {
   // Processes every pending event without waiting.
   void update();
 
-  // Convenience reads of the toolkit's window facts.
+  // The primary monitor's size and its place on the screen (see
+  // desktop::primary_monitor): what the strip and the dialogs call the
+  // screen.
   int screen_width();
   int screen_height();
+  int screen_x();
+  int screen_y();
 
  private:
   Obj call(const Obj* words, size_t n);

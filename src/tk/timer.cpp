@@ -1,22 +1,22 @@
 #include "tk/timer.hpp"
 
 #include <tcl.h>
-#include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_map>
 #include <utility>
 
 #include "tk/interp.hpp"
+#include "tk/notifier.hpp"
 #include "util/console.hpp"
 
 namespace tk {
 namespace {
 
 int64_t now_us() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 // The pending timers of this thread, by id. A queued step names its timer by
@@ -37,6 +37,11 @@ thread_local Source source;
 
 constexpr int64_t kMaxMargin = 1000;  // never start more than 1 ms early
 
+// How far behind its pace a repeating step may fall and still catch up: the
+// short hold-ups of a busy machine (a tick woken a few periods late) are made
+// up, a real stall is not.
+constexpr int64_t kCatchUpUs = 50000;
+
 struct DueEvent {
   Tcl_Event header;
   uint64_t id;
@@ -56,11 +61,16 @@ void setup(ClientData, int flags) {
     source.wait_end_us = -1;
     return;
   }
-  int64_t wake = earliest_due() - source.margin_us;
-  int64_t wait = std::max<int64_t>(0, wake - now_us());
+  const int64_t now = now_us();
+  int64_t wait = std::max<int64_t>(0, earliest_due() - source.margin_us - now);
+  // A notifier that bounds its waits in coarser steps cuts the rest off: wait
+  // the nearest whole number of steps, so that steps are on time on average
+  // and a wait shorter than half a step ends at once.
+  const int64_t step = notifier_wait_step_us();
+  wait = (wait + step / 2) / step * step;
   Tcl_Time t{static_cast<long>(wait / 1000000), static_cast<long>(wait % 1000000)};
   Tcl_SetMaxBlockTime(&t);
-  source.wait_end_us = wait > 0 ? wake : -1;
+  source.wait_end_us = wait > 0 ? now + wait : -1;
 }
 
 void release_hold(ClientData) { source.hold_for_idle = false; }
@@ -122,6 +132,15 @@ void Timer::start(int ms, std::function<void()> fn) {
   id_ = source.next_id++;
   due_us_ = now_us() + static_cast<int64_t>(std::max(ms, 0)) * 1000;
   source.pending[id_] = this;
+}
+
+void Timer::start_next(int ms, std::function<void()> fn) {
+  const int64_t period = static_cast<int64_t>(std::max(ms, 0)) * 1000;
+  const int64_t last_due = due_us_;
+  start(ms, std::move(fn));
+  const int64_t now = due_us_ - period;
+  const int64_t from_due = last_due + period;
+  if (last_due != 0 && from_due >= now - std::max(period, kCatchUpUs) && from_due < due_us_) due_us_ = from_due;
 }
 
 void Timer::cancel() noexcept {

@@ -27,6 +27,13 @@ class Timer {
   // UI thread only. Whatever fn throws is reported on the console and goes no
   // further.
   void start(int ms, std::function<void()> fn);
+  // Runs fn once, ms milliseconds after the step that ran last was due rather
+  // than after now, so that a loop whose steps re-arm it keeps its period
+  // however long each step and the wake-up took. When that is further in the
+  // past than one period or 50 ms, whichever is longer (the loop stalled), or
+  // nothing was due before, it counts from now like start(): a stall is not
+  // made up in a burst.
+  void start_next(int ms, std::function<void()> fn);
   void cancel() noexcept;
   bool pending() const noexcept { return id_ != 0; }
 

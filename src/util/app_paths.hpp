@@ -1,7 +1,8 @@
 #pragma once
 // Where the program lives. The application directory is the directory of the
-// executable itself, found through /proc/self/exe, so a program started from
-// anywhere finds the settings file beside it.
+// executable itself (found through the system, not argv[0]), so a program
+// started from anywhere finds the settings file beside it. Paths are UTF-8
+// inside the program; the platform file converts at the system's calls.
 #include <filesystem>
 
 namespace orv {

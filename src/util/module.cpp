@@ -7,6 +7,7 @@
 #include "util/app_paths.hpp"
 #include "util/dynamic_library.hpp"
 #include "util/error.hpp"
+#include "util/path_text.hpp"
 
 namespace orv {
 namespace {
@@ -43,7 +44,7 @@ void* open_module_symbol(const char* file_name, const char* symbol, const char* 
       continue;
     }
     if (void* found = find_symbol(handle, symbol)) return found;
-    add(path.string() + ": no " + symbol);
+    add(utf8_of(path) + ": no " + symbol);
   }
   if (reasons.empty()) add(std::string(file_name) + " not found");
   throw Error(std::string(what) + " is not available (" + reasons + ")");

@@ -6,8 +6,6 @@
 // must be affordable. Then libvips' thumbnail path scales it: JPEG shrinks
 // while decoding and PNG streams, so a photo of 6000 x 4000 never exists
 // full-size in memory; the rest is a Lanczos resize.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,9 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "util/file_open.hpp"
+#include "util/path_text.hpp"
 #include "util/unique_fd.hpp"
 #include "vips_module/image_probe.hpp"
 #include "vips_module/operations.hpp"
+#include "vips_module/system_decoder.hpp"
 #include "vips_module/vips_support.hpp"
 
 namespace orv::images::vipsmod {
@@ -31,17 +32,17 @@ using vips::VImage;
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 std::string read_whole_file(const std::string& path) {
-  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));  // a FIFO must not block the UI
+  UniqueFd file(open_for_reading(path_from_utf8(path)));  // a FIFO must not block the UI
   const int fd = file.get();
   if (fd < 0) throw_errno("cannot open " + quoted(path), errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) throw_errno("cannot read " + quoted(path), errno);
-  if (!S_ISREG(st.st_mode)) throw Error(quoted(path) + " is not a regular file");
-  if (static_cast<std::uintmax_t>(st.st_size) > kMaxLogoFileBytes) {
-    throw Error(quoted(path) + " is too large to be a logo (" + std::to_string(st.st_size >> 20) +
-                " MiB; the limit is " + std::to_string(kMaxLogoFileBytes >> 20) + " MiB)");
+  FileFacts st;
+  if (!file_facts(fd, st)) throw_errno("cannot read " + quoted(path), errno);
+  if (!st.regular) throw Error(quoted(path) + " is not a regular file");
+  if (static_cast<std::uintmax_t>(st.size) > kMaxLogoFileBytes) {
+    throw Error(quoted(path) + " is too large to be a logo (" + std::to_string(st.size >> 20) + " MiB; the limit is " +
+                std::to_string(kMaxLogoFileBytes >> 20) + " MiB)");
   }
-  std::string data(static_cast<size_t>(st.st_size), '\0');
+  std::string data(static_cast<size_t>(st.size), '\0');
   size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
@@ -61,6 +62,8 @@ struct Source {
   std::string loader_options;
   probe::Facts facts;
   bool pdf = false;
+  probe::Format format = probe::Format::Unknown;
+  int frame = 0;  // an icon's entry
 };
 
 [[noreturn]] void refuse_size(const std::string& path, const probe::Facts& f) {
@@ -95,7 +98,8 @@ Source choose_source(std::string_view data, const std::string& path, bool allow_
     return *facts;
   };
   Source src{data, "", {}};
-  switch (probe::sniff(data)) {
+  src.format = probe::sniff(data);
+  switch (src.format) {
     case probe::Format::Png: src.facts = require(probe::png_facts(data), "PNG"); break;
     case probe::Format::Jpeg: src.facts = require(probe::jpeg_facts(data), "JPEG"); break;
     case probe::Format::Bmp: src.facts = require(probe::bmp_facts(data), "BMP"); break;
@@ -103,8 +107,10 @@ Source choose_source(std::string_view data, const std::string& path, bool allow_
       const std::vector<probe::IconEntry> entries = probe::icon_entries(data);
       const probe::IconEntry* best = probe::largest_icon(entries);
       if (!best) throw Error(quoted(path) + " is not a valid ICO file");
+      src.frame = best->index;
       if (best->png) {
         src.bytes = best->bytes;
+        src.format = probe::Format::Png;
         src.facts = require(probe::png_facts(best->bytes), "ICO");
       } else {
         // ImageMagick may decode every entry on the way to the one asked for.
@@ -141,22 +147,31 @@ VImage to_rgba8(VImage img) {
   }
 }
 
+// The file's bytes through libvips' own loader, scaled on the way (JPEG
+// shrinks while decoding, PNG streams).
+VImage load_and_scale(const Source& src, int w, vips::VOption* scale) {
+  std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> blob(vips_blob_new(nullptr, src.bytes.data(), src.bytes.size()),
+                                                      [](VipsBlob* b) { vips_area_unref(VIPS_AREA(b)); });
+  std::string options = src.pdf ? "" : "fail_on=truncated";  // a cut-off file is an error, not a half-grey picture
+  if (!src.loader_options.empty()) options += "," + src.loader_options;
+  return VImage::thumbnail_buffer(blob.get(), w, scale->set("option_string", options.c_str()));
+}
+
 // Decodes `src` scaled to exactly w x h as 8-bit RGBA.
 Rgba scale_source(const std::string& path, const Source& src, int w, int h) {
   return guarded("cannot read image file " + quoted(path), [&] {
-    std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> blob(vips_blob_new(nullptr, src.bytes.data(), src.bytes.size()),
-                                                        [](VipsBlob* b) { vips_area_unref(VIPS_AREA(b)); });
-    std::string options = src.pdf ? "" : "fail_on=truncated";  // a cut-off file is an error, not a half-grey picture
-    if (!src.loader_options.empty()) options += "," + src.loader_options;
-    VImage img = VImage::thumbnail_buffer(blob.get(), w,
-                                          VImage::option()
-                                              ->set("height", h)
-                                              ->set("size", VIPS_SIZE_FORCE)
-                                              // The size rules use the stored size, so the
-                                              // stored orientation it is.
-                                              ->set("auto_rotate", false)
-                                              ->set("option_string", options.c_str()));
-    img = to_rgba8(img);
+    auto scale = VImage::option()
+                     ->set("height", h)
+                     ->set("size", VIPS_SIZE_FORCE)
+                     // The size rules use the stored size, so the stored
+                     // orientation it is.
+                     ->set("auto_rotate", false);
+    VImage img;
+    if (auto decoded = decode_by_system(src.format, src.bytes, src.frame)) {
+      img = to_rgba8(decoded->thumbnail_image(w, scale));
+    } else {
+      img = to_rgba8(load_and_scale(src, w, scale));
+    }
     // The resize rounds each axis on its own; a pixel short or over is
     // filled from the edge or cut, so the picture is exactly w x h.
     if (img.width() != w || img.height() != h) {

@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "vips_module/operations.hpp"
 #include "vips_module/vips_support.hpp"
@@ -32,7 +33,7 @@ constexpr int kBorder = 3;
 std::array<double, 2> cos_sin(double degrees) {
   double turn = std::fmod(degrees, 360.0);
   if (turn < 0) turn += 360.0;
-  const double radians = turn * M_PI / 180.0;
+  const double radians = turn * std::numbers::pi / 180.0;
   double c = std::cos(radians), s = std::sin(radians);
   for (double* v : {&c, &s}) {
     if (std::fabs(*v) < 1e-12) *v = 0.0;

@@ -73,6 +73,15 @@ struct Xvfb {
 }  // namespace
 
 const std::string& ensure_display() {
+  // A run that shares one display with other programs (the Windows tests,
+  // whose Wine prefix lives on it) names it; otherwise each process has its
+  // own Xvfb.
+  static const std::string given = [] {
+    const char* d = std::getenv("ORVANTA_TEST_DISPLAY");
+    if (d && *d) setenv("DISPLAY", d, 1);
+    return std::string(d ? d : "");
+  }();
+  if (!given.empty()) return given;
   static Xvfb xvfb;
   return xvfb.display;
 }

@@ -12,7 +12,8 @@ namespace orv::test {
 inline constexpr int kScreenWidth = 1280;
 inline constexpr int kScreenHeight = 720;
 
-// Starts Xvfb (once) and returns its DISPLAY string.
+// Starts Xvfb (once) and returns its DISPLAY string; with ORVANTA_TEST_DISPLAY
+// set, uses that display instead (of whatever size it has).
 const std::string& ensure_display();
 
 struct Pixel {

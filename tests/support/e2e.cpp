@@ -1,15 +1,14 @@
 #include "support/e2e.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
+#include "support/e2e_lock.hpp"
+#include "support/own_network.hpp"
 #include "support/wait.hpp"
 #include "ticker/text_ticker.hpp"
 
@@ -30,8 +29,16 @@ RunningTicker::~RunningTicker() {
 
 void RunningTicker::start() {
   proc = app.start();
-  if (!proc->wait_for_output("Starting main loop...", std::chrono::seconds(10)))
-    throw std::runtime_error("the ticker did not start: " + proc->out() + proc->err());
+  const bool started =
+      wait_until([&] { return proc->out().find("Starting main loop...") != std::string::npos || !proc->running(); },
+                 std::chrono::seconds(10));
+  if (!started || !proc->running()) {
+    // A start that ends at once with nothing to say is a second start: some
+    // other ticker holds the single-instance port.
+    const std::optional<int> ended = proc->running() ? std::nullopt : proc->wait(std::chrono::seconds(0));
+    const std::string how = ended ? "it ended with status " + std::to_string(*ended) : "no main loop after 10 s";
+    throw std::runtime_error("the ticker did not start (" + how + "): " + proc->out() + proc->err());
+  }
   auto w = wait_for_window("Text Ticker");
   if (!w) throw std::runtime_error("no strip window");
   window = *w;
@@ -165,23 +172,19 @@ std::map<std::string, WidgetRect> measure_window(const std::function<std::string
 
 namespace {
 
-// Only one Orvanta runs per machine (the single-instance port is the
-// machine's), so end-to-end runs of different checkouts take turns.
 class OneAtATime : public ::testing::Environment {
  public:
+  // The tickers started here keep to a network of their own, where no other
+  // one holds the single-instance port; the runs of several checkouts still
+  // take turns, so that they do not slow one another down.
   void SetUp() override {
-    fd_ = ::open("/tmp/orvanta-e2e.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      std::fprintf(stderr, "waiting for another end-to-end run to finish...\n");
-      ::flock(fd_, LOCK_EX);
-    }
+    enter_own_network();
+    lock_ = std::make_unique<E2eLock>();
   }
-  void TearDown() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  void TearDown() override { lock_.reset(); }
 
  private:
-  int fd_ = -1;
+  std::unique_ptr<E2eLock> lock_;
 };
 
 [[maybe_unused]] ::testing::Environment* const one_at_a_time = ::testing::AddGlobalTestEnvironment(new OneAtATime);

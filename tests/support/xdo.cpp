@@ -65,12 +65,17 @@ void drag(int x0, int y0, int x1, int y1) {
 }
 
 namespace {
+// Other programs' windows come and go while they are listed (Wine's above
+// all): a window that has gone is skipped, not a reason to end the test.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 std::vector<WindowInfo> list_windows(const std::string* name) {
   ensure_display();
   std::vector<WindowInfo> out;
   Connection c;
   Display* d = c.display;
   if (!d) return out;
+  XSetErrorHandler(ignore_x_error);
   Window root_ret, parent;
   Window* kids = nullptr;
   unsigned n = 0;

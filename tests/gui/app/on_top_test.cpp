@@ -185,8 +185,9 @@ INSTANTIATE_TEST_SUITE_P(Windows, AboveTheStrip,
                              {"TheWholeScreen", {0, 0, W, H}, false, true},
                              {"MoreThanTheScreen", {-10, -10, W + 20, H + 20}, false, true},
                              {"OnePixelShortOfTheScreen", {0, 0, W - 1, H}, false, false},
-                             {"AWholeMonitorTheStripShowsOn", {W / 2, 0, W / 2, H}, true, true},
-                             {"AlmostAWholeMonitor", {W / 2, 0, W / 2, H - 1}, true, false},
+                             // The strip shows on the first monitor (none is marked primary).
+                             {"AWholeMonitorTheStripShowsOn", {0, 0, W / 2, H}, true, true},
+                             {"AlmostAWholeMonitor", {0, 0, W / 2, H - 1}, true, false},
                          }),
                          [](const auto& info) { return std::string(info.param.name); });
 

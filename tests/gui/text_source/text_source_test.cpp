@@ -37,7 +37,9 @@ class TextSourceTest : public TickerTest {
   }
   std::string shown() { return itemcget(ticker->strip().text_id(), "-text"); }
 
-  const fs::file_time_type t0 = fs::file_time_type::clock::now() - 24h;
+  // Whole seconds: file systems keep times more coarsely than the clock
+  // (NTFS in steps of 100 ns).
+  const fs::file_time_type t0 = std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now() - 24h);
 };
 
 TEST_F(TextSourceTest, ChoosingAFileShowsItsTrimmedTextAndStartsTheWatch) {

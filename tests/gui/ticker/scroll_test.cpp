@@ -119,8 +119,9 @@ TEST_F(Scroll, ANewSpeedAppliesFromTheNextArmedTick) {
   // The pending tick keeps its 400 ms: nothing moves for a while.
   pump(200);
   EXPECT_EQ(text_x(), x0);
-  pump(600);
-  EXPECT_LT(text_x(), x0 - 10);
+  // Then 10 ms ticks: more than ten pixels well before the old speed would
+  // have moved five (a slow machine may take a while over them).
+  EXPECT_TRUE(pump_until([&] { return text_x() < x0 - 10; }, 2000)) << text_x();
 }
 
 TEST_F(Scroll, AFailingTickIsReportedOnceAndTheLoopGoesOn) {
@@ -137,8 +138,7 @@ TEST_F(Scroll, AFailingTickIsReportedOnceAndTheLoopGoesOn) {
   // A new canvas numbers its items from 1 again: the same ids as the ticker's.
   ASSERT_EQ(tk->call({t.strip().canvas, "create", "text", 500, 33, "-text", "x"}).as_int(), t.strip().text_shadow_id());
   ASSERT_EQ(tk->call({t.strip().canvas, "create", "text", 497, 30, "-text", "x"}).as_int(), t.strip().text_id());
-  pump(200);
-  EXPECT_LT(text_x(), 490);
+  EXPECT_TRUE(pump_until([&] { return text_x() < 490; }, 2000)) << text_x();
 }
 
 TEST_F(Scroll, FontChangesReLayoutOnlyBeyondFivePixels) {

@@ -2,7 +2,9 @@
 // on a real interpreter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "support/ticker_fixture.hpp"
@@ -62,6 +64,43 @@ TEST_F(EventLoop, AStepNeverRunsMoreThanAMillisecondEarly) {
   t.start(10, step);
   ASSERT_TRUE(pump_until([&] { return gaps.size() >= 60; }, 10000));
   for (auto g : gaps) EXPECT_GE(g, std::chrono::milliseconds(9));
+}
+
+// A loop re-armed with start_next keeps its period from each step's due time,
+// however late the step ran, unless it fell further behind than a period or
+// 50 ms, whichever is longer. (The periods are long beside a busy machine's
+// delays; what counts is how late the step actually re-armed.)
+TEST_F(EventLoop, ARepeatingStepKeepsItsPeriodFromWhenItWasDue) {
+  struct Case {
+    int period_ms, late_ms;  // how long after its due time the step re-arms
+  };
+  const Case cases[] = {{100, 0}, {100, 40}, {100, 150}, {100, 300}, {10, 30}, {10, 45}, {10, 120}};
+  auto now_us = [] {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.period_ms) + " ms, " + std::to_string(c.late_ms) + " ms late");
+    const int64_t period_us = int64_t{c.period_ms} * 1000;
+    const int64_t window_us = std::max<int64_t>(period_us, 50000);
+    tk::Timer t;
+    bool done = false;
+    t.start(c.period_ms, [&] {
+      const int64_t due = t.due_us();
+      while (now_us() < due + int64_t{c.late_ms} * 1000) {
+      }  // a step that takes this long
+      const int64_t before = now_us();
+      t.start_next(c.period_ms, [] {});
+      const int64_t after = now_us();
+      if (due + period_us >= after - window_us) {
+        EXPECT_EQ(t.due_us(), due + period_us);  // made up from when it was due
+      } else if (due + period_us < before - window_us) {
+        EXPECT_GE(t.due_us(), before + period_us);  // a stall: counted from now
+        EXPECT_LE(t.due_us(), after + period_us);
+      }
+      done = true;
+    });
+    ASSERT_TRUE(pump_until([&] { return done; }));
+  }
 }
 
 TEST_F(EventLoop, WorkPostedFromAnotherThreadRunsOnTheUiThreadPromptly) {

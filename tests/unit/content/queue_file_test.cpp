@@ -4,6 +4,7 @@
 
 #include "support/app_dir.hpp"
 #include "support/process.hpp"
+#include "util/path_text.hpp"
 
 namespace orv::content {
 namespace {
@@ -294,6 +295,27 @@ TEST(QueueFileOnDisk, WriteReplacesTheFileAndReadsBack) {
   EXPECT_EQ(console.lines(), "");
   EXPECT_EQ(got.items, full_queue());
   EXPECT_THROW(write_queue_file(dir / "no such dir" / "content_queue.json", {}), Error);
+}
+
+// Names are UTF-8 inside the program: a folder named outside the system's
+// code page is written, read back and named on the console as it is.
+TEST(QueueFileOnDisk, AFolderWithANonAsciiNameWorks) {
+  test::TempDir dir;
+  const std::string folder = "Z\xc3\xbcrich \xe2\x98\x80";
+  const auto here = dir.path() / path_from_utf8(folder);
+  std::filesystem::create_directory(here);
+  const auto path = queue_file_beside(here / "settings.txt");
+  write_queue_file(path, full_queue());
+  {
+    Console console;
+    EXPECT_EQ(read_queue_file(path, {kScreen, {}}).items, full_queue());
+    EXPECT_EQ(console.lines(), "");
+  }
+  test::write_file(path, "[7]");
+  Console console;
+  read_queue_file(path, {kScreen, {}});
+  EXPECT_EQ(console.lines(), "Error reading content queue: " + utf8_of(path) +
+                                ": item at index 0: expected an object, got an integer\n");
 }
 
 }  // namespace

@@ -166,4 +166,6 @@ void install_notifier() {
   Tcl_SetNotifier(&procs);
 }
 
+long notifier_wait_step_us() { return 1; }
+
 }  // namespace tk

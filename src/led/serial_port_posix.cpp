@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <libserialport.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -12,23 +11,24 @@
 #include <memory>
 
 #include "util/error.hpp"
+#include "util/unique_fd.hpp"
 
 namespace orv::led {
 
 SerialPort::SerialPort(const std::string& device) {
   auto fail = [&](int err) { throw_errno("could not open port " + device, err); };
-  fd_ = UniqueFd(::open(device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd_) fail(errno);
+  UniqueFd fd(::open(device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) fail(errno);
   // TIOCEXCL (below) keeps other programs out, but not root; the lock also
   // keeps a second link of ours off the port, whoever runs us. Taken before
   // the line settings, so a failed open leaves the port in use untouched.
-  if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) throw Error("could not open port " + device + ": port is busy");
     fail(errno);
   }
 
   termios tio{};
-  if (::tcgetattr(fd_.get(), &tio) != 0) fail(errno);
+  if (::tcgetattr(fd.get(), &tio) != 0) fail(errno);
   ::cfmakeraw(&tio);
   tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
   tio.c_cflag |= CS8 | CLOCAL | CREAD;
@@ -36,26 +36,29 @@ SerialPort::SerialPort(const std::string& device) {
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 10;  // a 1 s read time-out, should anything ever read
   if (::cfsetospeed(&tio, B9600) != 0 || ::cfsetispeed(&tio, B9600) != 0) fail(errno);
-  if (::tcsetattr(fd_.get(), TCSANOW, &tio) != 0) fail(errno);
-  if (::ioctl(fd_.get(), TIOCEXCL) != 0) fail(errno);
+  if (::tcsetattr(fd.get(), TCSANOW, &tio) != 0) fail(errno);
+  if (::ioctl(fd.get(), TIOCEXCL) != 0) fail(errno);
+  handle_ = fd.release();
 }
 
 SerialPort::~SerialPort() {
-  if (!fd_) return;
-  ::tcflush(fd_.get(), TCOFLUSH);
-  ::ioctl(fd_.get(), TIOCNXCL);
+  if (handle_ < 0) return;
+  UniqueFd fd(static_cast<int>(handle_));
+  ::tcflush(fd.get(), TCOFLUSH);
+  ::ioctl(fd.get(), TIOCNXCL);
 }
 
 bool SerialPort::write_all(std::string_view bytes, const Interrupt& interrupt) {
   while (!bytes.empty()) {
-    ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
+    const int fd = static_cast<int>(handle_);
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
-    if (wait_fd(fd_.get(), POLLOUT, kNoDeadline, interrupt) == WaitResult::interrupted) return false;
+    if (wait_fd(fd, Want::write, kNoDeadline, interrupt) == WaitResult::interrupted) return false;
   }
   return true;
 }
@@ -77,6 +80,13 @@ std::vector<SerialPortInfo> list_serial_ports() {
     out.push_back({name, desc && *desc ? desc : "n/a"});
   }
   return out;
+}
+
+bool serial_ports_available() {
+  sp_port** ports = nullptr;
+  if (sp_list_ports(&ports) != SP_OK) return false;
+  sp_free_port_list(ports);
+  return true;
 }
 
 }  // namespace orv::led

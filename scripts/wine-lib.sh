@@ -1,0 +1,23 @@
+# Shared by the scripts that run Windows programs under Wine.
+# start_wine DIR: a new prefix in DIR, initialised once, with a wineserver that
+# stays up until stop_wine (so each program starts at once). Needs DISPLAY.
+start_wine() {
+  export WINEPREFIX=$1
+  export WINEDEBUG=-all
+  # No Mono or Gecko installers, no desktop menu entries.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  mkdir -p "$WINEPREFIX"
+  # The server first, persistent: the services that wineboot starts then stay
+  # up (with this script's output, not a test's), so that no test program
+  # leaves them holding its output open behind it.
+  # Its own output goes to a file in the prefix: a pty that a test maps to a
+  # COM port can become the server's terminal, and its hang-up then makes the
+  # server print all its objects.
+  wineserver -p >"$WINEPREFIX/wineserver.log" 2>&1
+  wineboot -i >/dev/null 2>&1 || { echo "wineboot failed" >&2; return 1; }
+}
+
+stop_wine() {
+  [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
+  true
+}

@@ -1,0 +1,8 @@
+#include "util/allocator.hpp"
+
+namespace orv {
+
+// The Windows heap keeps freed blocks for reuse by itself.
+void keep_freed_memory_for_reuse() {}
+
+}  // namespace orv
