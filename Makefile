@@ -30,9 +30,9 @@ run: program
 	@scripts/run $(BUILD)/orvanta
 
 # Every test: the normal build, the same tests under ASan + UBSan (unit, GUI
-# and end to end), a short round of each fuzz target, and the Windows build
-# with its tests under Wine. Each stage's time is printed, and all of them at
-# the end. `make lint` runs on its own until its findings are fixed.
+# and end to end), a short round of each fuzz target, the Windows build with
+# its tests under Wine, and clang-tidy with clang-format over the sources.
+# Each stage's time is printed, and all of them at the end.
 STAGE = scripts/stage $(CURDIR)/$(BUILD)/test-stages.txt
 test:
 	@rm -f $(BUILD)/test-stages.txt
@@ -42,6 +42,7 @@ test:
 	@$(STAGE) "windows dependencies" $(MAKE) --no-print-directory windows-deps
 	@$(STAGE) "windows build" $(MAKE) --no-print-directory windows
 	@$(STAGE) "windows tests (wine)" $(MAKE) --no-print-directory check-windows
+	@$(STAGE) "lint" $(MAKE) --no-print-directory lint
 	@scripts/stage --summary $(CURDIR)/$(BUILD)/test-stages.txt
 
 # The tests of the normal build only.
@@ -63,9 +64,8 @@ check-sanitize: deps
 LINT_FORMAT_FILES = $(shell find src tests bench fuzz -name '*.cpp' -o -name '*.hpp' | sort)
 lint: deps $(BUILD)/CMakeCache.txt
 	@clang-format-14 --dry-run --Werror $(LINT_FORMAT_FILES)
-	@run-clang-tidy-14 -p $(BUILD) -j $(JOBS) -quiet '$(CURDIR)/(src|tests|bench)/' >$(BUILD)/lint.log 2>&1 || \
-	  { grep -v '^clang-tidy-14 \|warnings generated\|^Suppressed\|^Use -header-filter\|NOLINT' $(BUILD)/lint.log; \
-	    echo "make lint: clang-tidy found the problems above"; exit 1; }
+	@cmake -S . -B $(BUILD) >/dev/null  # compile commands for files added since the last build
+	@scripts/lint $(BUILD) $(JOBS) || { echo "make lint: clang-tidy found the problems above"; exit 1; }
 
 fuzz-short: deps
 	@scripts/fuzz 15

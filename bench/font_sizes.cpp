@@ -44,7 +44,8 @@ void BM_FontSizeChange(benchmark::State& state) {
     state.PauseTiming();
     t.settings().strip.font_size = 24;
     t.update_text();
-    t.place_text(10, t.strip().height() / 2);  // the text's left part on the screen
+    const int middle_row = t.strip().height() / 2;
+    t.place_text(10, middle_row);  // the text's left part on the screen
     draw(tk);
     state.ResumeTiming();
     t.settings().strip.font_size = size;
@@ -70,7 +71,8 @@ void BM_ScrollTickAtFontSize(benchmark::State& state) {
   t.settings().strip.font_size = static_cast<int>(state.range(0));
   t.update_text();
   // The text's left part on the screen, where every step redraws glyphs.
-  t.place_text(10, t.strip().height() / 2);
+  const int middle_row = t.strip().height() / 2;
+  t.place_text(10, middle_row);
   draw(tk);
   for (auto _ : state) {
     t.scroll_text();

@@ -113,7 +113,9 @@ struct Percentiles {
 
 Percentiles percentiles(std::vector<double> us) {
   std::sort(us.begin(), us.end());
-  auto at = [&](double q) { return us[std::min(us.size() - 1, static_cast<size_t>(q * us.size()))]; };
+  auto at = [&](double q) {
+    return us[std::min(us.size() - 1, static_cast<size_t>(q * static_cast<double>(us.size())))];
+  };
   return {at(0.50), at(0.99), us.back()};
 }
 
@@ -194,9 +196,11 @@ int main() {
     double secs = ms_between(t0, Clock::now()) / 1000.0;
     const long delivered = display.requests.load() - requests_before;
     const long connections = display.display.accepted() - accepted_before;
-    ok &= report(kind.rate, delivered / secs, "/s", delivered / secs >= 95, ">= 95/s");
+    const double rate = static_cast<double>(delivered) / secs;
+    ok &= report(kind.rate, rate, "/s", rate >= 95, ">= 95/s");
     report_arrived(delivered, n);
-    ok &= report("  connections per delivery", delivered ? double(connections) / delivered : 0, "",
+    ok &= report("  connections per delivery",
+                 delivered ? static_cast<double>(connections) / static_cast<double>(delivered) : 0, "",
                  connections == delivered, "1");
     const int fds_growth = settled_fd_count(fds_before) - fds_before;
     ok &= report("  open descriptors, growth", fds_growth, "", fds_growth <= 0, "0");
@@ -227,7 +231,8 @@ int main() {
     link.wait_idle(5s);
     std::this_thread::sleep_for(50ms);
     double secs = ms_between(t0, Clock::now()) / 1000.0;
-    ok &= report("serial pty: deliveries per second", pty.lines() / secs, "/s", pty.lines() / secs >= 95, ">= 95/s");
+    const double rate = static_cast<double>(pty.lines()) / secs;
+    ok &= report("serial pty: deliveries per second", rate, "/s", rate >= 95, ">= 95/s");
     report_arrived(pty.lines(), n);
   }
 
@@ -281,7 +286,7 @@ int main() {
       config.kind = orv::led::Kind::serial;
       config.serial_port = name;
       link.connect(config, [](const std::string&) {});
-      link.send(std::string(256 * 1024, 'x'), config);
+      link.send(std::string(size_t{256} * 1024, 'x'), config);
     });
 
     // One whole delivery to the display that never answers: the reply

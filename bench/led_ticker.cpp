@@ -153,9 +153,10 @@ bool measure_delivery_rate() {
   }
   std::printf("Deliveries through the ticker, fast local HTTP display, scroll_speed 10 (5 s)\n");
   // The tick rate bounds the delivery rate; it depends on the machine's load.
-  report("scroll ticks per second", ticks / secs, "/s", true, "-");
-  report("deliveries per tick", delivered / ticks, "", true, "-");
-  return report("deliveries per second", delivered / secs, "/s", delivered / secs >= 95, ">= 95/s");
+  report("scroll ticks per second", static_cast<double>(ticks) / secs, "/s", true, "-");
+  report("deliveries per tick", static_cast<double>(delivered) / static_cast<double>(ticks), "", true, "-");
+  const double rate = static_cast<double>(delivered) / secs;
+  return report("deliveries per second", rate, "/s", rate >= 95, ">= 95/s");
 }
 
 // --- the real program ---

@@ -38,10 +38,10 @@ Rgba logo() {
   Rgba img;
   img.width = 120;
   img.height = 60;
-  img.pixels.resize(120 * 60 * 4);
+  img.pixels.resize(size_t{120} * 60 * 4);
   for (int y = 0; y < 60; ++y) {
     for (int x = 0; x < 120; ++x) {
-      uint8_t* p = img.pixels.data() + (y * 120 + x) * 4;
+      uint8_t* p = img.pixels.data() + static_cast<size_t>(y * 120 + x) * 4;
       const double d = std::hypot((x - 60) / 2.0, y - 30);
       p[0] = static_cast<uint8_t>(x * 2);
       p[1] = static_cast<uint8_t>(y * 4);
@@ -57,10 +57,10 @@ Rgb capture() {
   Rgb img;
   img.width = 1920;
   img.height = 60;
-  img.pixels.resize(1920 * 60 * 3);
+  img.pixels.resize(size_t{1920} * 60 * 3);
   for (int y = 0; y < 60; ++y) {
     for (int x = 0; x < 1920; ++x) {
-      uint8_t* p = img.pixels.data() + (y * 1920 + x) * 3;
+      uint8_t* p = img.pixels.data() + static_cast<size_t>(y * 1920 + x) * 3;
       const bool ink = (x / 7 + y / 9) % 5 == 0;
       p[0] = static_cast<uint8_t>(ink ? 240 : x * 255 / 1920);
       p[1] = static_cast<uint8_t>(ink ? 240 : 80 + y);

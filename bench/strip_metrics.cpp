@@ -89,7 +89,7 @@ double cpu_seconds(pid_t pid) {
   std::string s((std::istreambuf_iterator<char>(in)), {});
   std::istringstream rest(s.substr(s.rfind(')') + 2));
   std::vector<std::string> f((std::istream_iterator<std::string>(rest)), {});
-  return (std::stod(f[11]) + std::stod(f[12])) / sysconf(_SC_CLK_TCK);
+  return (std::stod(f[11]) + std::stod(f[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // The text's left edge, from a screenshot of the strip's top 60 rows.
@@ -171,6 +171,7 @@ int main(int argc, char** argv) {
   }
 
   std::vector<double> starts;
+  starts.reserve(7);
   for (int i = 0; i < 7; ++i) starts.push_back(startup_ms(exe));
   std::sort(starts.begin(), starts.end());
   std::printf("exec to strip mapped: median %.1f ms (min %.1f, max %.1f; target <= %s)\n", starts[3], starts[0],
@@ -186,7 +187,8 @@ int main(int argc, char** argv) {
     XCloseDisplay(d);
   }
   std::printf("memory after %d s: Private_Dirty %.1f MB (target <= 12 MB), Rss %.1f MB\n", under_wine ? 5 : 2,
-              smaps_kb(pid, "Private_Dirty") / 1024.0, smaps_kb(pid, "Rss") / 1024.0);
+              static_cast<double>(smaps_kb(pid, "Private_Dirty")) / 1024.0,
+              static_cast<double>(smaps_kb(pid, "Rss")) / 1024.0);
   double c0 = cpu_seconds(pid);
   auto t0 = Clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(10));

@@ -19,6 +19,7 @@ constexpr const char* kAboutText =
     "📱 Phone: +1 202-555-0142";
 
 constexpr int kBannerGap = 4;  // above the banner, in the band
+constexpr const char* kVersionLine = "Version: " ORVANTA_VERSION;
 
 }  // namespace
 
@@ -40,8 +41,8 @@ void show_about(tk::Interp& tk, const std::string& parent) {
 
   // The band holds the banner and, under it, the version.
   tk.call({"pack", "configure", d.band + ".title", "-expand", 0, "-pady", tk::Obj::list({kBannerGap, 0})});
-  tk.call({"label", d.band + ".version", "-text", "Version: " ORVANTA_VERSION, "-font", style::font(11, "bold"),
-           "-background", frame.accent, "-foreground", frame.band_fg});
+  tk.call({"label", d.band + ".version", "-text", kVersionLine, "-font", style::font(11, "bold"), "-background",
+           frame.accent, "-foreground", frame.band_fg});
   tk.call({"pack", d.band + ".version"});
   // The banner and the version need a little more than the band's 60 pixels
   // with the fonts at hand: the band grows rather than clip the version.

@@ -17,6 +17,9 @@ struct Divider {
   uint8_t operator()(uint32_t sum) const { return static_cast<uint8_t>((sum * reciprocal + (1u << 23)) >> 24); }
 };
 
+// Byte offset of pixel x in a row of RGB pixels.
+constexpr ptrdiff_t rgb_at(int x) { return static_cast<ptrdiff_t>(x) * 3; }
+
 // One box of half width r along each row; the three channels run side by side.
 // Rows that are black throughout (the margins of a capture) stay black.
 void box_rows(const uint8_t* in, uint8_t* out, int width, int height, int r, const std::vector<char>& black) {
@@ -31,13 +34,14 @@ void box_rows(const uint8_t* in, uint8_t* out, int width, int height, int r, con
     }
     uint32_t s0 = 0, s1 = 0, s2 = 0;
     for (int k = -r; k <= r; ++k) {
-      const uint8_t* p = row + std::clamp(k, 0, last) * 3;
+      const uint8_t* p = row + rgb_at(std::clamp(k, 0, last));
       s0 += p[0], s1 += p[1], s2 += p[2];
     }
     auto step = [&](int x, const uint8_t* add, const uint8_t* sub) {
-      dst[x * 3] = div(s0);
-      dst[x * 3 + 1] = div(s1);
-      dst[x * 3 + 2] = div(s2);
+      uint8_t* d = dst + rgb_at(x);
+      d[0] = div(s0);
+      d[1] = div(s1);
+      d[2] = div(s2);
       s0 += add[0] - sub[0];
       s1 += add[1] - sub[1];
       s2 += add[2] - sub[2];
@@ -45,9 +49,9 @@ void box_rows(const uint8_t* in, uint8_t* out, int width, int height, int r, con
     // The edges clamp; the long middle needs no clamping.
     const int lo = std::min(r, width), hi = std::max(lo, width - r - 1);
     int x = 0;
-    for (; x < lo; ++x) step(x, row + std::min(x + r + 1, last) * 3, row);
-    for (; x < hi; ++x) step(x, row + (x + r + 1) * 3, row + (x - r) * 3);
-    for (; x < width; ++x) step(x, row + last * 3, row + std::max(x - r, 0) * 3);
+    for (; x < lo; ++x) step(x, row + rgb_at(std::min(x + r + 1, last)), row);
+    for (; x < hi; ++x) step(x, row + rgb_at(x + r + 1), row + rgb_at(x - r));
+    for (; x < width; ++x) step(x, row + rgb_at(last), row + rgb_at(std::max(x - r, 0)));
   }
 }
 
@@ -108,7 +112,7 @@ void box_gaussian_blur(Rgb& picture, double sigma) {
   std::vector<char> black(picture.height);
   for (int y = 0; y < picture.height; ++y) {
     const uint8_t* row = a + y * stride;
-    black[y] = std::all_of(row, row + stride, [](uint8_t v) { return v == 0; });
+    black[y] = static_cast<char>(std::all_of(row, row + stride, [](uint8_t v) { return v == 0; }));
   }
   // Each pass goes a -> b and the two swap: after six passes the result is
   // back in the picture's own buffer.

@@ -23,6 +23,7 @@ constexpr int kHeight = 450;
 // The mode list offers every mode by its name.
 tk::Obj blend_mode_names() {
   std::vector<tk::Obj> names;
+  names.reserve(kBlendModeNames.size());
   for (const Named<BlendMode>& m : kBlendModeNames) names.emplace_back(std::string(m.name));
   return tk::Obj::list(names);
 }

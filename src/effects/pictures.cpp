@@ -92,12 +92,12 @@ Rgba colour_blend_overlay(int width, int height, std::optional<BlendMode> mode, 
   uint8_t* row = img.pixels.data();
 
   auto flat = [&](Rgb8 c, uint8_t alpha) {
-    for (int x = 0; x < width; ++x) put(row + x * 4, c, alpha);
+    for (int x = 0; x < width; ++x) put(row + ptrdiff_t{x} * 4, c, alpha);
   };
   switch (*mode) {
     case BlendMode::gradient:
       for (const Stripe& s : gradient_stripes(width, c1, c2)) {
-        for (int x = s.x; x < s.x + s.width; ++x) put(row + x * 4, s.colour, kGradientAlpha);
+        for (int x = s.x; x < s.x + s.width; ++x) put(row + ptrdiff_t{x} * 4, s.colour, kGradientAlpha);
       }
       break;
     case BlendMode::overlay:

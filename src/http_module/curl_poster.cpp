@@ -56,10 +56,9 @@ CurlPoster::CurlPoster()
   // "100 Continue" that small displays never send. And the display may close
   // the connection as soon as it has replied: we send nothing more on it.
   for (const char* header : {"Expect:", "Connection: close"}) {
-    if (curl_slist* more = curl_slist_append(headers_.get(), header)) {
-      headers_.release();
-      headers_.reset(more);
-    }
+    curl_slist* list = headers_.release();
+    curl_slist* more = curl_slist_append(list, header);
+    headers_.reset(more ? more : list);
   }
   CURL* easy = easy_.get();
   set(easy, CURLOPT_HTTPHEADER, headers_.get());

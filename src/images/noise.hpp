@@ -35,7 +35,7 @@ inline Rgb noise_blocks(int width, int height, Rgb8 bg, uint64_t seed) {
       const int n = draw(rng);
       const uint8_t rgb[3] = {level(bg.r + n), level(bg.g + n), level(bg.b + n)};
       const int right = std::min(left + kNoiseBlock, width);
-      for (int x = left; x < right; ++x) std::memcpy(first_row + x * 3, rgb, 3);
+      for (int x = left; x < right; ++x) std::memcpy(first_row + static_cast<size_t>(x) * 3, rgb, 3);
     }
     // The other rows of this band of blocks repeat its first row.
     const int bottom = std::min(top + kNoiseBlock, height);

@@ -89,6 +89,7 @@ void LedOutput::setup_serial_led() {
     return;
   }
   std::vector<tk::Obj> choices;
+  choices.reserve(ports.size());
   for (const auto& p : ports) choices.emplace_back(led::port_choice(p.device, p.description));
   const std::string box = w + ".port";
   // Editable, so that a port the list lacks can be typed in.

@@ -130,8 +130,8 @@ void Logo::start_step_based_upward_scroll() {
   cleanup_logo_scroll_instances();
   logo_scroll_active_ = true;
   try {
-    const int H = canvas_height(true);
-    logo_scroll_instances_.push_back(create_roll_instance(H / 2));
+    const int middle_row = canvas_height(true) / 2;  // whole pixels, as where the logo is placed
+    logo_scroll_instances_.push_back(create_roll_instance(middle_row));
   } catch (const std::exception&) {
     logo_scroll_active_ = false;
     return;

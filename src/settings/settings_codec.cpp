@@ -140,8 +140,8 @@ enum Fallback { Current, Default };
 // Every position from 1 to kSettingsCount is taken by exactly one row.
 constexpr bool positions_are_a_permutation() {
   int count[kSettingsCount + 1] = {};
-#define ORVANTA_COUNT(pos, name, type, def, fallback) \
-  if (pos < 1 || pos > kSettingsCount) return false;  \
+#define ORVANTA_COUNT(pos, name, type, def, fallback)    \
+  if ((pos) < 1 || (pos) > kSettingsCount) return false; \
   ++count[pos];
 #define ORVANTA_COUNT_GROUP(member, Type, ROWS) ROWS(ORVANTA_COUNT)
   ORVANTA_SETTINGS_GROUPS(ORVANTA_COUNT_GROUP)
@@ -226,8 +226,8 @@ std::string encode(const Settings& s) {
   // Each member's text at its position, then joined in that order.
   std::string members[kSettingsCount];
 #define ORVANTA_WRITE(pos, name, type, def, fallback) \
-  members[pos - 1] = "\"" #name "\": ";               \
-  write_value(members[pos - 1], group.name);
+  members[(pos)-1] = "\"" #name "\": ";               \
+  write_value(members[(pos)-1], group.name);
 #define ORVANTA_WRITE_GROUP(member, Type, ROWS) \
   {                                             \
     const Type& group = s.member;               \
@@ -262,13 +262,13 @@ void decode(std::string_view text, Settings& s, std::vector<std::string>& ignore
     if (read_value(*it, value, why) && within_limits(#name, value, why)) \
       group.name = std::move(value);                                     \
     else                                                                 \
-      refused[pos - 1] = "Ignoring setting " #name ": " + why;           \
-  } else if (fallback == Default) {                                      \
+      refused[(pos)-1] = "Ignoring setting " #name ": " + why;           \
+  } else if ((fallback) == Default) {                                    \
     group.name = fallback_group.name;                                    \
   }
 #define ORVANTA_READ_GROUP(member, Type, ROWS)    \
   {                                               \
-    Type& group = s.member;                       \
+    auto& group = s.member;                       \
     const Type& fallback_group = defaults.member; \
     ROWS(ORVANTA_READ)                            \
   }

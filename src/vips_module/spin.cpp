@@ -111,7 +111,8 @@ Rgba spin_frame(const Rgba& src, double degrees, int width, int height) {
     }
   }
 
-  const auto [c, s] = cos_sin(degrees);
+  const std::array<double, 2> turn = cos_sin(degrees);
+  const double c = turn[0], s = turn[1];
   const double half_w = sw / 2.0, half_h = sh / 2.0;
   const int64_t turned_w = enlarged_side(std::fabs(half_w * c) + std::fabs(half_h * s), half_w);
   const int64_t turned_h = enlarged_side(std::fabs(half_w * s) + std::fabs(half_h * c), half_h);
@@ -137,8 +138,8 @@ Rgba spin_frame(const Rgba& src, double degrees, int width, int height) {
     // (anticlockwise on screen, y pointing down) gives the source point;
     // -0.5 makes it a pixel index, +kBorder an index into `padded`.
     for (int y = 0; y < height; ++y) {
-      const double dy = y + 0.5 + top - turned_h / 2.0;
-      const double dx0 = 0.5 + left - turned_w / 2.0;
+      const double dy = y + 0.5 + static_cast<double>(top) - static_cast<double>(turned_h) / 2.0;
+      const double dx0 = 0.5 + static_cast<double>(left) - static_cast<double>(turned_w) / 2.0;
       double sx = c * dx0 + s * dy + half_w - 0.5 + kBorder;
       double sy = -s * dx0 + c * dy + half_h - 0.5 + kBorder;
       uint8_t* q = frame.pixels.data() + static_cast<size_t>(y) * width * 4;

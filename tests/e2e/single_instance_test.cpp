@@ -50,7 +50,8 @@ void burst(int count) {
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   for (int i = 0; i < count; ++i) {
     int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    // Non-blocking: under way or done, either will do.
+    (void)connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
     if (i % 2) send(s, "x", 1, MSG_NOSIGNAL);
     close(s);
   }
@@ -102,7 +103,7 @@ std::vector<int> silent_clients(int count, std::chrono::milliseconds budget) {
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   for (int i = 0; i < count; ++i) {
     int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    (void)connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);  // non-blocking, as above
     clients.push_back(s);
     pollfd p{s, POLLOUT, 0};
     const auto left =
@@ -153,7 +154,7 @@ TEST(SecondStart, BringsTheRunningStripForwardAndEndsAtOnce) {
 TEST(SecondStart, StillWorksAfterHostileClients) {
   RunningTicker first;
   poke("\xff\xfe garbage \x01\x02");
-  poke(std::string(10 * 1024, 'A'));
+  poke(std::string(size_t{10} * 1024, 'A'));
   poke("activate_window");
   poke("", true);
   poke("ACTIVATE", true);

@@ -7,7 +7,7 @@
 namespace orv::test {
 
 std::string halves_picture(const TempDir& dir, const std::string& name, int w, int h) {
-  const std::string path = (dir / name).string();
+  std::string path = (dir / name).string();
   RunResult r =
       run({"convert", "-size", std::to_string(w) + "x" + std::to_string(h), "xc:#ff0000", "-fill", "#0000ff", "-draw",
            "rectangle " + std::to_string(w / 2) + ",0 " + std::to_string(w - 1) + "," + std::to_string(h - 1), path});
@@ -16,7 +16,7 @@ std::string halves_picture(const TempDir& dir, const std::string& name, int w, i
 }
 
 std::string plain_picture(const TempDir& dir, const std::string& name, int w, int h, const std::string& colour) {
-  const std::string path = (dir / name).string();
+  std::string path = (dir / name).string();
   RunResult r = run({"convert", "-size", std::to_string(w) + "x" + std::to_string(h), "xc:" + colour, path});
   EXPECT_EQ(r.status, 0) << r.err;
   return path;

@@ -114,11 +114,10 @@ TEST_F(Compositor, TheCapturedBackgroundIsTheDesktopBlurredTintedAndEnhanced) {
   TextTicker& t = start(R"({"gaussian_blur_enabled": true, "bg_color": "#ff0000"})");
   ASSERT_TRUE(t.effects().blur_background_id());
   // Far from the black margin the blur changes nothing; then white at alpha 8,
-  // the background colour at alpha 5, colour enhanced by 1.3 and by 1.2.
-  auto over = [](int c, int layer, int a) { return c + (layer - c) * a / 255.0; };
-  images::Rgb8 c{static_cast<int>(std::lround(over(over(0x20, 255, 8), 255, 5))),
-                 static_cast<int>(std::lround(over(over(0x40, 255, 8), 0, 5))),
-                 static_cast<int>(std::lround(over(over(0x60, 255, 8), 0, 5)))};
+  // the background colour at alpha 5, each layer rounded to 8 bits, colour
+  // enhanced by 1.3 and by 1.2.
+  auto over = [](int c, int layer, int a) { return static_cast<int>(std::lround(c + (layer - c) * a / 255.0)); };
+  images::Rgb8 c{over(over(0x20, 255, 8), 255, 5), over(over(0x40, 255, 8), 0, 5), over(over(0x60, 255, 8), 0, 5)};
   c = effects::enhance_colour(effects::enhance_colour(c, 1.3), 1.2);
   const int mid = t.strip().height() / 2;
   Pixel centre = photo_pixel(*t.effects().blur_background_id(), screen_width() / 2, mid);

@@ -80,7 +80,7 @@ inline std::string black_png(const TempDir& dir, const std::string& name, uint32
   const std::string ihdr = be32(w) + be32(h) + std::string("\x08\x00\x00\x00\x00", 5);
   const std::string png =
       std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", zlib) + chunk("IEND", "");
-  const std::string path = (dir / name).string();
+  std::string path = (dir / name).string();
   write_file(path, png);
   return path;
 }

@@ -75,7 +75,8 @@ TEST_F(Placement, HeightIsTheStripsAndWidthIsTruncated) {
     ASSERT_TRUE(l.photo());
     EXPECT_EQ(l.photo()->height(), c.H);
     EXPECT_EQ(l.photo()->width(), logo::scaled_width(c.w, c.h, c.H));
-    EXPECT_EQ(coords(*l.logo_id()), (std::vector<double>{5, double(c.H / 2)}));
+    const int middle_row = c.H / 2;
+    EXPECT_EQ(coords(*l.logo_id()), (std::vector<double>{5, double(middle_row)}));
     EXPECT_EQ(coords(*l.logo_clip_rect()), (std::vector<double>{-15, 0, l.photo()->width() + 25.0, double(c.H)}));
     restart();
   }

@@ -279,7 +279,7 @@ TEST_F(TextSourceTest, AFiftyMegabyteFileLoadsWhole) {
   TextTicker& t = make_ticker();
   const fs::path file = dir / "big.txt";
   const std::string line = "Line of a large Windows text file, numbered and long enough.\r\n";
-  const size_t lines = 50u * 1024 * 1024 / line.size() + 1;
+  const size_t lines = size_t{50} * 1024 * 1024 / line.size() + 1;
   {
     std::ofstream out(file, std::ios::binary);
     for (size_t i = 0; i < lines; ++i) out << line;

@@ -16,9 +16,10 @@ std::vector<int64_t> fight(int64_t answer_ms, int seconds) {
   RaisePacer pacer;
   std::vector<int64_t> raises;
   int64_t covered = 0;
-  while (covered < seconds * 1000) {
+  const int64_t end = int64_t{seconds} * 1000;
+  while (covered < end) {
     const int64_t at = pacer.raise_at(covered);
-    if (at >= seconds * 1000) break;
+    if (at >= end) break;
     pacer.raised(at);
     raises.push_back(at);
     covered = at + answer_ms;

@@ -315,7 +315,7 @@ TEST(QueueFileOnDisk, AFolderWithANonAsciiNameWorks) {
   Console console;
   read_queue_file(path, {kScreen, {}});
   EXPECT_EQ(console.lines(), "Error reading content queue: " + utf8_of(path) +
-                                ": item at index 0: expected an object, got an integer\n");
+                                 ": item at index 0: expected an object, got an integer\n");
 }
 
 }  // namespace

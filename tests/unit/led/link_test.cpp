@@ -147,7 +147,7 @@ TEST_P(PromptStop, EndsTheWorkerWithin600ms) {
       break;
     case Hang::serial_stuck:
       link->connect(serial(pty.device()), console.fn());
-      link->send(std::string(256 * 1024, 'x'), serial(pty.device()));
+      link->send(std::string(size_t{256} * 1024, 'x'), serial(pty.device()));
       break;
   }
   ASSERT_FALSE(link->wait_idle(300ms)) << "the display should hold the delivery";

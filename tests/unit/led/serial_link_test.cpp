@@ -169,7 +169,7 @@ TEST_F(SerialLink, DisconnectDuringABlockedWriteClosesThePort) {
   Pty stuck;  // nobody reads the master: the driver's buffer fills
   LedLink link;
   link.connect(serial(stuck.device()), console.fn());
-  link.send(std::string(256 * 1024, 'x'), serial(stuck.device()));
+  link.send(std::string(size_t{256} * 1024, 'x'), serial(stuck.device()));
   ASSERT_FALSE(link.wait_idle(200ms)) << "the write should be blocked";
 
   link.disconnect();

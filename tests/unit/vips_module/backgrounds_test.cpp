@@ -221,7 +221,7 @@ TEST(NoiseBackground, BlurSmoothsTheBlocks) {
     for (int y = 0; y < img.height; ++y) {
       for (int x = 1; x < img.width; ++x) {
         const int step = pixel(img, x, y).r - pixel(img, x - 1, y).r;
-        sum += step * step;
+        sum += long{step} * step;
       }
     }
     return sum;
@@ -248,7 +248,7 @@ TEST_P(NoiseBlur, IsTheWindowOfTheWholeBlurredNoise) {
   auto frost = [](int v) { return static_cast<int>(std::lround(v * (225.0 / 255) + 30)); };
   for (int y = 0; y < 30; ++y) {
     for (int x = 0; x < 200; ++x) {
-      const uint8_t* p = whole_px + ((y + 50) * 300 + x + 50) * 3;
+      const uint8_t* p = whole_px + ptrdiff_t{(y + 50) * 300 + x + 50} * 3;
       ASSERT_EQ(pixel(out, x, y), (Pixel{frost(p[0]), frost(p[1]), frost(p[2]), 255})) << x << ", " << y;
     }
   }

@@ -11,6 +11,9 @@
 namespace orv::effects {
 namespace {
 
+// Index of the first byte of pixel (x, y) in an RGB picture `width` wide.
+size_t at(int x, int y, int width) { return (static_cast<size_t>(y) * width + x) * 3; }
+
 // The boxes' variances, (w^2 - 1) / 12 each, add up to sigma^2 within what
 // odd widths allow.
 TEST(BoxBlur, TheBoxesHaveTheGaussiansVariance) {
@@ -68,9 +71,9 @@ TEST(BoxBlur, BlackRowsAndEdgesBehaveAsTheRestOfThePicture) {
   Rgb pic;
   pic.width = 50;
   pic.height = 40;
-  pic.pixels.assign(50 * 40 * 3, 0);
+  pic.pixels.assign(size_t{50} * 40 * 3, 0);
   for (int y = 15; y < 25; ++y)
-    for (int x = 0; x < 50; ++x) pic.pixels[(y * 50 + x) * 3] = static_cast<uint8_t>(x * 5);
+    for (int x = 0; x < 50; ++x) pic.pixels[at(x, y, 50)] = static_cast<uint8_t>(x * 5);
   Rgb blurred = pic;
   box_gaussian_blur(blurred, 3);
   // Separable and symmetric: blurring the transposed picture gives the
@@ -81,14 +84,14 @@ TEST(BoxBlur, BlackRowsAndEdgesBehaveAsTheRestOfThePicture) {
   t.pixels.resize(pic.pixels.size());
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 50; ++x)
-      for (int c = 0; c < 3; ++c) t.pixels[(x * 40 + y) * 3 + c] = pic.pixels[(y * 50 + x) * 3 + c];
+      for (int c = 0; c < 3; ++c) t.pixels[at(y, x, 40) + c] = pic.pixels[at(x, y, 50) + c];
   box_gaussian_blur(t, 3);
   int worst = 0;
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 50; ++x)
-      worst = std::max(worst, std::abs(blurred.pixels[(y * 50 + x) * 3] - t.pixels[(x * 40 + y) * 3]));
-  EXPECT_LE(worst, 1);                               // rounding order differs between the two
-  EXPECT_GT(blurred.pixels[(10 * 50 + 25) * 3], 0);  // the light reached the black rows
+      worst = std::max(worst, std::abs(blurred.pixels[at(x, y, 50)] - t.pixels[at(y, x, 40)]));
+  EXPECT_LE(worst, 1);                           // rounding order differs between the two
+  EXPECT_GT(blurred.pixels[at(25, 10, 50)], 0);  // the light reached the black rows
 }
 
 }  // namespace

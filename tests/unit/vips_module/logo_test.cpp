@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "images/engine.hpp"
@@ -39,14 +40,14 @@ class LogoFiles : public ::testing::Test {
     return (dir_ / name).string();
   }
   std::string saved(const std::string& name, const vips::VImage& img, const char* options = "") {
-    const std::string path = (dir_ / name).string();
+    std::string path = (dir_ / name).string();
     img.write_to_file((path + options).c_str());
     return path;
   }
   // ImageMagick's convert, writing `format_prefix` + the path ("PNG8:" forces a palette).
   std::string converted(const std::string& name, const std::string& convert_args,
                         const std::string& format_prefix = "") {
-    const std::string path = (dir_ / name).string();
+    std::string path = (dir_ / name).string();
     run("convert " + convert_args + " '" + format_prefix + path + "'");
     return path;
   }
@@ -170,7 +171,7 @@ TEST_P(PixelLayout, BecomesEightBitRgba) {
 // 40 x 20, every pixel `values` (one per band).
 vips::VImage flat(VipsBandFormat format, std::vector<double> values) {
   use_vips();
-  return vips::VImage::black(40, 20).cast(format).new_from_image(values);
+  return vips::VImage::black(40, 20).cast(format).new_from_image(std::move(values));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -286,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"directory", [](LogoFiles& f) { return f.dir().path().string(); }, "is not a regular file"},
         {"fifo_without_writer",  // opening it for reading must not wait for a writer
          [](LogoFiles& f) {
-           const std::string path = (f.dir() / "pipe.png").string();
+           std::string path = (f.dir() / "pipe.png").string();
            EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
            return path;
          },

@@ -40,7 +40,7 @@ std::string icon_bitmap(const Rgba& img) {
       s += static_cast<char>(p[3]);
     }
   }
-  const size_t mask_row = ((img.width + 31) / 32) * 4;
+  const size_t mask_row = static_cast<size_t>((img.width + 31) / 32) * 4;
   s.append(mask_row * img.height, '\0');
   return s;
 }

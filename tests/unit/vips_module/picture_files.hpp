@@ -66,7 +66,8 @@ inline Rgb rgb_painted(int w, int h, const std::function<Pixel(int, int)>& f) {
   img.height = h;
   img.pixels.reserve(static_cast<size_t>(w) * h * 3);
   for (size_t i = 0; i < rgba.pixels.size(); i += 4) {
-    img.pixels.insert(img.pixels.end(), rgba.pixels.begin() + i, rgba.pixels.begin() + i + 3);
+    const auto pixel = rgba.pixels.begin() + static_cast<ptrdiff_t>(i);
+    img.pixels.insert(img.pixels.end(), pixel, pixel + 3);
   }
   return img;
 }

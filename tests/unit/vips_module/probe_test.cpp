@@ -40,7 +40,7 @@ std::string jpeg_with_frame(uint8_t sof, uint16_t width, uint16_t height, int co
   s += static_cast<char>(width >> 8);
   s += static_cast<char>(width & 0xFF);
   s += static_cast<char>(components);
-  s += std::string(3 * components, '\x11');
+  s += std::string(static_cast<size_t>(3 * components), '\x11');
   return s;
 }
 
