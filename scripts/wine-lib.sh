@@ -15,6 +15,14 @@ start_wine() {
   # server print all its objects.
   wineserver -p >"$WINEPREFIX/wineserver.log" 2>&1
   wineboot -i >/dev/null 2>&1 || { echo "wineboot failed" >&2; return 1; }
+  # Windows has no window manager: it activates and focuses windows itself.
+  # Wine does so only for the windows it leaves unmanaged, and hands a window
+  # to the X window manager once it is activated and then moved or restyled
+  # (a strip made see-through is both). The test display has no window
+  # manager, so such a window would never get the keyboard again. Unmanaged,
+  # Wine keeps the focus as Windows does.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 ||
+    { echo "could not leave windows unmanaged in the Wine prefix" >&2; return 1; }
 }
 
 stop_wine() {

@@ -150,6 +150,12 @@ unsigned long focused_toplevel() {
   return w;
 }
 
+void focus_root() {
+  ensure_display();
+  Connection c;
+  if (c.display) XSetInputFocus(c.display, DefaultRootWindow(c.display), RevertToPointerRoot, CurrentTime);
+}
+
 unsigned long toplevel_of(unsigned long window) {
   ensure_display();
   Connection c;

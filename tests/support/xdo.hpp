@@ -31,6 +31,9 @@ std::optional<WindowInfo> wait_for_window(const std::string& name, int timeout_m
 // The top-level window (a child of the root) that holds the X keyboard focus;
 // 0 when the focus is None, PointerRoot or the root itself.
 unsigned long focused_toplevel();
+// Puts the keyboard focus on the root window, where it goes when the window
+// that held it closes.
+void focus_root();
 // The child of the root that holds `window` (0 when there is none).
 unsigned long toplevel_of(unsigned long window);
 // The X property _NET_WM_WINDOW_OPACITY of a window, as a fraction.

@@ -110,8 +110,7 @@ class Running {
   std::optional<int> escape() {
     click(strip.x + 700, strip.y + strip.height / 2);
     // The focus comes once the click has been handled, late when the program
-    // is still busy with its start (the blur's first picture): Escape again
-    // until it ends.
+    // is still busy with its start: Escape again until it ends.
     std::optional<int> status;
     wait_until(
         [&] {
@@ -131,6 +130,9 @@ class WineSmoke : public ::testing::Test {
   void SetUp() override {
     if (env("ORVANTA_WINDOWS_DIR").empty() || env("WINEPREFIX").empty()) GTEST_SKIP() << "not a Windows test run";
     ensure_display();
+    // The keyboard focus as an earlier program leaves it, not the fresh
+    // display's (which follows the pointer, into any window under it).
+    focus_root();
   }
 };
 
@@ -324,9 +326,18 @@ TEST_F(WineSmoke, BlurShowsTheWindowUnderTheStrip) {
       },
       10s))
       << "strip pixel " << Screenshot().at(1200, 30);
-  // Not ended by Escape here, as the other cases are: under Wine on Xvfb a
-  // blurred strip often does not get the key after the click (the cause is
-  // not found yet), and the run would fail on that rather than on the blur.
+  EXPECT_EQ(r.escape(), 0);
+}
+
+// A see-through strip is a layered window, which Wine hands to a window
+// manager unless the prefix says otherwise (scripts/wine-lib.sh): Escape
+// after a click still ends it.
+TEST_F(WineSmoke, SeeThroughStripTakesEscape) {
+  WineApp app;
+  app.write_settings(settings_with({{"transparency_enabled", "true"}}));
+  Running r(app);
+  EXPECT_EQ(r.escape(), 0) << r.proc->out();
+  EXPECT_NE(app.read_settings().find("\"transparency_enabled\": true"), std::string::npos);
 }
 
 }  // namespace
