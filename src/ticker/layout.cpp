@@ -18,13 +18,15 @@ void TextTicker::place_text(double x, double y) {
   tk.call({canvas, "coords", text_shadow_id_, x + s, y + s});
 }
 
-int TextTicker::resize_strip(int height) {
+void TextTicker::resize_strip(int height) {
   std::vector<tk::Obj> coords = tk.call({canvas, "coords", text_id_}).elements();
   ticker_height_ = height;
   const int W = tk.screen_width();
   const int window_y = tk.call({"winfo", "y", root}).as_int();
+  // An expanded window stays expanded: the same proportion of the new height.
+  const int window_height = is_expanded_ ? layout::expanded_height(ticker_height_) : ticker_height_;
   tk.call({"wm", "geometry", root,
-           std::to_string(W) + "x" + std::to_string(ticker_height_) + "+" + std::to_string(tk.screen_x()) + "+" +
+           std::to_string(W) + "x" + std::to_string(window_height) + "+" + std::to_string(tk.screen_x()) + "+" +
                std::to_string(window_y)});
   tk.call({canvas, "configure", "-height", ticker_height_});
 
@@ -34,26 +36,19 @@ int TextTicker::resize_strip(int height) {
   } else {
     place_text(coords.size() >= 2 ? coords[0].as_double() : 800, half);
   }
-  return window_y;
 }
 
 void TextTicker::adjust_ticker_height() {
   const int new_height = calculate_ticker_height();
   if (std::abs(new_height - ticker_height_) <= layout::kHeightTolerance || dynamic_height_active_) return;
   user_selected_height_ = new_height;
-  const int window_y = resize_strip(new_height);
+  resize_strip(new_height);
 
   const OptString& logo_path = settings_.logo.logo_path;
   if (logo_path && !logo_path->empty()) {
     logo_.load_logo_image(*logo_path);
     if (logo_.logo_clip_rect()) tk.try_call({canvas, "raise", *logo_.logo_clip_rect(), text_id_});
     if (logo_.logo_id()) tk.try_call({canvas, "raise", *logo_.logo_id()});
-  }
-
-  if (is_expanded_) {
-    tk.call({"wm", "geometry", root,
-             std::to_string(tk.screen_width()) + "x" + std::to_string(layout::expanded_height(ticker_height_)) + "+" +
-                 std::to_string(tk.screen_x()) + "+" + std::to_string(window_y)});
   }
 }
 

@@ -37,9 +37,10 @@ class Strip {
   virtual int user_selected_height() const = 0;
   // Content taller than the text enlarges the strip for a while: to `height`,
   // when that is above height(). Window and canvas take the new height at the
-  // window's present place, the text and shadow are re-placed for it, and a
-  // font change leaves the height alone until revert_to_normal_height, which
-  // returns to user_selected_height in the same way.
+  // window's present place (an expanded window the expanded proportion of
+  // it), the text and shadow are re-placed for it, and a font change leaves
+  // the height alone until revert_to_normal_height, which returns to
+  // user_selected_height in the same way.
   virtual bool dynamic_height_active() const = 0;
   virtual void enlarge_for_content(int height) = 0;
   virtual void revert_to_normal_height() = 0;

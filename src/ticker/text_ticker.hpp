@@ -144,9 +144,10 @@ class TextTicker : private Strip, private MenuCommands {
 
   void build_canvas();
   void bind_events();
-  // Window and canvas at `height`, at x 0 and the window's present y (which
-  // it returns), and the text re-placed for the new height.
-  int resize_strip(int height);
+  // Canvas at `height` and the window at that (expanded: its expanded
+  // height), at x 0 and the window's present y, and the text re-placed for
+  // the new height.
+  void resize_strip(int height);
   // After a change in the stacking of the screen's windows: raise the strip
   // again when a foreign window covers it, paced by raise_pacer_.
   void keep_on_top();
