@@ -1,7 +1,10 @@
 #include "content/content_queue.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <system_error>
 
 #include "content/rtf.hpp"
@@ -305,13 +308,17 @@ void ContentQueue::render_rich_content(const ContentItem& item) {
           // The marker's icon fails silently.
         }
       }
-      keep(tk.call({s_.canvas, "create", "text", x, y, "-text", item.text, "-font",
-                    tk::Obj::list({item.font_family.value_or(look.font_family), fs, "bold"}), "-fill", color, "-anchor",
-                    a.anchor})
+      keep(tk.call({s_.canvas, "create", "text", x, y, "-text", item.text, "-font", marker_font(item), "-fill", color,
+                    "-anchor", a.anchor})
                .as_int());
       break;
     }
   }
+}
+
+tk::Obj ContentQueue::marker_font(const ContentItem& item) const {
+  return tk::Obj::list(
+      {item.font_family.value_or(look_.font_family), item.font_size.value_or(look_.font_size), "bold"});
 }
 
 ContentMeasures ContentQueue::measures() {
@@ -327,6 +334,16 @@ ContentMeasures ContentQueue::measures() {
   m.rtf_line_count = [](const std::string& path) -> size_t {
     std::optional<RtfText> rtf = parse_rtf_file(path_from_utf8(path));
     return rtf ? rtf->lines.size() : 0;
+  };
+  // The font the marker is drawn in: lines of its line space each.
+  m.marker_text_height = [this](const ContentItem& item) -> std::optional<int> {
+    try {
+      const int64_t lines = std::count(item.text.begin(), item.text.end(), '\n') + 1;
+      const int64_t line = s_.tk.call({"font", "metrics", marker_font(item), "-linespace"}).as_int();
+      return static_cast<int>(std::min<int64_t>(lines * line, std::numeric_limits<int>::max()));
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
   };
   return m;
 }

@@ -126,6 +126,8 @@ class ContentQueue {
   // How a picture item's picture is sized on a strip `screen_width` wide.
   static images::PictureFit fit_of(const ContentItem& item, int screen_width);
   ContentMeasures measures();
+  // A marker's text font: its own family and size (absent: the ticker's), bold.
+  tk::Obj marker_font(const ContentItem& item) const;
 
   Strip& s_;
   Questions& questions_;

@@ -33,11 +33,20 @@ int64_t picture_height(const ContentItem& item, ScreenSize screen, int default_m
   return std::min(floor_div(max_width * height, width), max_height) + kMargin;
 }
 
+// A text with an icon shows in the ticker's font, on one line; a marker in
+// its own size, with a line of font size + kLineGap for each line after the
+// first.
 int64_t text_height(const ContentItem& item, int font_size, const ContentMeasures& measures) {
-  if (item.icon_path && measures.icon_height) {
-    if (auto h = measures.icon_height(*item.icon_path)) return int64_t{*h} + font_size + kIconMargin;
+  int64_t extra_lines = 0;
+  if (item.type == ContentKind::Marker) {
+    font_size = item.font_size.value_or(font_size);
+    extra_lines = static_cast<int64_t>(std::count(item.text.begin(), item.text.end(), '\n'));
   }
-  return int64_t{font_size} + kMargin;
+  const int64_t text = int64_t{font_size} + extra_lines * (int64_t{font_size} + kLineGap);
+  if (item.icon_path && measures.icon_height) {
+    if (auto h = measures.icon_height(*item.icon_path)) return int64_t{*h} + text + kIconMargin;
+  }
+  return text + kMargin;
 }
 
 int64_t report_height(const ContentItem& item, ScreenSize screen, int font_size, const ContentMeasures& measures) {
@@ -63,8 +72,14 @@ int calculate_content_size(const ContentItem& item, ScreenSize screen, int user_
   switch (item.type) {
     case ContentKind::Image: size = picture_height(item, screen, kImageMaxHeight); break;
     case ContentKind::Report: size = report_height(item, screen, font_size, measures); break;
-    case ContentKind::TextWithIcon:
-    case ContentKind::Marker: size = text_height(item, font_size, measures); break;
+    case ContentKind::TextWithIcon: size = text_height(item, font_size, measures); break;
+    case ContentKind::Marker: {
+      size = text_height(item, font_size, measures);
+      if (measures.marker_text_height) {
+        if (auto drawn = measures.marker_text_height(item)) size = std::max<int64_t>(size, *drawn);
+      }
+      break;
+    }
   }
   size = std::max<int64_t>(size, user_selected_height);
   return static_cast<int>(std::min<int64_t>(size, std::numeric_limits<int>::max()));

@@ -21,6 +21,9 @@ struct ContentMeasures {
   std::function<std::optional<int>(const std::string& path)> icon_height;
   // The number of lines of an RTF report's text; 0 when it gives no text.
   std::function<size_t(const std::string& path)> rtf_line_count;
+  // The height of a marker's text as drawn (all its lines, in its own bold
+  // font); no value when it is not known.
+  std::function<std::optional<int>(const ContentItem& marker)> marker_text_height;
 };
 
 // calculate_content_size: the strip's height for the item, never below
@@ -33,8 +36,12 @@ struct ContentMeasures {
 // - "image" report: the same, with a max_height of 300 when absent.
 // - "rtf" report: lines * (font_size + 10) + 40; 400 without text.
 // - "pdf" report: 400.
-// - "text_with_icon", "marker": the icon's height + font_size + 60 when the
-//   icon opens, else font_size + 40.
+// - "text_with_icon", "marker": the icon's height + the text's height + 60
+//   when the icon opens, else the text's height + 40. The text's height is
+//   font_size for a text with an icon (it shows in the ticker's font); for a
+//   marker, the item's own font size (absent: font_size) for its first line
+//   and that + 10 for each further one; and a marker's strip is never lower
+//   than its drawn text, where that is known.
 // Worked out in 64 bits; a result beyond int's range is cut to INT_MAX.
 int calculate_content_size(const ContentItem& item, ScreenSize screen, int user_selected_height, int font_size,
                            const ContentMeasures& measures);

@@ -36,10 +36,11 @@ ContentItem report(ReportFormat format, const std::string& path) {
   item.path = path;
   return item;
 }
-ContentItem text(ContentKind kind, std::optional<std::string> icon, std::optional<int> own_font_size = {}) {
+ContentItem text(ContentKind kind, std::optional<std::string> icon, std::optional<int> own_font_size = {},
+                 std::string words = "Breaking news") {
   ContentItem item;
   item.type = kind;
-  item.text = "Breaking news";
+  item.text = std::move(words);
   item.icon_path = std::move(icon);
   item.font_size = own_font_size;
   return item;
@@ -80,7 +81,8 @@ const SizeCase kCases[] = {
     {"RtfReportInPixelSizes", report(ReportFormat::Rtf, "three.rtf"), 60, -20},  // 3 * -10 + 40
     {"PdfReport", report(ReportFormat::Pdf, "doc.pdf"), 400},
 
-    // Texts and markers: the icon's height + font size + 60, or font size + 40.
+    // Texts and markers: the icon's height + the text's height + 60, or the
+    // text's height + 40; a marker's text in its own size, line by line.
     {"TextWithIcon", text(ContentKind::TextWithIcon, "icon32.png"), 32 + 24 + 60},
     {"TextWithAnIconThatDoesNotOpen", text(ContentKind::TextWithIcon, "missing.png"), 64},
     {"TextWithoutIcon", text(ContentKind::TextWithIcon, std::nullopt), 64},
@@ -88,6 +90,17 @@ const SizeCase kCases[] = {
     {"SmallTextRaisedToTheUserHeight", text(ContentKind::TextWithIcon, std::nullopt), 60, 12},
     {"MarkerWithATallIcon", text(ContentKind::Marker, "tall.png"), 500 + 24 + 60},
     {"MarkerWithoutIcon", text(ContentKind::Marker, std::nullopt), 64},
+    {"MarkerCountsItsOwnFont", text(ContentKind::Marker, std::nullopt, 72), 112},
+    {"MarkerWithAnIconInItsOwnFont", text(ContentKind::Marker, "icon32.png", 48), 32 + 48 + 60},
+    {"SmallMarkerRaisedToTheUserHeight", text(ContentKind::Marker, std::nullopt, 8), 60},
+    {"MarkerOfThreeLines", text(ContentKind::Marker, std::nullopt, 30, "A\nB\nC"), 30 + 2 * 40 + 40},
+    {"MarkerOfThreeLinesWithAnIcon", text(ContentKind::Marker, "icon32.png", 30, "A\nB\nC"), 32 + 110 + 60},
+    {"MultiLineTextWithIconStaysOneLine", text(ContentKind::TextWithIcon, std::nullopt, 30, "A\nB"), 64},
+    {"HugeMarkerCutToIntRange", text(ContentKind::Marker, std::nullopt, INT_MAX, "A\nB"), INT_MAX},
+    // ...and never below the marker's text as drawn.
+    {"MarkerNeverBelowItsDrawnText", text(ContentKind::Marker, std::nullopt, 24, "drawn 150"), 150},
+    {"MarkerDrawnSmallerKeepsTheRule", text(ContentKind::Marker, std::nullopt, 24, "drawn 30"), 64},
+    {"TextWithIconIgnoresTheDrawnMarkerHeight", text(ContentKind::TextWithIcon, std::nullopt, 24, "drawn 150"), 64},
 };
 
 class ContentSize : public testing::TestWithParam<SizeCase> {};
@@ -101,6 +114,11 @@ TEST_P(ContentSize, FollowsTheSizeRule) {
     return it == icons.end() ? std::nullopt : std::optional<int>(it->second);
   };
   measures.rtf_line_count = [&](const std::string& path) { return rtf.at(path); };
+  const std::map<std::string, int> drawn{{"drawn 150", 150}, {"drawn 30", 30}};
+  measures.marker_text_height = [&](const ContentItem& item) -> std::optional<int> {
+    auto it = drawn.find(item.text);
+    return it == drawn.end() ? std::nullopt : std::optional<int>(it->second);
+  };
   const SizeCase& c = GetParam();
   EXPECT_EQ(calculate_content_size(c.item, c.screen, c.user_height, c.font_size, measures), c.expected);
 }
