@@ -368,6 +368,18 @@ void ContentQueue::set_queue(std::vector<ContentItem> items) {
 QueueReadContext ContentQueue::read_context() {
   QueueReadContext context;
   context.screen = screen();
+  // A marker is drawn in its own colour: one Tk does not know would fail
+  // every round, so the item is refused here, once. (A text with an icon
+  // shows in the ticker's colour, and Tk takes any font family.)
+  context.refuse = [this](const ContentItem& item) -> std::optional<std::string> {
+    if (item.type != ContentKind::Marker || !item.text_color) return std::nullopt;
+    try {
+      s_.tk.call({"winfo", "rgb", s_.root, *item.text_color});
+    } catch (const std::exception& e) {
+      return std::string("text_color: ") + e.what();
+    }
+    return std::nullopt;
+  };
   return context;
 }
 

@@ -85,8 +85,9 @@ class ContentQueue {
   // Writes the queue (atomically) and records the written file's time. A
   // failure is one console line; the queue in memory stays.
   void save_queue_file();
-  // What the reader knows: the screen's size. Pictures that lack their
-  // sizes are measured at their first show, not here.
+  // What the reader knows: the screen's size, and the colours Tk knows (a
+  // marker in another is refused). Pictures that lack their sizes are
+  // measured at their first show, not here.
   QueueReadContext read_context();
 
   // --- the menu's changes: each writes the file ---

@@ -156,6 +156,9 @@ ContentItem read_item(const json& j, const QueueReadContext& context) {
       break;
     }
   }
+  if (context.refuse) {
+    if (std::optional<std::string> why = context.refuse(item)) throw BadItem{*why};
+  }
   return item;
 }
 

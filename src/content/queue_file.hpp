@@ -15,9 +15,9 @@
 // Reading is lenient per item and strict per file: an item that is not an
 // object, has an unknown type, lacks a member its kind needs ("text" for
 // text_with_icon and marker, "path" for image and report, "format" for a
-// report) or holds a member of the wrong type or range is skipped, and the
-// others are kept. Members a kind does not use, and unknown members, are
-// ignored; null counts as absent.
+// report), holds a member of the wrong type or range, or is refused by the
+// reader's context is skipped, and the others are kept. Members a kind does
+// not use, and unknown members, are ignored; null counts as absent.
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -50,6 +50,10 @@ struct QueueReadContext {
   // when it cannot be measured (the sizes then stay absent). May be empty;
   // must not throw. The integration reads the file's header here.
   std::function<std::optional<ImageSize>(const std::string& path)> measure_image;
+  // Why a decoded item could not be drawn (a colour the display does not
+  // know), said and skipped like any bad item; no value when it can. May be
+  // empty; must not throw. The integration asks Tk here.
+  std::function<std::optional<std::string>(const ContentItem& item)> refuse;
 };
 
 struct ItemProblem {
