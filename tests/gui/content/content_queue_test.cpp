@@ -319,7 +319,7 @@ TEST_F(Content, TheNextPictureIsDecodedAheadWhileAnItemShows) {
 }
 
 TEST_F(Content, EnlargesOnlyAboveThePresentHeight) {
-  TextTicker& t = make(R"(, "font_size": 72)");  // 113 high; a marker asks for 112
+  TextTicker& t = make(R"(, "font_size": 72)");  // 113 high; the marker (24) asks for 64
   q().set_queue({marker("M")});
   tick();
   EXPECT_EQ(t.strip().height(), 113);
@@ -337,6 +337,85 @@ TEST_F(Content, EnlargesOnlyAboveThePresentHeight) {
   EXPECT_EQ(t.strip().height(), 340);
   EXPECT_EQ(t.strip().user_selected_height(), 113);
 }
+
+// A marker in a font of its own, larger than the strip's: the strip grows
+// until its whole text, every line, lies inside it.
+struct BigMarkerCase {
+  const char* name;
+  const char* text;
+  int font_size;
+};
+
+class BigMarker : public Content, public ::testing::WithParamInterface<BigMarkerCase> {};
+
+TEST_P(BigMarker, GrowsTheStripAroundItsWholeText) {
+  const BigMarkerCase& c = GetParam();
+  TextTicker& t = make(R"(, "text_content": "T", "text_direction": "right")");
+  ContentItem m = marker(c.text);
+  m.font_size = c.font_size;
+  q().set_queue({m});
+  tick();
+  ASSERT_EQ(ids().size(), 2u);
+  std::vector<int> box;
+  for (const tk::Obj& v : tk->call({t.strip().canvas, "bbox", ids()[1]}).elements()) box.push_back(v.as_int());
+  ASSERT_EQ(box.size(), 4u);
+  EXPECT_GE(box[1], 0) << "cut at the top";
+  EXPECT_LE(box[3], t.strip().height()) << "cut at the bottom";
+  EXPECT_EQ(cget(t.strip().canvas, "-height"), std::to_string(t.strip().height()));
+  EXPECT_TRUE(pump_until([&] { return window_height() == t.strip().height(); })) << window_height();
+}
+
+INSTANTIATE_TEST_SUITE_P(Markers, BigMarker,
+                         ::testing::Values(BigMarkerCase{"OneLineOf72Points", "Hg BIG", 72},
+                                           BigMarkerCase{"ThreeLinesOf30Points", "Hg\nTWO\nLINES", 30},
+                                           BigMarkerCase{"OneLineOf150Pixels", "Hg", -150}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The double-click's expansion across an item that enlarges the strip: the
+// window is the strip's height, or 1.5 times it (rounded down) while the
+// user has it expanded, before the item, while it shows and after it; and
+// the next double-click toggles from there.
+struct ExpandCase {
+  const char* name;
+  bool expanded_before;  // double-clicked before the item starts
+  bool toggled_during;   // double-clicked while it shows
+  int window_during;     // the strip 104 high
+  int window_after;      // the strip back at 60
+};
+
+class ExpandAcrossAnItem : public Content, public ::testing::WithParamInterface<ExpandCase> {};
+
+TEST_P(ExpandAcrossAnItem, TheWindowFollowsTheStripAndTheUsersChoice) {
+  const ExpandCase& c = GetParam();
+  TextTicker& t = make(R"(, "text_content": "T")");
+  auto window_becomes = [&](int h) { return pump_until([&] { return window_height() == h; }); };
+  if (c.expanded_before) {
+    t.toggle_expand();
+    ASSERT_TRUE(window_becomes(90)) << window_height();
+  }
+  q().set_queue({image(plain_picture(dir, "p.png", 64, 64, "red"), 64, 64)});
+  tick();
+  ASSERT_EQ(t.strip().height(), 104);
+  if (c.toggled_during) t.toggle_expand();
+  EXPECT_TRUE(window_becomes(c.window_during)) << window_height();
+  EXPECT_EQ(cget(t.strip().canvas, "-height"), "104");
+
+  tk->call({t.strip().canvas, "coords", ids()[0], -100000, 52});
+  tick();  // the picture has left: the round ends
+  ASSERT_FALSE(q().current_content_item());
+  ASSERT_EQ(t.strip().height(), 60);
+  EXPECT_TRUE(window_becomes(c.window_after)) << window_height();
+
+  t.toggle_expand();
+  EXPECT_TRUE(window_becomes(c.window_after == 60 ? 90 : 60)) << window_height();
+}
+
+INSTANTIATE_TEST_SUITE_P(Expansions, ExpandAcrossAnItem,
+                         ::testing::Values(ExpandCase{"Never", false, false, 104, 60},
+                                           ExpandCase{"BeforeTheItem", true, false, 156, 90},
+                                           ExpandCase{"WhileItShows", false, true, 156, 90},
+                                           ExpandCase{"BeforeAndBackWhileItShows", true, true, 104, 60}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct TravelCase {
   const char* direction;
@@ -409,6 +488,44 @@ TEST_F(Content, QueueFileReadAtStartReReadOnChangeNeverRewrittenByAFailedRead) {
   EXPECT_TRUE(content::read_queue_file(file, {}).items.empty());
   tick();
   EXPECT_FALSE(q().current_content_item());
+}
+
+// Items that would fail at every round are refused when the file is read,
+// said once like any bad item; the others show, round after round, with no
+// error from the ticks.
+TEST_F(Content, AMarkerInAColourTkDoesNotKnowIsRefusedOnceWhenRead) {
+  const std::string file = (dir / "content_queue.json").string();
+  write("content_queue.json", R"([{"type": "marker", "text": "BADCOLOR", "text_color": "nosuchcolor"},
+    {"type": "marker", "text": "NAMED", "text_color": "red"},
+    {"type": "text_with_icon", "text": "NOT DRAWN IN IT", "text_color": "nosuchcolor"},
+    {"type": "marker", "text": "SHORT HEX", "text_color": "#0f0"},
+    {"type": "marker", "text": "SECOND", "text_color": "#00ff00"}])");
+  testing::internal::CaptureStdout();
+  make(R"(, "text_content": "T")");
+  std::vector<std::string> shown;
+  for (int round = 0; round < 2; ++round) {
+    send_text_away();
+    tick();  // the first item, or the own text's pass ending into it
+    if (!q().current_content_item()) {
+      send_text_away();
+      tick();
+    }
+    for (size_t i = 0; i < q().rich_content_queue().size(); ++i) {
+      ASSERT_TRUE(q().current_content_item());
+      shown.push_back(q().current_content_item()->text);
+      send_text_away();
+      tick();
+    }
+  }
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string prefix = "Error reading content queue: " + file + ": item at index ";
+  const std::string refused = prefix + "0: text_color: unknown color name \"nosuchcolor\"\n";
+  const size_t at = out.find(refused);
+  EXPECT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.find("nosuchcolor", at + refused.size()), std::string::npos) << "said more than once: " << out;
+  EXPECT_EQ(out.find("Scroll tick error"), std::string::npos) << out;
+  EXPECT_EQ(shown, (std::vector<std::string>{"NAMED", "NOT DRAWN IN IT", "SHORT HEX", "SECOND", "NAMED",
+                                             "NOT DRAWN IN IT", "SHORT HEX", "SECOND"}));
 }
 
 // The Show Queue dialog: the items listed in order, and its buttons acting on
