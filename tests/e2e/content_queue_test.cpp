@@ -126,6 +126,74 @@ TEST(ContentQueue, AQueueFilesItemsShowInTurnAndTheStripGrowsAndComesBack) {
   EXPECT_EQ(settings.find("ICONTEXT"), std::string::npos) << settings;
 }
 
+// Pixels of `want` colour in the rows y0 <= y < y1 of one screenshot.
+int rows_pixels(const Screenshot& s, Pixel want, int y0, int y1) {
+  return s.count(0, y0, kScreenWidth, y1, near(want));
+}
+
+TEST(ContentQueue, ALargeMarkerLiesWhollyOnTheStripAndABadColourIsRefusedOnce) {
+  RunningTicker t(R"({"scroll_speed": 3, "text_content": "T"})");
+  write_file(t.app.path() / "content_queue.json",
+             R"([{"type": "marker", "text": "BADCOLOR", "text_color": "nosuchcolor"},
+                 {"type": "marker", "text": "Hg BIG", "font_size": 72, "text_color": "#ff6b6b"}])");
+  ASSERT_NO_FATAL_FAILURE(choose_in_queue_menu(kShowQueue));
+  ASSERT_TRUE(wait_for_window("Content Queue"));
+  press_key("Escape");
+  ASSERT_TRUE(wait_until([] { return !window_mapped("Content Queue"); }, 3000ms));
+
+  // Twice round: the strip grows around the whole 72-point text (none of it
+  // on the top or bottom row), and returns to 60 between the rounds.
+  const Pixel coral{255, 107, 107};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    int top = -1, bottom = -1;
+    ASSERT_TRUE(wait_until(
+        [&] {
+          const int h = strip_height();
+          if (h <= 64) return false;
+          Screenshot s;
+          if (rows_pixels(s, coral, 1, h - 1) < 1000) return false;
+          top = rows_pixels(s, coral, 0, 1);
+          bottom = rows_pixels(s, coral, h - 1, h);
+          return true;
+        },
+        20000ms));
+    EXPECT_EQ(top, 0) << "cut at the top";
+    EXPECT_EQ(bottom, 0) << "cut at the bottom";
+    ASSERT_TRUE(wait_until([] { return strip_height() == 60; }, 20000ms));
+  }
+  // The bad marker: said once, when the file was read; no tick failed.
+  const std::string out = t.proc->out();
+  const std::string refused = "content_queue.json: item at index 0: text_color: unknown color name \"nosuchcolor\"";
+  const size_t at = out.find(refused);
+  EXPECT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.find(refused, at + 1), std::string::npos) << out;
+  EXPECT_EQ(out.find("Scroll tick error"), std::string::npos) << out;
+}
+
+// A double-click while a picture holds the strip taller: the window takes
+// 1.5 times that height, 1.5 times the strip's own when the round ends, and
+// the next double-click returns it to the strip's own.
+TEST(ContentQueue, TheDoubleClicksExpansionOutlivesAPicture) {
+  TempDir pictures;
+  const std::string image = plain_picture(pictures, "red.png", 64, 64, "red");
+  RunningTicker t(R"({"scroll_speed": 2, "text_content": "T"})");
+  write_file(t.app.path() / "content_queue.json",
+             "[{\"type\": \"image\", \"path\": " + settings::quote(image) + "}]\n");
+  ASSERT_NO_FATAL_FAILURE(choose_in_queue_menu(kShowQueue));
+  ASSERT_TRUE(wait_for_window("Content Queue"));
+  press_key("Escape");
+  ASSERT_TRUE(wait_until([] { return !window_mapped("Content Queue"); }, 3000ms));
+
+  ASSERT_TRUE(wait_until([] { return strip_height() == 104; }, 20000ms));
+  double_click(500, 30);
+  ASSERT_TRUE(wait_until([] { return strip_height() == 156; }, 3000ms)) << strip_height();
+  ASSERT_TRUE(wait_until([] { return strip_height() == 90; }, 20000ms)) << strip_height();
+  double_click(500, 30);
+  // Back to 60, or (on a slow machine) the next round's picture at 104.
+  ASSERT_TRUE(wait_until([] { return strip_height() == 60 || strip_height() == 104; }, 3000ms)) << strip_height();
+}
+
 TEST(ContentQueue, AddMarkerAndClearQueueFromTheMenu) {
   RunningTicker t(R"({"text_color": "#ffd700"})");
   const auto file = t.app.path() / "content_queue.json";
