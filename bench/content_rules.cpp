@@ -57,7 +57,7 @@ void BM_DecodeQueue(benchmark::State& state) {
     items.push_back(item);
   }
   const std::string text = orv::content::encode_queue(items);
-  const orv::content::QueueReadContext context{{1920, 1080}, {}};
+  const orv::content::QueueReadContext context{{1920, 1080}, {}, {}};
   for (auto _ : state) benchmark::DoNotOptimize(orv::content::decode_queue(text, context));
 }
 BENCHMARK(BM_DecodeQueue)->Arg(20)->Arg(1000)->Unit(benchmark::kMicrosecond);

@@ -3,17 +3,24 @@
 // to the same items without a problem.
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "content/queue_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  // Odd screens and a measurer that sometimes fails reach every branch.
+  // Odd screens, a measurer that sometimes fails and a context that refuses
+  // some items reach every branch.
   orv::content::QueueReadContext context{{static_cast<int>(size % 2000) - 50, static_cast<int>(size % 1500)},
                                          [](const std::string& path) -> std::optional<orv::content::ImageSize> {
                                            if (path.size() % 3 == 0) return std::nullopt;
                                            return orv::content::ImageSize{static_cast<int>(path.size()) * 1000, 7};
+                                         },
+                                         [](const orv::content::ContentItem& item) -> std::optional<std::string> {
+                                           if (item.text.size() % 5 != 1) return std::nullopt;
+                                           return std::string("refused");
                                          }};
   orv::content::DecodedQueue decoded;
   try {

@@ -67,7 +67,7 @@ TEST(QueueFile, WritesOneItemPerLineInAsciiAndReadsItBack) {
   const auto all = full_queue();
   std::string text = encode_queue(all);
   for (unsigned char c : text) ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << int(c);
-  DecodedQueue back = decode_queue(text, {kScreen, {}});
+  DecodedQueue back = decode_queue(text, {kScreen, {}, {}});
   EXPECT_TRUE(back.problems.empty());
   EXPECT_EQ(back.items, all);
 }
@@ -103,7 +103,7 @@ TEST(QueueFile, SkipsBadItemsAndKeepsTheRest) {
     {"type": "marker", "text": [[[[[[[[[[[[[["deep"]]]]]]]]]]]]]]},
     {"type": "marker", "text": "last"}
   ])";
-  DecodedQueue got = decode_queue(text, {kScreen, {}});
+  DecodedQueue got = decode_queue(text, {kScreen, {}, {}});
   ASSERT_EQ(got.items.size(), 2u);
   EXPECT_EQ(got.items[0].text, "first");
   EXPECT_EQ(got.items[1].text, "last");
@@ -142,7 +142,7 @@ TEST(QueueFile, ReadsWhatOtherProgramsWrite) {
   const std::string text =
       "\xef\xbb\xbf[{\"text\":\"a\",\"type\":\"marker\",\"icon_path\":null,\"path\":5,\"colour\":{\"x\":[1e999]},"
       "\"text\":\"b\"},\n\t{\"type\":\"report\",\"format\":\"pdf\",\"path\":\"d.pdf\",\"width\":\"ignored\"}]";
-  DecodedQueue got = decode_queue(text, {kScreen, {}});
+  DecodedQueue got = decode_queue(text, {kScreen, {}, {}});
   EXPECT_TRUE(got.problems.empty()) << got.problems[0].reason;
   ASSERT_EQ(got.items.size(), 2u);
   EXPECT_EQ(got.items[0], marker("b"));
@@ -166,7 +166,7 @@ TEST(QueueFile, EscapesThatTheJsonLibraryRefusesCostNothingElse) {
            {R"("1e999 \u00e9")", "1e999 \xc3\xa9"},              // a number in a string is text
        }) {
     std::string text = R"([{"type": "marker", "x": [-1e999, 2E+400], "text": )" + c.json_text + "}]";
-    DecodedQueue got = decode_queue(text, {kScreen, {}});
+    DecodedQueue got = decode_queue(text, {kScreen, {}, {}});
     ASSERT_EQ(got.items.size(), 1u) << c.json_text;
     EXPECT_EQ(got.items[0].text, c.text) << c.json_text;
   }
@@ -188,7 +188,7 @@ TEST(QueueFile, RefusesTextsThatAreNotAnArray) {
            {std::string(kMaxQueueFileBytes + 1, ' '), "file too large"},
        }) {
     try {
-      decode_queue(c.text, {kScreen, {}});
+      decode_queue(c.text, {kScreen, {}, {}});
       ADD_FAILURE() << "accepted: " << c.text.substr(0, 40);
     } catch (const Error& e) {
       EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
@@ -201,9 +201,9 @@ TEST(QueueFile, DepthCostsNeitherStackNorATree) {
   std::string deep = "[{\"type\": \"marker\", \"text\": \"kept\"}, " + std::string(depth, '[') +
                      std::string(depth, ']') + ", {\"type\": \"marker\", \"text\": " + std::string(depth, '{') + "}]";
   // The last item is not JSON: the whole file is refused, without a crash.
-  EXPECT_THROW(decode_queue(deep, {kScreen, {}}), Error);
+  EXPECT_THROW(decode_queue(deep, {kScreen, {}, {}}), Error);
   deep = "[{\"type\": \"marker\", \"text\": \"kept\"}, " + std::string(depth, '[') + std::string(depth, ']') + "]";
-  DecodedQueue got = decode_queue(deep, {kScreen, {}});
+  DecodedQueue got = decode_queue(deep, {kScreen, {}, {}});
   EXPECT_EQ(got.items.size(), 1u);
   ASSERT_EQ(got.problems.size(), 1u);
   EXPECT_EQ(got.problems[0].reason, "expected an object, got an array");
@@ -211,11 +211,13 @@ TEST(QueueFile, DepthCostsNeitherStackNorATree) {
 
 TEST(QueueFile, MeasuresPicturesThatLackTheirSize) {
   std::vector<std::string> measured;
-  QueueReadContext context{kScreen, [&](const std::string& path) -> std::optional<ImageSize> {
+  QueueReadContext context{kScreen,
+                           [&](const std::string& path) -> std::optional<ImageSize> {
                              measured.push_back(path);
                              if (path == "broken.png") return std::nullopt;
                              return ImageSize{6000, 4000};
-                           }};
+                           },
+                           {}};
   DecodedQueue got = decode_queue(R"([
     {"type": "image", "path": "big.jpg"},
     {"type": "image", "path": "given.png", "width": 300, "height": 200},
@@ -246,7 +248,7 @@ TEST(QueueFileOnDisk, SaysEachProblemOnOneLineAndNeverWritesTheFile) {
   test::TempDir dir;
   const auto path = queue_file_beside(dir / "settings.txt");
   EXPECT_EQ(path, dir / "content_queue.json");
-  const QueueReadContext context{kScreen, {}};
+  const QueueReadContext context{kScreen, {}, {}};
   {
     Console console;
     QueueFileRead got = read_queue_file(path, context);
@@ -291,7 +293,7 @@ TEST(QueueFileOnDisk, WriteReplacesTheFileAndReadsBack) {
   test::write_file(path, "not json");
   write_queue_file(path, full_queue());
   Console console;
-  QueueFileRead got = read_queue_file(path, {kScreen, {}});
+  QueueFileRead got = read_queue_file(path, {kScreen, {}, {}});
   EXPECT_EQ(console.lines(), "");
   EXPECT_EQ(got.items, full_queue());
   EXPECT_THROW(write_queue_file(dir / "no such dir" / "content_queue.json", {}), Error);
@@ -308,12 +310,12 @@ TEST(QueueFileOnDisk, AFolderWithANonAsciiNameWorks) {
   write_queue_file(path, full_queue());
   {
     Console console;
-    EXPECT_EQ(read_queue_file(path, {kScreen, {}}).items, full_queue());
+    EXPECT_EQ(read_queue_file(path, {kScreen, {}, {}}).items, full_queue());
     EXPECT_EQ(console.lines(), "");
   }
   test::write_file(path, "[7]");
   Console console;
-  read_queue_file(path, {kScreen, {}});
+  read_queue_file(path, {kScreen, {}, {}});
   EXPECT_EQ(console.lines(), "Error reading content queue: " + utf8_of(path) +
                                  ": item at index 0: expected an object, got an integer\n");
 }
