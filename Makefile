@@ -59,13 +59,16 @@ check-sanitize: deps
 	@cd $(BUILD)-asan && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
 
 # clang-tidy with the checks of .clang-tidy over the project's own sources (not
-# the fuzz targets, which need the clang fuzz build), and every C++ file's
-# layout against .clang-format.
+# the fuzz targets, which need the clang fuzz build), the Windows-only ones too
+# once the Windows build is configured (make windows; make test does), and
+# every C++ file's layout against .clang-format.
 LINT_FORMAT_FILES = $(shell find src tests bench fuzz -name '*.cpp' -o -name '*.hpp' | sort)
+LINT_WINDOWS = $(if $(wildcard $(WIN_BUILD)/compile_commands.json),--windows $(WIN_BUILD))
 lint: deps $(BUILD)/CMakeCache.txt
 	@clang-format-14 --dry-run --Werror $(LINT_FORMAT_FILES)
 	@cmake -S . -B $(BUILD) >/dev/null  # compile commands for files added since the last build
-	@scripts/lint $(BUILD) $(JOBS) || { echo "make lint: clang-tidy found the problems above"; exit 1; }
+	@$(if $(LINT_WINDOWS),cmake -S . -B $(WIN_BUILD) >/dev/null,echo "make lint: no Windows build in $(WIN_BUILD): the Windows-only files are left out")
+	@scripts/lint $(BUILD) $(JOBS) $(LINT_WINDOWS) || { echo "make lint: clang-tidy found the problems above"; exit 1; }
 
 fuzz-short: deps
 	@scripts/fuzz 15

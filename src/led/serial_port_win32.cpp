@@ -31,7 +31,9 @@ std::wstring device_path(const std::string& device) {
   return L"\\\\.\\" + w;
 }
 
-HANDLE handle_of(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+// The port keeps its handle as an integer, which its header can name on every
+// platform; a HANDLE is a pointer, so back it goes.
+HANDLE handle_of(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }  // NOLINT(performance-no-int-to-ptr)
 
 std::wstring registry_string(HKEY key, const wchar_t* name) {
   wchar_t buf[256];

@@ -28,16 +28,18 @@ void focus_toplevel(Interp& tk, const std::string& path) {
 // program's windows itself.
 void report_unhandled_errors() {}
 
+// The X11 keeper keeps the path it is given; here there is nothing to keep.
 struct FocusKeeper::Impl {};
-FocusKeeper::FocusKeeper(Interp&, std::string) {}
+FocusKeeper::FocusKeeper(Interp&, std::string) {}  // NOLINT(performance-unnecessary-value-param)
 FocusKeeper::~FocusKeeper() = default;
 
 // Windows keeps a -topmost window above the others by itself: the strip is
 // never covered in a way it has to answer, and there is nothing to watch.
 Cover cover_of(Interp&, const std::string&) { return Cover::none; }
 
+// Nor is there anything to call: the X11 watch keeps the callback it is given.
 struct StackWatch::Impl {};
-StackWatch::StackWatch(Interp&, std::function<void()>) {}
+StackWatch::StackWatch(Interp&, std::function<void()>) {}  // NOLINT(performance-unnecessary-value-param)
 StackWatch::~StackWatch() = default;
 
 // GDI reads the screen itself, the strip included: there is nothing behind it

@@ -37,7 +37,9 @@ Handle prepare(SOCKET s) {
     WSASetLastError(err);
     return kNoSocket;
   }
-  SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+  // A socket is a kernel handle, which Windows names as an integer here and a
+  // pointer there.
+  SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);  // NOLINT(performance-no-int-to-ptr)
   return handle_of(s);
 }
 

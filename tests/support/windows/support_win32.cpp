@@ -107,7 +107,8 @@ std::string plain_picture(const TempDir& dir, const std::string& name, int w, in
   put(26, 1, 2);
   put(28, 24, 2);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) put(54 + static_cast<size_t>(y) * row + x * 3, rgb, 3);  // B, G, R in order
+    for (int x = 0; x < w; ++x)
+      put(54 + static_cast<size_t>(y) * row + static_cast<size_t>(x) * 3, rgb, 3);  // B, G, R in order
   const std::filesystem::path path = dir / name;
   write_file(path, bmp);
   return path.string();
