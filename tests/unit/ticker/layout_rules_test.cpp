@@ -28,17 +28,23 @@ INSTANTIATE_TEST_SUITE_P(Table, HeightRule,
                                                                      {51, 86},
                                                                      {72, 113},
                                                                      {100, 150},
-                                                                     // pixel sizes and zero fall under the minimum
+                                                                     // zero and small pixel sizes fall under the minimum
                                                                      {-20, 60},
+                                                                     {-24, 60},
                                                                      {0, 60},
-                                                                     {-200, 60},
+                                                                     // a pixel size is as tall as the same point size
+                                                                     {-40, 68},
+                                                                     {-100, 150},
+                                                                     {-200, 280},
+                                                                     {-kMaxFontSize, 540},
                                                                      // the largest size allowed
                                                                      {kMaxFontSize, 540},
                                                                      // every int, without overflow
                                                                      {2000000000, INT_MAX},
                                                                      {INT_MAX, INT_MAX},
                                                                      {1651910000, 2147483020},
-                                                                     {INT_MIN, 60}}));
+                                                                     {-2000000000, INT_MAX},
+                                                                     {INT_MIN, INT_MAX}}));
 
 TEST(FontSizeLimit, AllowsEverySizeUpToAStripHalfAsTallAsAFullHdScreen) {
   for (int size : {1, 24, 100, kMaxFontSize, -1, -kMaxFontSize, 0}) EXPECT_TRUE(font_size_allowed(size)) << size;
