@@ -149,8 +149,8 @@ TEST_F(EventLoop, TextWithAZeroCharacterCrossesWhole) {
     std::string text;
     int characters;
   };
-  const std::vector<Case> cases{{"A\0B"s, 3},        {"\0"s, 1}, {"end\0"s, 4},
-                                {"\0\0\xc3\xa9"s, 3}, {"\xc3\xa9\0\xe2\x82\xac"s, 3}};
+  const std::vector<Case> cases{
+      {"A\0B"s, 3}, {"\0"s, 1}, {"end\0"s, 4}, {"\0\0\xc3\xa9"s, 3}, {"\xc3\xa9\0\xe2\x82\xac"s, 3}};
   tk->call({"canvas", ".zero"});
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
@@ -167,9 +167,7 @@ TEST_F(EventLoop, TextWithAZeroCharacterCrossesWhole) {
     const auto box = tk->call({".zero", "bbox", item}).elements();
     return box.at(2).as_int() - box.at(0).as_int();
   };
-  auto measure = [&](const std::string& text) {
-    return tk->call({"font", "measure", "TkDefaultFont", text}).as_int();
-  };
+  auto measure = [&](const std::string& text) { return tk->call({"font", "measure", "TkDefaultFont", text}).as_int(); };
   ASSERT_GE(measure("A\0B"s), measure("AB"));
   EXPECT_GE(width("A\0B"s), width("AB"));
   EXPECT_EQ(width("A\0B"s) - width("A"), measure("A\0B"s) - measure("A"));
