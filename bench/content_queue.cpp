@@ -18,6 +18,7 @@
 #include "content/content_queue.hpp"
 #include "in_process.hpp"
 #include "measure.hpp"
+#include "needs_display.hpp"
 
 namespace {
 
@@ -106,16 +107,4 @@ BENCHMARK(BM_PlaceLogoBigJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) {
-    std::puts("bench_content_queue: DISPLAY is not set; nothing measured");
-    return 0;
-  }
-  tk::init_process(argv[0]);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run_display_benchmarks("bench_content_queue", argc, argv); }

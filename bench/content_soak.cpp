@@ -18,6 +18,7 @@
 
 #include "content/content_queue.hpp"
 #include "in_process.hpp"
+#include "needs_display.hpp"
 #include "settings/settings_codec.hpp"
 
 namespace {
@@ -81,11 +82,7 @@ Heap heap() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) {
-    std::puts("bench_content_soak: DISPLAY is not set; nothing measured");
-    return 0;
-  }
+  if (!bench::display_set("bench_content_soak")) return 0;
   const double minutes = argc > 1 ? std::atof(argv[1]) : 10;
   tk::init_process(argv[0]);
   bench::InProcessStrip strip(write_queue);

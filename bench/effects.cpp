@@ -18,9 +18,10 @@
 #include <vector>
 
 #include "in_process.hpp"
+#include "needs_display.hpp"
 #include "ticker/text_ticker.hpp"
+#include "tk/desktop.hpp"
 #include "tk/interp.hpp"
-#include "tk/x11_capture.hpp"
 #include "util/allocator.hpp"
 #include "util/capabilities.hpp"
 
@@ -116,7 +117,7 @@ void BM_KeepWindowContentsOnAndOff(benchmark::State& state) {
   strip().ticker().effects().apply_visual_effects();
   tk::Interp& tk = strip().tk();
   for (auto _ : state) {
-    tk::x11::KeptWindowContents kept(tk);
+    tk::desktop::KeptWindowContents kept(tk);
     if (!kept.active()) {
       state.SkipWithError("the X server cannot keep window contents");
       break;
@@ -128,15 +129,8 @@ BENCHMARK(BM_KeepWindowContentsOnAndOff)->Unit(benchmark::kMillisecond)->UseReal
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("DISPLAY")) {
-    std::puts("bench_effects: skipped, it needs a display (DISPLAY is not set)");
-    return 0;
-  }
-  tk::init_process(argv[0]);
-  orv::keep_freed_memory_for_reuse();  // as the program does at start
-  orv::capabilities().WINDOWS_API_AVAILABLE = true;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_display_benchmarks("bench_effects", argc, argv, [] {
+    orv::keep_freed_memory_for_reuse();  // as the program does at start
+    orv::capabilities().WINDOWS_API_AVAILABLE = true;
+  });
 }

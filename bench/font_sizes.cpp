@@ -10,12 +10,14 @@
 #include <cstdlib>
 
 #include "in_process.hpp"
+#include "needs_display.hpp"
 #include "ticker/layout_rules.hpp"
 #include "ticker/text_ticker.hpp"
 #include "tk/interp.hpp"
 
 namespace {
 
+using bench::have_display;
 using bench::InProcessStrip;
 
 // Draws what is pending and waits until the X server has done it too (a
@@ -26,10 +28,16 @@ void draw(tk::Interp& tk) {
   tk.call({"winfo", "pointerx", "."});
 }
 
-bool have_display(benchmark::State& state) {
-  if (std::getenv("DISPLAY")) return true;
-  state.SkipWithError("needs a display (DISPLAY is not set)");
-  return false;
+// The sizes both benchmarks measure at: the default, the largest in points
+// and in pixels, and one beyond the limit for comparison.
+void font_sizes(benchmark::internal::Benchmark* b) {
+  b->ArgName("size")
+      ->Arg(24)
+      ->Arg(orv::layout::kMaxFontSize)
+      ->Arg(-orv::layout::kMaxFontSize)
+      ->Arg(800)  // beyond the limit, for comparison
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
 }
 
 // Alternates between the default size and the one measured, so that every
@@ -54,14 +62,7 @@ void BM_FontSizeChange(benchmark::State& state) {
   }
   state.counters["height"] = t.strip().height();
 }
-BENCHMARK(BM_FontSizeChange)
-    ->ArgName("size")
-    ->Arg(24)
-    ->Arg(orv::layout::kMaxFontSize)
-    ->Arg(-orv::layout::kMaxFontSize)
-    ->Arg(800)  // beyond the limit, for comparison
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_FontSizeChange)->Apply(font_sizes);
 
 void BM_ScrollTickAtFontSize(benchmark::State& state) {
   if (!have_display(state)) return;
@@ -79,14 +80,7 @@ void BM_ScrollTickAtFontSize(benchmark::State& state) {
     draw(tk);
   }
 }
-BENCHMARK(BM_ScrollTickAtFontSize)
-    ->ArgName("size")
-    ->Arg(24)
-    ->Arg(orv::layout::kMaxFontSize)
-    ->Arg(-orv::layout::kMaxFontSize)
-    ->Arg(800)  // beyond the limit, for comparison
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_ScrollTickAtFontSize)->Apply(font_sizes);
 
 }  // namespace
 

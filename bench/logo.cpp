@@ -21,6 +21,7 @@
 #include "images/engine.hpp"
 #include "in_process.hpp"
 #include "measure.hpp"
+#include "needs_display.hpp"
 #include "settings/settings_codec.hpp"
 #include "ticker/text_ticker.hpp"
 #include "tk/interp.hpp"
@@ -103,16 +104,4 @@ BENCHMARK(BM_PlaceLogo)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) {
-    std::puts("bench_logo: DISPLAY is not set; nothing measured");
-    return 0;
-  }
-  tk::init_process(argv[0]);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::run_display_benchmarks("bench_logo", argc, argv); }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "in_process.hpp"
+#include "needs_display.hpp"
 #include "ticker/text_file.hpp"
 #include "ticker/text_ticker.hpp"
 #include "tk/interp.hpp"
@@ -20,6 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using bench::have_display;
 using bench::InProcessStrip;
 using bench::TempDir;
 
@@ -58,10 +60,7 @@ BENCHMARK(BM_ReadTextFile)->ArgNames({"MB", "strict"})->Args({50, 1})->Args({50,
 
 // The same check as the watch runs it, inside a ticker built in this process.
 void BM_CheckUnchangedFileInTheTicker(benchmark::State& state) {
-  if (!std::getenv("DISPLAY")) {
-    state.SkipWithError("needs a display (DISPLAY is not set)");
-    return;
-  }
+  if (!have_display(state)) return;
   InProcessStrip strip;
   const fs::path file = strip.dir() / "news.txt";
   write_text(file, 1000);
@@ -75,10 +74,7 @@ BENCHMARK(BM_CheckUnchangedFileInTheTicker)->Unit(benchmark::kMicrosecond);
 // A reload as the watch does it: the file's time differs, so it is read,
 // becomes the text of both items and the strip is laid out and drawn again.
 void BM_ReloadChangedFileIntoTheStrip(benchmark::State& state) {
-  if (!std::getenv("DISPLAY")) {
-    state.SkipWithError("needs a display (DISPLAY is not set)");
-    return;
-  }
+  if (!have_display(state)) return;
   InProcessStrip strip;
   const fs::path file = strip.dir() / "news.txt";
   write_text(file, static_cast<size_t>(state.range(0)) << 20);

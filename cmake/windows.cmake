@@ -36,8 +36,9 @@ target_include_directories(orvanta_curl SYSTEM INTERFACE ${ORVANTA_WIN_CURL}/inc
 target_compile_definitions(orvanta_curl INTERFACE CURL_STATICLIB)
 target_link_libraries(orvanta_curl INTERFACE ${ORVANTA_WIN_CURL}/lib/libcurl.a ws2_32 bcrypt advapi32 crypt32)
 add_library(PkgConfig::CURL ALIAS orvanta_curl)
-# The HTTP module's own copy of the stack trace its errors carry.
-set(ORVANTA_HTTP_EXTRA_SOURCES src/util/stack_trace_win32.cpp)
+# The HTTP module's own copies of the stack trace its errors carry and of the
+# system's error texts its sockets report.
+set(ORVANTA_HTTP_EXTRA_SOURCES src/util/stack_trace_win32.cpp src/util/win32_text.cpp)
 
 # libvips as sharp ships it: the DLL (linked directly), its headers, and the
 # C++ API, which the DLL does not carry, compiled into the module.

@@ -29,7 +29,7 @@ foreach(entry ${ORVANTA_WIN_TESTS})
     target_link_libraries(${target} PRIVATE orvanta_test_support_win)
   endif()
   if(target STREQUAL "unit_vips_module")
-    target_link_libraries(${target} PRIVATE orvanta_images PkgConfig::VIPS)
+    target_link_libraries(${target} PRIVATE orvanta_images PkgConfig::VIPS orvanta_test_support_win)
   endif()
   add_dependencies(${target} orvanta orvanta_images)
   add_test(NAME ${target} COMMAND ${target})
@@ -39,7 +39,8 @@ endforeach()
 # The GUI tests that hold on Windows as they do on X11: a real Tk under Wine,
 # the ticker built in-process. They share Wine's one screen, so they run one
 # at a time.
-add_library(orvanta_test_support_win STATIC support/ticker_fixture.cpp support/windows/support_win32.cpp)
+add_library(orvanta_test_support_win STATIC support/files.cpp support/ticker_fixture.cpp
+            support/windows/support_win32.cpp)
 target_include_directories(orvanta_test_support_win PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(orvanta_test_support_win PUBLIC orvanta_core GTest::gmock GTest::gtest gdi32 user32)
 target_compile_definitions(orvanta_test_support_win PUBLIC ORVANTA_SOURCE_DIR="Z:${PROJECT_SOURCE_DIR}")

@@ -6,34 +6,17 @@
 #include "settings/atomic_file.hpp"
 #include "util/error.hpp"
 #include "util/path_text.hpp"
+#include "util/win32_text.hpp"
 
 namespace orv::settings {
-namespace {
-
-std::string system_text(DWORD code) {
-  wchar_t* buf = nullptr;
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-  std::string out;
-  if (n && buf) {
-    int len = WideCharToMultiByte(CP_UTF8, 0, buf, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
-    out.resize(len > 0 ? static_cast<size_t>(len) : 0);
-    WideCharToMultiByte(CP_UTF8, 0, buf, static_cast<int>(n), out.data(), len, nullptr, nullptr);
-  }
-  if (buf) LocalFree(buf);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.')) {
-    out.pop_back();
-  }
-  return out.empty() ? "error " + std::to_string(code) : out;
-}
-
-}  // namespace
 
 void replace_file(const std::filesystem::path& path, const std::string& content) {
   const std::string shown = utf8_of(path);
   // A link is written through: the file it names is replaced.
   const std::filesystem::path target = resolve_links(path);
-  auto fail = [&](const std::string& what, DWORD err) { throw Error(what + " " + shown + ": " + system_text(err)); };
+  auto fail = [&](const std::string& what, DWORD err) {
+    throw Error(what + " " + shown + ": " + win32::system_text(err));
+  };
   // A name of our own beside the file: the rename then stays on one volume.
   std::wstring tmp =
       target.wstring() + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64());

@@ -300,43 +300,61 @@ Cover cover_of(Interp& tk, const std::string& path) {
   return cover;
 }
 
-int stack_event(void* data, XEvent* ev) {
-  auto* self = static_cast<StackWatch*>(data);
-  if (ev->xany.display != self->display_) return 0;
-  Window parent = 0;
-  switch (ev->type) {
-    case MapNotify: parent = ev->xmap.event; break;
-    case UnmapNotify:  // a full-screen window that goes may leave others over the strip
-      parent = ev->xunmap.event;
-      break;
-    case ConfigureNotify: parent = ev->xconfigure.event; break;
-    case CirculateNotify: parent = ev->xcirculate.event; break;
-    default: return 0;
-  }
-  if (parent == self->root_ && self->changed_) self->changed_();
-  return 0;  // Tk goes on with the event as usual
-}
+}  // namespace tk::x11
 
-StackWatch::StackWatch(Interp& tk, std::function<void()> changed) : tk_(tk), changed_(std::move(changed)) {
+namespace tk::desktop {
+
+// Root window events, selected for in addition to what Tk selects there.
+// Unlike <Visibility>, this also works where windows are redirected (a
+// compositing manager, or the blurred background keeping window contents),
+// which report every window as unobscured.
+struct StackWatch::Impl {
+  Impl(Interp& t, std::function<void()> c) : tk(t), changed(std::move(c)) {}
+  Interp& tk;
+  std::function<void()> changed;
+  Display* display = nullptr;
+  Window root = 0;
+  long old_mask = 0;
+
+  static int on_event(ClientData data, XEvent* ev) {
+    auto* self = static_cast<Impl*>(data);
+    if (ev->xany.display != self->display) return 0;
+    Window parent = 0;
+    switch (ev->type) {
+      case MapNotify: parent = ev->xmap.event; break;
+      case UnmapNotify:  // a full-screen window that goes may leave others over the strip
+        parent = ev->xunmap.event;
+        break;
+      case ConfigureNotify: parent = ev->xconfigure.event; break;
+      case CirculateNotify: parent = ev->xcirculate.event; break;
+      default: return 0;
+    }
+    if (parent == self->root && self->changed) self->changed();
+    return 0;  // Tk goes on with the event as usual
+  }
+};
+
+StackWatch::StackWatch(Interp& tk, std::function<void()> changed)
+    : impl_(std::make_unique<Impl>(tk, std::move(changed))) {
   Tk_Window main = Tk_MainWindow(tk.raw());
   if (!main) return;
   Display* d = Tk_Display(main);
   Window root = RootWindow(d, Tk_ScreenNumber(main));
   XWindowAttributes a;
   if (!XGetWindowAttributes(d, root, &a)) return;
-  display_ = d;
-  root_ = root;
+  impl_->display = d;
+  impl_->root = root;
   // Added to what Tk itself selects on the root window.
-  old_mask_ = a.your_event_mask;
-  XSelectInput(d, root, old_mask_ | SubstructureNotifyMask);
-  Tk_CreateGenericHandler(&stack_event, this);
+  impl_->old_mask = a.your_event_mask;
+  XSelectInput(d, root, impl_->old_mask | SubstructureNotifyMask);
+  Tk_CreateGenericHandler(&Impl::on_event, impl_.get());
 }
 
 StackWatch::~StackWatch() {
-  if (!display_) return;
-  Tk_DeleteGenericHandler(&stack_event, this);
+  if (!impl_->display) return;
+  Tk_DeleteGenericHandler(&Impl::on_event, impl_.get());
   // The display is Tk's: while its main window lives it is still open.
-  if (Tk_MainWindow(tk_.raw())) XSelectInput(static_cast<Display*>(display_), root_, old_mask_);
+  if (Tk_MainWindow(impl_->tk.raw())) XSelectInput(impl_->display, impl_->root, impl_->old_mask);
 }
 
-}  // namespace tk::x11
+}  // namespace tk::desktop

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tk/desktop.hpp"
 #include "tk/x11_detail.hpp"
 
 namespace tk::x11 {
@@ -172,26 +173,6 @@ unsigned long wallpaper_pixmap(Interp& tk) {
 
 }  // namespace
 
-KeptWindowContents::KeptWindowContents(Interp& tk) : tk_(tk) {
-  Display* d = display_of(tk);
-  int event_base = 0, error_base = 0, major = 0, minor = 2;
-  if (!d || !XCompositeQueryExtension(d, &event_base, &error_base) || !XCompositeQueryVersion(d, &major, &minor))
-    return;
-  ErrorTrap trap(d, -1);
-  XCompositeRedirectSubwindows(d, DefaultRootWindow(d), CompositeRedirectAutomatic);
-  active_ = !trap.failed();
-}
-
-KeptWindowContents::~KeptWindowContents() {
-  if (!active_) return;
-  // Without the main window the display may be gone; the server then undoes
-  // the redirection with the connection.
-  Display* d = display_of(tk_);
-  if (!d) return;
-  ErrorTrap trap(d, -1);
-  XCompositeUnredirectSubwindows(d, DefaultRootWindow(d), CompositeRedirectAutomatic);
-}
-
 std::optional<orv::images::Rgb> capture_rect(Interp& tk, int x, int y, int width, int height, const std::string& behind,
                                              bool contents_kept) {
   Display* d = display_of(tk);
@@ -229,3 +210,42 @@ std::optional<orv::images::Rgb> capture_rect(Interp& tk, int x, int y, int width
 }
 
 }  // namespace tk::x11
+
+namespace tk::desktop {
+
+// The X server keeps the contents of every top-level window of the screen,
+// also where other windows cover it: Composite's automatic redirection of the
+// root window's children (the server paints the screen from those contents
+// itself). Windows mapped meanwhile are included. Undone when it goes, and by
+// the server when the process ends. Windows that were covered when it began
+// have lost what the covered part showed: X asks their owners to paint it
+// again, which takes them a moment. Not active when the server has no
+// Composite extension.
+struct KeptWindowContents::Impl {
+  Interp& tk;
+  bool active = false;
+};
+
+KeptWindowContents::KeptWindowContents(Interp& tk) : impl_(new Impl{tk}) {
+  Display* d = x11::display_of(tk);
+  int event_base = 0, error_base = 0, major = 0, minor = 2;
+  if (!d || !XCompositeQueryExtension(d, &event_base, &error_base) || !XCompositeQueryVersion(d, &major, &minor))
+    return;
+  x11::detail::ErrorTrap trap(d, -1);
+  XCompositeRedirectSubwindows(d, DefaultRootWindow(d), CompositeRedirectAutomatic);
+  impl_->active = !trap.failed();
+}
+
+KeptWindowContents::~KeptWindowContents() {
+  if (!impl_->active) return;
+  // Without the main window the display may be gone; the server then undoes
+  // the redirection with the connection.
+  Display* d = x11::display_of(impl_->tk);
+  if (!d) return;
+  x11::detail::ErrorTrap trap(d, -1);
+  XCompositeUnredirectSubwindows(d, DefaultRootWindow(d), CompositeRedirectAutomatic);
+}
+
+bool KeptWindowContents::active() const { return impl_->active; }
+
+}  // namespace tk::desktop

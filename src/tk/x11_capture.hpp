@@ -6,7 +6,7 @@
 // window's own background and the windows stacked below the strip, each read
 // from its own contents. X keeps a window's contents where another window
 // covers it only while the window is redirected: by a compositing manager, or
-// by KeptWindowContents.
+// by a desktop::KeptWindowContents (made here too).
 #include <optional>
 #include <string>
 
@@ -14,28 +14,6 @@
 #include "tk/interp.hpp"
 
 namespace tk::x11 {
-
-// While one lives, the X server keeps the contents of every top-level window
-// of the screen, also where other windows cover it (Composite's automatic
-// redirection of the root window's children; the server paints the screen
-// from those contents itself). Windows mapped meanwhile are included. Undone
-// when it goes, and by the server when the process ends.
-//
-// Windows that were covered when it began have lost what the covered part
-// showed: X asks their owners to paint it again, which takes them a moment.
-class KeptWindowContents {
- public:
-  explicit KeptWindowContents(Interp& tk);
-  ~KeptWindowContents();
-  KeptWindowContents(const KeptWindowContents&) = delete;
-  KeptWindowContents& operator=(const KeptWindowContents&) = delete;
-  // False when the server cannot keep them (no Composite extension).
-  bool active() const { return active_; }
-
- private:
-  Interp& tk_;
-  bool active_ = false;
-};
 
 // An RGB picture of the rectangle (x, y, width, height) in screen
 // coordinates, exactly that size, as it lies behind the toplevel `behind`

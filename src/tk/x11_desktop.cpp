@@ -87,30 +87,9 @@ struct FocusKeeper::Impl {
 FocusKeeper::FocusKeeper(Interp& tk, std::string home) : impl_(std::make_unique<Impl>(tk, std::move(home))) {}
 FocusKeeper::~FocusKeeper() = default;
 
-Cover cover_of(Interp& tk, const std::string& path) {
-  switch (x11::cover_of(tk, path)) {
-    case x11::Cover::foreign: return Cover::foreign;
-    case x11::Cover::full_screen: return Cover::full_screen;
-    case x11::Cover::none: break;
-  }
-  return Cover::none;
-}
+Cover cover_of(Interp& tk, const std::string& path) { return x11::cover_of(tk, path); }
 
-struct StackWatch::Impl {
-  x11::StackWatch watch;
-};
-
-StackWatch::StackWatch(Interp& tk, std::function<void()> changed)
-    : impl_(new Impl{x11::StackWatch(tk, std::move(changed))}) {}
-StackWatch::~StackWatch() = default;
-
-struct KeptWindowContents::Impl {
-  x11::KeptWindowContents kept;
-};
-
-KeptWindowContents::KeptWindowContents(Interp& tk) : impl_(new Impl{x11::KeptWindowContents(tk)}) {}
-KeptWindowContents::~KeptWindowContents() = default;
-bool KeptWindowContents::active() const { return impl_->kept.active(); }
+// StackWatch is made in x11.cpp, KeptWindowContents in x11_capture.cpp.
 
 // The desktop can be captured when an X display opens and its screen reads.
 bool capture_available() {

@@ -1,8 +1,9 @@
 #pragma once
 // TCP sockets for the single-instance guard and the network LED displays: the
 // small part of the socket API they use, over POSIX sockets or Winsock
-// (socket_posix.cpp, socket_win32.cpp). Every socket is non-blocking and not
-// inherited by child processes; sending never raises SIGPIPE.
+// (socket_posix.cpp, socket_win32.cpp; what both spell alike is in
+// socket.cpp). Every socket is non-blocking and not inherited by child
+// processes; sending never raises SIGPIPE.
 //
 // A socket is a plain int. On Windows a SOCKET is a kernel handle, and Windows
 // keeps handles within 32 bits so that 32- and 64-bit processes can share
@@ -57,6 +58,10 @@ bool is_ipv6_address(const std::string& text);
 
 // The loopback address 127.0.0.1 with `port`.
 Address loopback(int port);
+// An address as the system gives it (`len` bytes at `bytes`).
+Address address_of(const void* bytes, size_t len);
+// The port of an IPv4 or IPv6 address; -1 for any other family.
+int port_of(const Address& a);
 // The port of a socket's local address; -1 on failure.
 int local_port(Handle s);
 

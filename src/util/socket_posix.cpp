@@ -20,31 +20,11 @@ void Socket::reset() noexcept {
   h_ = kNoSocket;
 }
 
-int Address::family() const { return reinterpret_cast<const sockaddr*>(bytes)->sa_family; }
-
-bool is_ipv6_address(const std::string& text) {
-  in6_addr out{};
-  return inet_pton(AF_INET6, text.c_str(), &out) == 1;
-}
-
-Address loopback(int port) {
-  static_assert(sizeof(sockaddr_storage) <= sizeof(Address::bytes));
-  Address a;
-  auto* in = reinterpret_cast<sockaddr_in*>(a.bytes);
-  in->sin_family = AF_INET;
-  in->sin_port = htons(static_cast<std::uint16_t>(port));
-  in->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.len = sizeof(sockaddr_in);
-  return a;
-}
-
 int local_port(Handle s) {
-  sockaddr_storage a{};
-  socklen_t len = sizeof a;
-  if (::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) return -1;
-  if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&a)->sin_port);
-  if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&a)->sin6_port);
-  return -1;
+  Address a;
+  socklen_t len = sizeof a.bytes;
+  if (::getsockname(s, reinterpret_cast<sockaddr*>(a.bytes), &len) != 0) return -1;
+  return port_of(a);
 }
 
 Lookup lookup(const std::string& host, const std::string& service, bool numeric_host) {
@@ -61,12 +41,7 @@ Lookup lookup(const std::string& host, const std::string& service, bool numeric_
     return out;
   }
   out.ok = true;
-  for (auto* ai = res; ai; ai = ai->ai_next) {
-    Address a;
-    std::memcpy(a.bytes, ai->ai_addr, ai->ai_addrlen);
-    a.len = static_cast<int>(ai->ai_addrlen);
-    out.addresses.push_back(a);
-  }
+  for (auto* ai = res; ai; ai = ai->ai_next) out.addresses.push_back(address_of(ai->ai_addr, ai->ai_addrlen));
   ::freeaddrinfo(res);
   return out;
 }

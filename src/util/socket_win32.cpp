@@ -5,11 +5,11 @@
 
 #include <windows.h>
 
-#include <cstring>
 #include <mutex>
 
 #include "util/error.hpp"
 #include "util/socket.hpp"
+#include "util/win32_text.hpp"
 
 namespace orv::sock {
 namespace {
@@ -50,62 +50,31 @@ void Socket::reset() noexcept {
   h_ = kNoSocket;
 }
 
-int Address::family() const { return reinterpret_cast<const sockaddr*>(bytes)->sa_family; }
-
-bool is_ipv6_address(const std::string& text) {
-  in6_addr out{};
-  return inet_pton(AF_INET6, text.c_str(), &out) == 1;
-}
-
-Address loopback(int port) {
-  static_assert(sizeof(sockaddr_storage) <= sizeof(Address::bytes));
-  Address a;
-  auto* in = reinterpret_cast<sockaddr_in*>(a.bytes);
-  in->sin_family = AF_INET;
-  in->sin_port = htons(static_cast<u_short>(port));
-  in->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.len = sizeof(sockaddr_in);
-  return a;
-}
-
 int local_port(Handle s) {
-  sockaddr_storage a{};
-  int len = sizeof a;
-  if (getsockname(raw(s), reinterpret_cast<sockaddr*>(&a), &len) != 0) return -1;
-  if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&a)->sin_port);
-  if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&a)->sin6_port);
-  return -1;
+  Address a;
+  int len = sizeof a.bytes;
+  if (getsockname(raw(s), reinterpret_cast<sockaddr*>(a.bytes), &len) != 0) return -1;
+  return port_of(a);
 }
 
 Lookup lookup(const std::string& host, const std::string& service, bool numeric_host) {
   start_winsock();
   // The wide call: host names are UTF-8 here, and the narrow one reads the
   // ANSI code page.
-  auto wide = [](const std::string& s) {
-    std::wstring w(s.size() + 1, L'\0');
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), static_cast<int>(w.size()));
-    w.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return w;
-  };
   ADDRINFOW hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_NUMERICSERV | (numeric_host ? AI_NUMERICHOST : 0);
   ADDRINFOW* res = nullptr;
   Lookup out;
-  const int rc = GetAddrInfoW(wide(host).c_str(), wide(service).c_str(), &hints, &res);
+  const int rc = GetAddrInfoW(win32::widen(host).c_str(), win32::widen(service).c_str(), &hints, &res);
   if (rc != 0) {
     out.no_such_literal = numeric_host && (rc == WSAHOST_NOT_FOUND || rc == WSANO_DATA || rc == WSAEINVAL);
     out.error = error_text(rc);
     return out;
   }
   out.ok = true;
-  for (auto* ai = res; ai; ai = ai->ai_next) {
-    Address a;
-    std::memcpy(a.bytes, ai->ai_addr, ai->ai_addrlen);
-    a.len = static_cast<int>(ai->ai_addrlen);
-    out.addresses.push_back(a);
-  }
+  for (auto* ai = res; ai; ai = ai->ai_next) out.addresses.push_back(address_of(ai->ai_addr, ai->ai_addrlen));
   FreeAddrInfoW(res);
   return out;
 }
@@ -179,23 +148,7 @@ bool connection_failure(int code) {
 
 bool resource_shortage(int code) { return code == WSAEMFILE || code == WSAENOBUFS || code == WSA_NOT_ENOUGH_MEMORY; }
 
-std::string error_text(int code) {
-  wchar_t* buf = nullptr;
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-  std::string out;
-  if (n && buf) {
-    int len = WideCharToMultiByte(CP_UTF8, 0, buf, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
-    out.resize(len > 0 ? static_cast<size_t>(len) : 0);
-    WideCharToMultiByte(CP_UTF8, 0, buf, static_cast<int>(n), out.data(), len, nullptr, nullptr);
-  }
-  if (buf) LocalFree(buf);
-  // The system's text ends with ".\r\n"; a console line has no room for it.
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.')) {
-    out.pop_back();
-  }
-  return out.empty() ? "error " + std::to_string(code) : out;
-}
+std::string error_text(int code) { return win32::system_text(static_cast<DWORD>(code)); }
 
 // select() rather than WSAPoll(): WSAPoll on Windows 10 before 2004 never
 // reports a connect that fails, and select() reports it in the error set.

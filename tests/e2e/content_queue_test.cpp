@@ -54,22 +54,8 @@ void write_file(const std::filesystem::path& p, const std::string& text) {
   std::filesystem::rename(tmp, p);
 }
 
-// Right-clicks the strip, opens the Content Queue cascade and clicks `entry`.
-void choose_in_queue_menu(int entry) {
-  const auto& main = menu_layout(".menu");
-  const auto& cascade = menu_layout(".menu.queue");
-  const int menu_right = 300 + main.width;
-  const int cascade_y = 30 + main.center_y[kQueueCascade];
-  auto menu_shows = [](int x0, int y0, int x1, int y1) {
-    return [=] { return Screenshot().count(x0, y0, x1, y1, [](Pixel p) { return p == Pixel{10, 10, 10}; }) > 100; };
-  };
-  click(300, 30, 3);
-  ASSERT_TRUE(wait_until(menu_shows(305, 35, menu_right - 5, 60), 5000ms));
-  click(300 + 40, cascade_y);
-  ASSERT_TRUE(wait_until(menu_shows(menu_right + 5, cascade_y + 15, menu_right + 60, cascade_y + 40), 5000ms));
-  click(menu_right + 40, cascade_y - cascade.center_y[0] + cascade.center_y[entry]);
-  ASSERT_TRUE(wait_until([&] { return !menu_shows(305, 35, menu_right - 5, 60)(); }, 5000ms));
-}
+// Opens the Content Queue cascade and clicks `entry`.
+void choose_in_queue_menu(int entry) { choose_from_cascade(kQueueCascade, ".menu.queue", entry); }
 
 // Waits for the dialog titled `title`, checks that it holds the keyboard
 // focus (it would not be the one that the keys reach otherwise), types

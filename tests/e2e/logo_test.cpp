@@ -59,24 +59,9 @@ TEST(Logo, TheAnimationCascadeAndTheIntervalPromptAreSaved) {
   TempDir pictures;
   RunningTicker t("{\"logo_path\": " + settings::quote(halves_picture(pictures, "logo.png", 200, 100)) + "}");
   const auto& main = menu_layout(".menu");
-  const auto& cascade = menu_layout(".menu.logo");
   ASSERT_TRUE(main.enabled[1]);   // "🖼️  Load Logo"
   ASSERT_TRUE(main.enabled[12]);  // "🎬 Logo Animation"
-  // Each step waits for what it opens: the menu, then the cascade beside it.
-  const int menu_right = 300 + main.width;
-  const int cascade_y = 30 + main.center_y[12];
-  auto menu_shows = [](int x0, int y0, int x1, int y1) {
-    return [=] { return Screenshot().count(x0, y0, x1, y1, [](Pixel p) { return p == Pixel{10, 10, 10}; }) > 100; };
-  };
-  auto choose = [&](int entry) {
-    click(300, 30, 3);
-    ASSERT_TRUE(wait_until(menu_shows(305, 35, menu_right - 5, 60), 5000ms));
-    click(300 + 40, cascade_y);
-    // (Its first entry is drawn active: look below it.)
-    ASSERT_TRUE(wait_until(menu_shows(menu_right + 5, cascade_y + 15, menu_right + 60, cascade_y + 40), 5000ms));
-    click(menu_right + 40, cascade_y - cascade.center_y[0] + cascade.center_y[entry]);
-    ASSERT_TRUE(wait_until([&] { return !menu_shows(305, 35, menu_right - 5, 60)(); }, 5000ms));
-  };
+  auto choose = [](int entry) { choose_from_cascade(12, ".menu.logo", entry); };
 
   choose(6);  // "⏱️  Set Animation Interval"
   ASSERT_TRUE(wait_for_window("Animation Interval"));

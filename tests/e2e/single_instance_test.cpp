@@ -22,6 +22,15 @@ using namespace std::chrono_literals;
 
 constexpr int kPort = 49360;
 
+// The guard's address: 127.0.0.1:kPort.
+sockaddr_in guard_address() {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(kPort);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
 int loopback_socket(bool listening) {
   int s = socket(AF_INET, SOCK_STREAM, 0);
   // Without SO_REUSEADDR a bound socket blocks every other bind of the port,
@@ -30,10 +39,7 @@ int loopback_socket(bool listening) {
     int one = 1;
     setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   }
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(kPort);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in a = guard_address();
   if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || (listening && listen(s, 5) != 0)) {
     close(s);
     return -1;
@@ -44,10 +50,7 @@ int loopback_socket(bool listening) {
 // Starts a connection and drops it at once, without waiting for it: a burst
 // far beyond the listen backlog.
 void burst(int count) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(kPort);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in a = guard_address();
   for (int i = 0; i < count; ++i) {
     int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     // Non-blocking: under way or done, either will do.
@@ -60,10 +63,7 @@ void burst(int count) {
 // Connects, sends `bytes` (maybe none), and closes, with an optional reset.
 void poke(const std::string& bytes, bool reset = false) {
   int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(kPort);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in a = guard_address();
   if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
     if (!bytes.empty()) send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (reset) {
@@ -97,10 +97,7 @@ int accept_queue_length() {
 std::vector<int> silent_clients(int count, std::chrono::milliseconds budget) {
   const auto deadline = std::chrono::steady_clock::now() + budget;
   std::vector<int> clients;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(kPort);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in a = guard_address();
   for (int i = 0; i < count; ++i) {
     int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     (void)connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);  // non-blocking, as above
@@ -160,10 +157,7 @@ TEST(SecondStart, StillWorksAfterHostileClients) {
   poke("ACTIVATE", true);
   // A client that connects and says nothing, held open while others come.
   int silent = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(kPort);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in a = guard_address();
   ASSERT_EQ(connect(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
   poke("ACTI");
   close(silent);

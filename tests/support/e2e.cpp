@@ -145,6 +145,24 @@ const MenuLayout& menu_layout(const std::string& path) {
   return cache.at(path);
 }
 
+void choose_from_cascade(int cascade_entry, const std::string& cascade, int entry) {
+  const auto& main = menu_layout(".menu");
+  const auto& layout = menu_layout(cascade);
+  const int menu_right = 300 + main.width;
+  const int cascade_y = 30 + main.center_y[cascade_entry];
+  auto menu_shows = [](int x0, int y0, int x1, int y1) {
+    return [=] { return Screenshot().count(x0, y0, x1, y1, menu_bg) > 100; };
+  };
+  click(300, 30, 3);
+  ASSERT_TRUE(wait_until(menu_shows(305, 35, menu_right - 5, 60), std::chrono::seconds(5)));
+  click(300 + 40, cascade_y);
+  // (Its first entry is drawn active: look below it.)
+  ASSERT_TRUE(
+      wait_until(menu_shows(menu_right + 5, cascade_y + 15, menu_right + 60, cascade_y + 40), std::chrono::seconds(5)));
+  click(menu_right + 40, cascade_y - layout.center_y[0] + layout.center_y[entry]);
+  ASSERT_TRUE(wait_until([&] { return !menu_shows(305, 35, menu_right - 5, 60)(); }, std::chrono::seconds(5)));
+}
+
 std::string toplevel_titled(tk::Interp& tk, const std::string& title) {
   for (const auto& child : tk.call({"winfo", "children", "."}).elements())
     if (tk.call({"winfo", "class", child}).str() == "Toplevel" && tk.call({"wm", "title", child}).str() == title)

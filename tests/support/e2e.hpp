@@ -75,6 +75,12 @@ struct MenuLayout {
 };
 const MenuLayout& menu_layout(const std::string& path);  // ".menu", ".menu.direction", ...
 
+// Right-clicks the strip at (300, 30), clicks the menu's entry
+// `cascade_entry`, which opens the cascade menu `cascade` (".menu.logo"),
+// clicks the cascade's entry `entry` and waits until the menu has closed.
+// Each step waits for what it opens: the menu, then the cascade beside it.
+void choose_from_cascade(int cascade_entry, const std::string& cascade, int entry);
+
 // Where widgets lie in a window the ticker opens, relative to the window's
 // top left corner: measured on the same window opened by a ticker built in
 // this process. `open` opens it and returns the window's path; `widgets` are

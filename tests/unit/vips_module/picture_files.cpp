@@ -4,7 +4,6 @@
 #include <fstream>
 #include <memory>
 #include <random>
-#include <sstream>
 
 namespace orv::images::testing_files {
 namespace {
@@ -56,13 +55,6 @@ vips::VImage to_vips(const Rgba& img) {
   return vips::VImage::new_from_memory(const_cast<uint8_t*>(img.pixels.data()), img.pixels.size(), img.width,
                                        img.height, 4, VIPS_FORMAT_UCHAR)
       .copy_memory();
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 void write_file(const std::filesystem::path& path, const std::string& bytes) {

@@ -14,6 +14,7 @@
 #include <vips/vips8>
 
 #include "images/picture.hpp"
+#include "support/process.hpp"
 
 namespace orv::images::testing_files {
 
@@ -83,7 +84,7 @@ inline vips::VImage to_vips_rgb(const Rgba& img) {
   return to_vips(img).extract_band(0, vips::VImage::option()->set("n", 3));
 }
 
-std::string read_file(const std::filesystem::path& path);
+using orv::test::read_file;
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 
 // 24-bit bottom-up BMP of the picture's colours.
