@@ -7,10 +7,13 @@
 namespace orv::layout {
 
 int ticker_height_for(int font_size) {
-  if (font_size <= 30) return std::max(font_size + kHeightPadding, kMinHeight);
-  // In 64 bits: the largest int times 1.3 does not fit an int.
-  const double factor = font_size <= 50 ? 1.2 : 1.3;
-  const long long height = static_cast<long long>(font_size * factor) + kHeightPadding;
+  // A pixel size (negative) asks for letters that tall: the strip grows with
+  // its magnitude as with a point size. In 64 bits: the largest int times 1.3,
+  // and the magnitude of the smallest int, do not fit an int.
+  const long long size = font_size < 0 ? -static_cast<long long>(font_size) : font_size;
+  if (size <= 30) return static_cast<int>(std::max<long long>(size + kHeightPadding, kMinHeight));
+  const double factor = size <= 50 ? 1.2 : 1.3;
+  const long long height = static_cast<long long>(static_cast<double>(size) * factor) + kHeightPadding;
   return static_cast<int>(std::min<long long>(height, std::numeric_limits<int>::max()));
 }
 

@@ -28,8 +28,9 @@ constexpr bool font_size_allowed(int size) { return size >= -kMaxFontSize && siz
 inline constexpr double kExpandFactor = 1.5;
 constexpr int expanded_height(int height) { return static_cast<int>(height * kExpandFactor); }
 
-// The strip's height for a font size (negative sizes are pixel sizes).
-// Defined for every int; a result beyond the largest int is that int.
+// The strip's height for a font size (negative sizes are pixel sizes, and
+// give the height of the same positive size). Defined for every int; a result
+// beyond the largest int is that int.
 int ticker_height_for(int font_size);
 
 // x on which up/down text is centred: the middle of the area right of the logo.

@@ -1,14 +1,58 @@
 #include "tk/obj.hpp"
 
+#include <cstring>
+
 #include "tk/interp.hpp"
 
 namespace tk {
+
+namespace {
+
+// Tcl's strings write U+0000 as the two bytes C0 80, and a raw zero byte
+// ends a string in much of Tcl and Tk (a canvas text item shows only what
+// comes before it). Text crosses in that form both ways, so a round trip is
+// exact. A text without the character crosses as it is, without a copy.
+constexpr char kNulLead = '\xc0', kNulTrail = '\x80';
+
+Tcl_Obj* new_string(std::string_view s) {
+  if (std::memchr(s.data(), '\0', s.size()) == nullptr) return Tcl_NewStringObj(s.data(), static_cast<int>(s.size()));
+  std::string tcl;
+  tcl.reserve(s.size() + 8);
+  for (char c : s) {
+    if (c == '\0') {
+      tcl += kNulLead;
+      tcl += kNulTrail;
+    } else {
+      tcl += c;
+    }
+  }
+  return Tcl_NewStringObj(tcl.data(), static_cast<int>(tcl.size()));
+}
+
+std::string from_tcl(std::string_view tcl) {
+  std::string s(tcl);
+  size_t at = s.find(kNulLead);
+  if (at == std::string::npos) return s;
+  size_t out = at;
+  for (size_t in = at; in < s.size(); ++in) {
+    if (s[in] == kNulLead && in + 1 < s.size() && s[in + 1] == kNulTrail) {
+      s[out++] = '\0';
+      ++in;
+    } else {
+      s[out++] = s[in];
+    }
+  }
+  s.resize(out);
+  return s;
+}
+
+}  // namespace
 
 Obj::Obj(Tcl_Obj* fresh) noexcept : obj_(fresh) {
   if (obj_) Tcl_IncrRefCount(obj_);
 }
 Obj::Obj(const char* s) : Obj(Tcl_NewStringObj(s, -1)) {}
-Obj::Obj(std::string_view s) : Obj(Tcl_NewStringObj(s.data(), static_cast<int>(s.size()))) {}
+Obj::Obj(std::string_view s) : Obj(new_string(s)) {}
 Obj::Obj(const std::string& s) : Obj(std::string_view(s)) {}
 Obj::Obj(int v) : Obj(Tcl_NewIntObj(v)) {}
 Obj::Obj(long v) : Obj(Tcl_NewWideIntObj(v)) {}
@@ -61,16 +105,16 @@ Obj::~Obj() {
   if (obj_) Tcl_DecrRefCount(obj_);
 }
 
-std::string Obj::str() const { return std::string(view()); }
+std::string Obj::str() const { return from_tcl(tcl_view()); }
 
-std::string_view Obj::view() const {
+std::string_view Obj::tcl_view() const {
   if (!obj_) return {};
   int len = 0;
   const char* s = Tcl_GetStringFromObj(obj_, &len);
   return {s, static_cast<size_t>(len)};
 }
 
-bool Obj::empty() const { return view().empty(); }
+bool Obj::empty() const { return tcl_view().empty(); }
 
 namespace {
 [[noreturn]] void bad_kind(const char* kind, const Obj& o) {

@@ -38,8 +38,8 @@ class Obj {
   Tcl_Obj* get() const noexcept { return obj_; }
   explicit operator bool() const noexcept { return obj_ != nullptr; }
 
+  // The text, with U+0000 as the zero byte (as it was given).
   std::string str() const;
-  std::string_view view() const;
   bool empty() const;  // no value, or the empty string
   // Typed reads; each throws tk::TclError when the value has another kind.
   int as_int() const;
@@ -48,6 +48,8 @@ class Obj {
   std::vector<Obj> elements() const;
 
  private:
+  // Tcl's own bytes, valid while the value is unchanged: U+0000 is C0 80.
+  std::string_view tcl_view() const;
   explicit Obj(Tcl_Obj* fresh) noexcept;  // takes a new reference
   Tcl_Obj* obj_ = nullptr;
 };

@@ -1,6 +1,11 @@
 // The built program, started from a temporary directory on the virtual
 // display and driven like a person.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 #include "settings/settings_codec.hpp"
 #include "support/e2e.hpp"
@@ -93,16 +98,44 @@ TEST(Strip, FindsItsSettingsWhenStartedFromElsewhere) {
 }
 
 TEST(Strip, AnUnreadableSettingsFileEndsStartUpWithTheReport) {
-  for (const std::string bad : {"", "{\"font_size\": ", "\xef\xbb\xbf{}", "[1]", "not json"}) {
-    TempAppDir app;
-    app.write_settings(bad);
+  // The report, exit 0 and no strip; the console's text.
+  auto ends_with_report = [](const TempAppDir& app, const std::string& what) {
     auto proc = app.start();
-    ASSERT_EQ(proc->wait(10s), 0) << bad;
+    EXPECT_EQ(proc->wait(10s), 0) << what;
     EXPECT_NE(proc->out().find("Error running application: "), std::string::npos) << proc->out();
     EXPECT_EQ(proc->out().find("Starting main loop..."), std::string::npos);
     EXPECT_NE(proc->err().find("Stack trace"), std::string::npos);
-    EXPECT_EQ(app.read_settings(), bad);
     EXPECT_TRUE(find_windows("Text Ticker").empty());
+    return proc->out();
+  };
+  for (const std::string bad : {"", "{\"font_size\": ", "\xef\xbb\xbf{}", "[1]", "not json"}) {
+    TempAppDir app;
+    app.write_settings(bad);
+    ends_with_report(app, bad);
+    EXPECT_EQ(app.read_settings(), bad);
+  }
+  // What is not a regular file is refused: never waited on (a FIFO without a
+  // writer), never read without end (/dev/zero), and left as it is.
+  struct Special {
+    std::string name;
+    std::function<void(const std::filesystem::path&)> make;
+    std::string message;
+    std::function<bool(const std::filesystem::path&)> still;
+  };
+  const std::vector<Special> specials{
+      {"FIFO", [](const auto& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       "Not a regular file: ", [](const auto& p) { return std::filesystem::is_fifo(p); }},
+      {"link to /dev/zero", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       "Not a regular file: ", [](const auto& p) { return std::filesystem::is_symlink(p); }},
+      {"folder", [](const auto& p) { std::filesystem::create_directory(p); },
+       "Is a directory: ", [](const auto& p) { return std::filesystem::is_directory(p); }},
+  };
+  for (const Special& c : specials) {
+    TempAppDir app;
+    c.make(app.settings_path());
+    const std::string out = ends_with_report(app, c.name);
+    EXPECT_NE(out.find(c.message + "'" + app.settings_path().string() + "'"), std::string::npos) << c.name << out;
+    EXPECT_TRUE(c.still(app.settings_path())) << c.name;
   }
 }
 

@@ -219,10 +219,11 @@ TEST_F(Appearance, FontSizeTakesAnyWholeNumberWithinTheLimitButZero) {
            {0, 24, 60},             // nothing
            {std::nullopt, 24, 60},  // cancelled
            {100, 100, 150},         // 100 * 1.3 + 20
-           {-20, -20, 60},          // 20 pixels; the height rule reads -20
+           {-20, -20, 60},          // 20 pixels: as tall as 20 points
+           {-100, -100, 150},       // 100 pixels fit as 100 points do
            {40, 40, 68},
            {400, 400, 540},  // the largest size allowed
-           {-400, -400, 60},
+           {-400, -400, 540},
        }) {
     TextTicker& t = make_ticker();
     questions.numbers = {c.answer};

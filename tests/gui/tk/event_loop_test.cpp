@@ -140,6 +140,39 @@ TEST_F(EventLoop, CallsPassDataAsWordsNeverAsScript) {
   EXPECT_THROW(tk->call({"no_such_command", hostile}), tk::TclError);
 }
 
+// A zero character is text like any other: it reaches Tcl whole, comes back
+// unchanged from a value, a variable and a canvas item, and takes its place
+// on the canvas instead of ending the text there.
+TEST_F(EventLoop, TextWithAZeroCharacterCrossesWhole) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    int characters;
+  };
+  const std::vector<Case> cases{
+      {"A\0B"s, 3}, {"\0"s, 1}, {"end\0"s, 4}, {"\0\0\xc3\xa9"s, 3}, {"\xc3\xa9\0\xe2\x82\xac"s, 3}};
+  tk->call({"canvas", ".zero"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    EXPECT_EQ(tk::Obj(c.text).str(), c.text);
+    EXPECT_EQ(tk->call({"string", "length", c.text}).as_int(), c.characters);
+    tk->call({"set", "::v", c.text});
+    EXPECT_EQ(tk->call({"set", "::v"}).str(), c.text);
+    const tk::Obj item = tk->call({".zero", "create", "text", 0, 0, "-text", c.text});
+    EXPECT_EQ(tk->call({".zero", "itemcget", item, "-text"}).str(), c.text);
+  }
+  // "A\0B" is as wide as its three characters, not as "A".
+  auto width = [&](const std::string& text) {
+    const tk::Obj item = tk->call({".zero", "create", "text", 0, 0, "-text", text, "-font", "TkDefaultFont"});
+    const auto box = tk->call({".zero", "bbox", item}).elements();
+    return box.at(2).as_int() - box.at(0).as_int();
+  };
+  auto measure = [&](const std::string& text) { return tk->call({"font", "measure", "TkDefaultFont", text}).as_int(); };
+  ASSERT_GE(measure("A\0B"s), measure("AB"));
+  EXPECT_GE(width("A\0B"s), width("AB"));
+  EXPECT_EQ(width("A\0B"s) - width("A"), measure("A\0B"s) - measure("A"));
+}
+
 TEST_F(EventLoop, ACommandThatThrowsIsContainedAndACommandMayDeleteItself) {
   tk::Command thrower = tk->command([](const tk::Args&) { throw std::runtime_error("inside"); });
   testing::internal::CaptureStdout();

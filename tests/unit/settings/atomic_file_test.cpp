@@ -203,6 +203,16 @@ TEST(ReplaceFile, ADeviceIsWrittenToNeverReplaced) {
   }
 }
 
+// A FIFO is never replaced by a file and never waited on: without a reader the
+// save fails at once, and the FIFO stays, as it was, with nothing beside it.
+TEST(ReplaceFile, AFifoWithoutAReaderFailsWithoutWaiting) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "settings.txt").c_str(), 0600), 0);
+  EXPECT_THROW(settings::replace_file(dir / "settings.txt", "new"), Error);
+  EXPECT_TRUE(fs::is_fifo(dir / "settings.txt"));
+  EXPECT_THAT(temporaries_below(dir.path()), ::testing::IsEmpty());
+}
+
 TEST(ReplaceFile, ALinkLoopFailsAndChangesNothing) {
   TempDir dir;
   fs::create_symlink("b.lnk", dir / "settings.txt");

@@ -17,28 +17,35 @@ class HeightRule : public ::testing::TestWithParam<HeightCase> {};
 TEST_P(HeightRule, GivesTheTabledHeight) { EXPECT_EQ(ticker_height_for(GetParam().font_size), GetParam().height); }
 
 INSTANTIATE_TEST_SUITE_P(Table, HeightRule,
-                         ::testing::ValuesIn(std::vector<HeightCase>{{24, 60},
-                                                                     {30, 60},
-                                                                     {31, 57},
-                                                                     {32, 58},
-                                                                     {33, 59},
-                                                                     {34, 60},
-                                                                     {40, 68},
-                                                                     {50, 80},
-                                                                     {51, 86},
-                                                                     {72, 113},
-                                                                     {100, 150},
-                                                                     // pixel sizes and zero fall under the minimum
-                                                                     {-20, 60},
-                                                                     {0, 60},
-                                                                     {-200, 60},
-                                                                     // the largest size allowed
-                                                                     {kMaxFontSize, 540},
-                                                                     // every int, without overflow
-                                                                     {2000000000, INT_MAX},
-                                                                     {INT_MAX, INT_MAX},
-                                                                     {1651910000, 2147483020},
-                                                                     {INT_MIN, 60}}));
+                         ::testing::ValuesIn(std::vector<HeightCase>{
+                             {24, 60},
+                             {30, 60},
+                             {31, 57},
+                             {32, 58},
+                             {33, 59},
+                             {34, 60},
+                             {40, 68},
+                             {50, 80},
+                             {51, 86},
+                             {72, 113},
+                             {100, 150},
+                             // zero and small pixel sizes fall under the minimum
+                             {-20, 60},
+                             {-24, 60},
+                             {0, 60},
+                             // a pixel size is as tall as the same point size
+                             {-40, 68},
+                             {-100, 150},
+                             {-200, 280},
+                             {-kMaxFontSize, 540},
+                             // the largest size allowed
+                             {kMaxFontSize, 540},
+                             // every int, without overflow
+                             {2000000000, INT_MAX},
+                             {INT_MAX, INT_MAX},
+                             {1651910000, 2147483020},
+                             {-2000000000, INT_MAX},
+                             {INT_MIN, INT_MAX}}));
 
 TEST(FontSizeLimit, AllowsEverySizeUpToAStripHalfAsTallAsAFullHdScreen) {
   for (int size : {1, 24, 100, kMaxFontSize, -1, -kMaxFontSize, 0}) EXPECT_TRUE(font_size_allowed(size)) << size;
