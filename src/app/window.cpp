@@ -33,13 +33,8 @@ void TextTicker::show_menu(int x_root, int y_root) {
 }
 
 void TextTicker::toggle_expand() {
-  int W = tk.screen_width();
-  int y = tk.call({"winfo", "y", root}).as_int();
-  int h = is_expanded_ ? ticker_height_ : layout::expanded_height(ticker_height_);
-  tk.call(
-      {"wm", "geometry", root,
-       std::to_string(W) + "x" + std::to_string(h) + "+" + std::to_string(tk.screen_x()) + "+" + std::to_string(y)});
   is_expanded_ = !is_expanded_;
+  fit_window();
 }
 
 void TextTicker::start_move(int x, int y) {

@@ -338,7 +338,7 @@ ContentMeasures ContentQueue::measures() {
   // The font the marker is drawn in: lines of its line space each.
   m.marker_text_height = [this](const ContentItem& item) -> std::optional<int> {
     try {
-      const int64_t lines = std::count(item.text.begin(), item.text.end(), '\n') + 1;
+      const int64_t lines = line_count(item.text);
       const int64_t line = s_.tk.call({"font", "metrics", marker_font(item), "-linespace"}).as_int();
       return static_cast<int>(std::min<int64_t>(lines * line, std::numeric_limits<int>::max()));
     } catch (const std::exception&) {

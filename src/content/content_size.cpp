@@ -5,6 +5,9 @@
 #include <limits>
 
 namespace orv::content {
+
+int64_t line_count(const std::string& text) { return std::count(text.begin(), text.end(), '\n') + 1; }
+
 namespace {
 
 constexpr int64_t kMargin = 40;      // around a picture or the lines of a report
@@ -40,7 +43,7 @@ int64_t text_height(const ContentItem& item, int font_size, const ContentMeasure
   int64_t extra_lines = 0;
   if (item.type == ContentKind::Marker) {
     font_size = item.font_size.value_or(font_size);
-    extra_lines = static_cast<int64_t>(std::count(item.text.begin(), item.text.end(), '\n'));
+    extra_lines = line_count(item.text) - 1;
   }
   const int64_t text = int64_t{font_size} + extra_lines * (int64_t{font_size} + kLineGap);
   if (item.icon_path && measures.icon_height) {

@@ -2,6 +2,7 @@
 // How high the strip must be to show a content item, and the largest size an
 // image is shown at. Pure rules: the two facts that need files (an icon's
 // height, an RTF report's line count) come from the caller.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,6 +46,9 @@ struct ContentMeasures {
 // Worked out in 64 bits; a result beyond int's range is cut to INT_MAX.
 int calculate_content_size(const ContentItem& item, ScreenSize screen, int user_selected_height, int font_size,
                            const ContentMeasures& measures);
+
+// The number of lines a text is drawn in: one more than its line breaks.
+int64_t line_count(const std::string& text);
 
 // The largest size an image of width x height is shown at on this screen:
 // max_width the smaller of width and the screen width - 100, max_height the

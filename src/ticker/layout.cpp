@@ -18,16 +18,20 @@ void TextTicker::place_text(double x, double y) {
   tk.call({canvas, "coords", text_shadow_id_, x + s, y + s});
 }
 
+void TextTicker::fit_window() {
+  // An expanded window stays expanded: the same proportion of the strip's
+  // height. The window keeps its y and goes back to the screen's left edge.
+  const int window_height = is_expanded_ ? layout::expanded_height(ticker_height_) : ticker_height_;
+  const int window_y = tk.call({"winfo", "y", root}).as_int();
+  tk.call({"wm", "geometry", root,
+           std::to_string(tk.screen_width()) + "x" + std::to_string(window_height) + "+" +
+               std::to_string(tk.screen_x()) + "+" + std::to_string(window_y)});
+}
+
 void TextTicker::resize_strip(int height) {
   std::vector<tk::Obj> coords = tk.call({canvas, "coords", text_id_}).elements();
   ticker_height_ = height;
-  const int W = tk.screen_width();
-  const int window_y = tk.call({"winfo", "y", root}).as_int();
-  // An expanded window stays expanded: the same proportion of the new height.
-  const int window_height = is_expanded_ ? layout::expanded_height(ticker_height_) : ticker_height_;
-  tk.call({"wm", "geometry", root,
-           std::to_string(W) + "x" + std::to_string(window_height) + "+" + std::to_string(tk.screen_x()) + "+" +
-               std::to_string(window_y)});
+  fit_window();
   tk.call({canvas, "configure", "-height", ticker_height_});
 
   const int half = ticker_height_ / 2;

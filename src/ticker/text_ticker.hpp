@@ -148,6 +148,9 @@ class TextTicker : private Strip, private MenuCommands {
   // height), at x 0 and the window's present y, and the text re-placed for
   // the new height.
   void resize_strip(int height);
+  // The window over the strip: the screen's width, the strip's height (1.5
+  // times it while expanded), at the screen's left edge and its present y.
+  void fit_window();
   // After a change in the stacking of the screen's windows: raise the strip
   // again when a foreign window covers it, paced by raise_pacer_.
   void keep_on_top();
