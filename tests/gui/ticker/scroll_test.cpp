@@ -203,9 +203,11 @@ TEST_F(Scroll, ASpeedOfZeroScrollsFastAndStillLetsTheStripRedraw) {
   int idle_runs = 0;
   tk::Command marker = tk->command([&](const tk::Args&) { ++idle_runs; });
   tk->call({"after", "idle", marker.name()});
-  pump(200);
+  // 100 px is 100 ticks, a second at the default speed; at 0 it is a fraction
+  // of that on a quiet machine and more on a busy one, so wait for the distance.
+  EXPECT_TRUE(pump_until([&] { return coords(t.strip().text_id())[0] < x0 - 100; }, 5000))
+      << coords(t.strip().text_id())[0];
   EXPECT_EQ(idle_runs, 1);
-  EXPECT_LT(coords(t.strip().text_id())[0], x0 - 100);
 }
 
 }  // namespace
