@@ -58,6 +58,7 @@ void TextTicker::set_text_direction(Direction direction) {
   tk.call({canvas, "itemconfigure", text_id_, "-anchor", a.anchor});
   tk.call({canvas, "itemconfigure", text_shadow_id_, "-anchor", a.anchor});
   place_text(a.text.x, a.text.y);
+  content_queue_.direction_changed();
 }
 
 }  // namespace orv
