@@ -50,8 +50,8 @@ void TextTicker::set_item_text(const std::string& text) {
   // it at once. The shadow never holds more than the excerpt.
   long_text_.reset();
   tk.call({canvas, "itemconfigure", text_shadow_id_, "-text", ""});
-  tk.call({canvas, "itemconfigure", text_id_, "-text", text});
   tk.call({canvas, "coords", text_id_, x, y});
+  tk.call({canvas, "itemconfigure", text_id_, "-text", text});
   const std::vector<int> b = item_box(tk, canvas, text_id_, text_hidden_);
   tk.call({canvas, "itemconfigure", text_id_, "-text", ""});
 

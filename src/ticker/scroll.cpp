@@ -35,8 +35,7 @@ void TextTicker::scroll_text() {
         if (plan.text_to) place_text(plan.text_to->x, plan.text_to->y);
       } else {
         if (plan.text_to) tk.call({canvas_obj_, coords_obj_, text_id_, plan.text_to->x, plan.text_to->y});
-        if (plan.shadow_to)
-          tk.call({canvas_obj_, coords_obj_, text_shadow_id_, plan.shadow_to->x, plan.shadow_to->y});
+        if (plan.shadow_to) tk.call({canvas_obj_, coords_obj_, text_shadow_id_, plan.shadow_to->x, plan.shadow_to->y});
       }
       if (plan.dx || plan.dy) move_text(plan.dx, plan.dy);
     }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace orv::layout {
@@ -62,13 +63,30 @@ class TextMeasure {
   Excerpt excerpt(const Rect& cover) const;
 
  private:
-  struct Line {
-    std::vector<uint32_t> byte;  // where character k starts in the text; one more: the line's end
-    std::vector<int> x;          // where character k starts on the line; one more: the line's width
+  // Every kStride-th character of a line is marked with its place; the rest
+  // are measured from the mark before them when an excerpt is cut, so that
+  // the measure of a text of many megabytes stays a fraction of its size.
+  static constexpr int kStride = 32;
+  struct Mark {
+    uint32_t byte = 0;  // where the character starts in the text
+    int x = 0;          // and on its line
   };
+  struct Line {
+    uint32_t first_mark = 0;  // its marks are first_mark.. up to the next line's
+    uint32_t end = 0;         // the byte after its last character
+  };
+  // The first character of `line` whose right edge is past `x` (`ending`),
+  // or whose left edge is at or past it: where it starts. The line's end
+  // when there is none.
+  Mark find(size_t line, double x, bool ending) const;
+  // The width of the character at `byte`; `next` gets the byte after it.
+  int advance_at(uint32_t byte, uint32_t& next) const;
+
   std::string text_;
   int line_height_;
+  std::unordered_map<uint32_t, int> advances_;  // by the character's bytes, packed
   std::vector<Line> lines_;
+  std::vector<Mark> marks_;
 };
 
 }  // namespace orv::layout

@@ -191,9 +191,9 @@ class TextTicker : private Strip, private MenuCommands {
   // hold of it. Empty while the items hold the whole text.
   struct LongText {
     layout::TextMeasure measure;
-    double x = 0, y = 0;            // where the whole text stands (the items' coords for a short one)
+    double x = 0, y = 0;                 // where the whole text stands (the items' coords for a short one)
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // its box, relative to (x, y)
-    layout::Rect cover;             // the part of it the excerpt holds
+    layout::Rect cover;                  // the part of it the excerpt holds
   };
   std::optional<LongText> long_text_;
   std::string advance_font_;  // the font char_advance's widths are of

@@ -35,8 +35,8 @@ class LongText : public TickerTest {
  protected:
   TextTicker& make(const std::string& text, const char* direction, int font_size = 12) {
     return make_ticker(R"({"scroll_speed": 100000000, "text_color": "#ff8800", "bg_color": "#203040", "font_size": )" +
-                       std::to_string(font_size) + R"(, "text_direction": ")" + direction +
-                       R"(", "text_content": )" + json_string(text) + "}");
+                       std::to_string(font_size) + R"(, "text_direction": ")" + direction + R"(", "text_content": )" +
+                       json_string(text) + "}");
   }
 
   // The whole text as the toolkit draws it: two items like the strip's, at
@@ -44,8 +44,9 @@ class LongText : public TickerTest {
   std::pair<int, int> whole_text(Strip& strip, const std::string& text) {
     const std::vector<double> at = strip.text_coords();
     auto item = [&](int like, double x, double y) {
-      return tk->call({strip.canvas, "create", "text", x, y, "-text", text, "-font", itemcget(like, "-font"), "-fill",
-                       itemcget(like, "-fill"), "-anchor", itemcget(like, "-anchor")})
+      return tk
+          ->call({strip.canvas, "create", "text", x, y, "-text", text, "-font", itemcget(like, "-font"), "-fill",
+                  itemcget(like, "-fill"), "-anchor", itemcget(like, "-anchor")})
           .as_int();
     };
     const int shadow = item(strip.text_shadow_id(), at[0] + 3, at[1] + 3);

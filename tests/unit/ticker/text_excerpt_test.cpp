@@ -32,7 +32,17 @@ INSTANTIATE_TEST_SUITE_P(Table, TextExcerpt,
                              {"before", "abcdef", {-50, -5, 15, 5}, {"ab", 0, 0}},
                              {"after", "abcdef", {100, 0, 200, 10}, {"", 60, 0}},
                              {"whole", "abcdef", {-1, -1, 61, 11}, {"abcdef", 0, 0}},
-                             {"wide character", "a\xC3\xA9" "b", {15, 0, 25, 10}, {"\xC3\xA9", 10, 0}},
+                             // past the marks every few characters of a line
+                             {"far on a line",
+                              std::string(100, 'a') + "\xC3\xA9" + std::string(100, 'b'),
+                              {1005, 0, 1015, 10},
+                              {"\xC3\xA9", 1000, 0}},
+                             {"at a mark", std::string(100, 'a'), {320, 0, 330, 10}, {"a", 320, 0}},
+                             {"wide character",
+                              "a\xC3\xA9"
+                              "b",
+                              {15, 0, 25, 10},
+                              {"\xC3\xA9", 10, 0}},
                              {"second line", "ab\ncd\nef", {12, 12, 15, 18}, {"d", 10, 1}},
                              // two lines: cut on the right only
                              {"two lines", "ab\ncd\nef", {12, 5, 15, 15}, {"ab\ncd", 0, 0}},
