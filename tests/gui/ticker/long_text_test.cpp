@@ -95,9 +95,9 @@ TEST_P(LongTextShows, TheSamePixelsAsTheWholeTextAtEveryPart) {
   // Places of the text's origin that show its first, middle and last part.
   std::vector<std::pair<double, double>> places;
   if (vertical) {
-    for (double top : {10.0, h / 2 - tall / 2, h - tall - 10}) places.emplace_back(at[0], at[1] - box[1] + top);
+    for (double top : {10.0, h / 2.0 - tall / 2, h - tall - 10}) places.emplace_back(at[0], at[1] - box[1] + top);
   } else {
-    for (double left : {100.0, W / 2 - w / 2, W - w - 100}) places.emplace_back(at[0] - box[0] + left, at[1]);
+    for (double left : {100.0, W / 2.0 - w / 2, W - w - 100}) places.emplace_back(at[0] - box[0] + left, at[1]);
   }
   for (const auto& [x, y] : places) {
     SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
@@ -151,7 +151,7 @@ TEST_P(LongTextWraps, WhereTheWholeTextWould) {
   TextTicker& t = make(text, c.direction, 24);
   Strip& strip = t.strip();
   const int W = screen_width(), h = strip.height();
-  const size_t bounded = 64 * 1024;
+  const size_t bounded = size_t{64} * 1024;
 
   const auto [shadow, whole] = whole_text(strip, text);
   EXPECT_EQ(strip.text_box(), bbox(whole));
@@ -170,8 +170,9 @@ TEST_P(LongTextWraps, WhereTheWholeTextWould) {
   EXPECT_LT(itemcget(strip.text_id(), "-text").size(), bounded);
   ticker->scroll_text();
   ticker->scroll_text();
-  const std::vector<double> wrapped = d == "left"    ? std::vector<double>{W - 1.0, double(h / 2)}
-                                      : d == "right" ? std::vector<double>{1, double(h / 2)}
+  const int half = h / 2;
+  const std::vector<double> wrapped = d == "left"    ? std::vector<double>{W - 1.0, double(half)}
+                                      : d == "right" ? std::vector<double>{1, double(half)}
                                       : d == "up"    ? std::vector<double>{at[0], double(h)}
                                                      : std::vector<double>{at[0], 0};
   EXPECT_EQ(strip.text_coords(), wrapped);
