@@ -3,7 +3,8 @@
 //   - private and resident memory 2 s after start,
 //   - CPU while scrolling at the defaults,
 //   - scroll ticks per second at scroll_speed 10,
-//   - CPU while another window keeps itself on top over the strip.
+//   - CPU while another window keeps itself on top over the strip,
+//   - CPU while scrolling at the defaults by the text's length.
 // Usage: bench_strip_metrics path/to/orvanta
 //        bench_strip_metrics path/to/orvanta-windows-x64 [standin.dll]
 // The second form measures orvanta.exe under Wine (WINEPREFIX set by the
@@ -149,6 +150,27 @@ int fight(Display* d, int seconds) {
   return raises;
 }
 
+// One line of `bytes` bytes, or log lines of different lengths.
+std::string text_of(size_t bytes, bool lines) {
+  std::string t;
+  for (int i = 0; t.size() < bytes; ++i) {
+    if (lines)
+      t += "2026-12-17 01:23:" + std::to_string(i % 60) + " INFO worker " + std::to_string(i % 17) +
+           " handled request " + std::to_string(i * 7919) + std::string(static_cast<size_t>(i % 23), '.') + "\n";
+    else
+      t += "The quick brown fox jumps over the lazy dog " + std::to_string(i) + ". ";
+  }
+  t.resize(bytes);
+  return t;
+}
+
+// The settings file's text_content for `text` (ASCII and line ends only).
+std::string settings_with_text(const std::string& text) {
+  std::string json = R"({"text_content": ")";
+  for (char c : text) json += c == '\n' ? std::string("\\n") : std::string(1, c);
+  return json + "\"}";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -228,6 +250,29 @@ int main(int argc, char** argv) {
       raises, wall, 100.0 * (c1 - c0) / wall);
   XCloseDisplay(d);
   stop(pid);
+
+  // The same scrolling with texts of every length: the strip draws what can
+  // be seen, so a long text costs about what a short one does.
+  struct Length {
+    const char* name;
+    size_t bytes;
+    bool lines;
+  };
+  for (const Length& l : {Length{"one line of 100 B", 100, false}, Length{"one line of 10 KB", 10000, false},
+                          Length{"one line of 100 KB", 100000, false}, Length{"100 KB of log lines", 100000, true}}) {
+    pid = start(exe, settings_with_text(text_of(l.bytes, l.lines)));
+    d = XOpenDisplay(nullptr);
+    if (!wait_for_text(d, width)) std::printf("the strip did not show its text\n");
+    XCloseDisplay(d);
+    c0 = cpu_seconds(pid);
+    t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    c1 = cpu_seconds(pid);
+    wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::printf("CPU while scrolling at the defaults, %s: %.1f %% of a core (target: 100 KB <= 2x 100 B)\n", l.name,
+                100.0 * (c1 - c0) / wall);
+    stop(pid);
+  }
   fs::remove_all(dir);
   return 0;
 }

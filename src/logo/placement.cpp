@@ -68,8 +68,8 @@ void Logo::load_logo_image(const std::string& file_path) {
 
     // 13. Vertical text centres in the area right of the logo.
     if (layout::is_vertical(look_.text_direction.known())) {
-      std::vector<tk::Obj> xy = tk.call({c, "coords", strip_.text_id()}).elements();
-      if (xy.size() >= 2) strip_.place_text(strip_.calculate_text_center_x(), xy[1].as_double());
+      const std::vector<double> xy = strip_.text_coords();
+      if (xy.size() >= 2) strip_.place_text(strip_.calculate_text_center_x(), xy[1]);
     }
 
     // 14.

@@ -13,6 +13,10 @@ int TextTicker::calculate_text_center_x() {
 }
 
 void TextTicker::place_text(double x, double y) {
+  if (long_text_) {
+    move_text(x - long_text_->x, y - long_text_->y);
+    return;
+  }
   const int s = layout::kShadowOffset;
   tk.call({canvas, "coords", text_id_, x, y});
   tk.call({canvas, "coords", text_shadow_id_, x + s, y + s});
@@ -29,16 +33,16 @@ void TextTicker::fit_window() {
 }
 
 void TextTicker::resize_strip(int height) {
-  std::vector<tk::Obj> coords = tk.call({canvas, "coords", text_id_}).elements();
+  const std::vector<double> coords = text_coords();
   ticker_height_ = height;
   fit_window();
   tk.call({canvas, "configure", "-height", ticker_height_});
 
   const int half = ticker_height_ / 2;
   if (layout::is_vertical(settings_.strip.text_direction.known())) {
-    place_text(calculate_text_center_x(), coords.size() >= 2 ? coords[1].as_double() : half);
+    place_text(calculate_text_center_x(), coords.size() >= 2 ? coords[1] : half);
   } else {
-    place_text(coords.size() >= 2 ? coords[0].as_double() : 800, half);
+    place_text(coords.size() >= 2 ? coords[0] : 800, half);
   }
   follow_height();
 }
@@ -66,9 +70,15 @@ void TextTicker::adjust_ticker_height() {
 void TextTicker::update_text() {
   const StripSettings& s = settings_.strip;
   const std::string& text = shown_text();
-  tk.call({canvas, "itemconfigure", text_id_, "-text", text, "-font", font(), "-fill", s.text_color});
-  tk.call({canvas, "itemconfigure", text_shadow_id_, "-text", text, "-font", font(), "-fill",
-           layout::shadow_color(s.bg_color)});
+  if (!long_text_ && !layout::drawn_by_excerpt(text)) {
+    tk.call({canvas, "itemconfigure", text_id_, "-text", text, "-font", font(), "-fill", s.text_color});
+    tk.call({canvas, "itemconfigure", text_shadow_id_, "-text", text, "-font", font(), "-fill",
+             layout::shadow_color(s.bg_color)});
+  } else {
+    tk.call({canvas, "itemconfigure", text_id_, "-font", font(), "-fill", s.text_color});
+    tk.call({canvas, "itemconfigure", text_shadow_id_, "-font", font(), "-fill", layout::shadow_color(s.bg_color)});
+    set_item_text(text);
+  }
   adjust_ticker_height();
 }
 
@@ -92,6 +102,11 @@ void TextTicker::set_text_shown(bool shown) {
 }
 
 std::vector<int> TextTicker::text_box() {
+  if (long_text_) {
+    const LongText& t = *long_text_;
+    const int x = static_cast<int>(std::lround(t.x)), y = static_cast<int>(std::lround(t.y));
+    return {x + t.x1, y + t.y1, x + t.x2, y + t.y2};
+  }
   // A hidden item has no box: the text is shown for the question and hidden
   // again. Nothing is drawn in between (redraws wait for idle time).
   if (text_hidden_) tk.call({canvas_obj_, "itemconfigure", text_id_, "-state", "normal"});

@@ -25,17 +25,19 @@ void TextTicker::scroll_text() {
       double y = 0;
       if (vertical) {
         cx = calculate_text_center_x();
-        std::vector<tk::Obj> c = tk.call({canvas_obj_, coords_obj_, text_id_}).elements();
+        const std::vector<double> c = text_coords();
         const int middle = h / 2;
-        y = c.size() >= 2 ? c[1].as_double() : middle;
+        y = c.size() >= 2 ? c[1] : middle;
       }
       layout::TickPlan plan = layout::plan_scroll_tick(direction, box, W, h, cx, y);
-      if (plan.text_to) tk.call({canvas_obj_, coords_obj_, text_id_, plan.text_to->x, plan.text_to->y});
-      if (plan.shadow_to) tk.call({canvas_obj_, coords_obj_, text_shadow_id_, plan.shadow_to->x, plan.shadow_to->y});
-      if (plan.dx || plan.dy) {
-        tk.call({canvas_obj_, move_obj_, text_id_, plan.dx, plan.dy});
-        tk.call({canvas_obj_, move_obj_, text_shadow_id_, plan.dx, plan.dy});
+      if (long_text_) {
+        // The shadow follows the text: the plan places it kShadowOffset away.
+        if (plan.text_to) place_text(plan.text_to->x, plan.text_to->y);
+      } else {
+        if (plan.text_to) tk.call({canvas_obj_, coords_obj_, text_id_, plan.text_to->x, plan.text_to->y});
+        if (plan.shadow_to) tk.call({canvas_obj_, coords_obj_, text_shadow_id_, plan.shadow_to->x, plan.shadow_to->y});
       }
+      if (plan.dx || plan.dy) move_text(plan.dx, plan.dy);
     }
     if (settings_.led.led_enabled) led_.send_to_led(shown_text());
     last_tick_failure_.clear();
@@ -57,6 +59,8 @@ void TextTicker::set_text_direction(Direction direction) {
   layout::AnchorPoint a = layout::anchor_point(direction, W, h, calculate_text_center_x());
   tk.call({canvas, "itemconfigure", text_id_, "-anchor", a.anchor});
   tk.call({canvas, "itemconfigure", text_shadow_id_, "-anchor", a.anchor});
+  // A long text's box is measured again for the new anchor.
+  if (long_text_) set_item_text(shown_text());
   place_text(a.text.x, a.text.y);
   content_queue_.direction_changed();
 }

@@ -61,6 +61,10 @@ class Strip {
   // The text item's bounding box (x1, y1, x2, y2), shown or hidden; empty
   // when it has none.
   virtual std::vector<int> text_box() = 0;
+  // Where the text stands: (x, y) as place_text set it and the scroll loop
+  // moved it. A long text's items hold only the part of it on show
+  // (text_excerpt.hpp), so their own coordinates say less.
+  virtual std::vector<double> text_coords() = 0;
   // Shows `text` on the strip (and the LED display) in place of text_content,
   // which stays as it is and is what the settings save; empty: text_content
   // again.

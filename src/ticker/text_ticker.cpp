@@ -58,6 +58,12 @@ TextTicker::TextTicker(tk::Interp& tk_, TickerOptions options)
   build_canvas();
   tk.call({"wm", "geometry", root, std::to_string(W) + "x" + std::to_string(ticker_height_) + at});
 
+  // The scroll tick's words, which moving the text uses from now on.
+  canvas_obj_ = tk::Obj(canvas);
+  bbox_obj_ = tk::Obj("bbox");
+  move_obj_ = tk::Obj("move");
+  coords_obj_ = tk::Obj("coords");
+
   // 5. Shadow first, then the text, the shadow directly below it.
   layout::AnchorPoint a = layout::anchor_point(s.text_direction.known(), W, ticker_height_, calculate_text_center_x());
   const int offset = layout::kShadowOffset;
@@ -68,6 +74,7 @@ TextTicker::TextTicker(tk::Interp& tk_, TickerOptions options)
                       s.text_color, "-anchor", a.anchor})
                  .as_int();
   tk.call({canvas, "lower", text_shadow_id_, text_id_});
+  if (layout::drawn_by_excerpt(s.text_content)) set_item_text(s.text_content);
 
   // 6. A saved logo, on top of everything.
   const OptString& logo_path = settings_.logo.logo_path;
@@ -77,10 +84,6 @@ TextTicker::TextTicker(tk::Interp& tk_, TickerOptions options)
   }
 
   // 7-8. The first tick now; the loaded effects once the window stands.
-  canvas_obj_ = tk::Obj(canvas);
-  bbox_obj_ = tk::Obj("bbox");
-  move_obj_ = tk::Obj("move");
-  coords_obj_ = tk::Obj("coords");
   scroll_text();
   apply_effects_timer_.start(kApplyEffectsDelayMs, [this] { apply_loaded_effects(); });
 

@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/menu.hpp"
@@ -29,6 +31,7 @@
 #include "logo/logo.hpp"
 #include "settings/settings_table.hpp"
 #include "ticker/strip.hpp"
+#include "ticker/text_excerpt.hpp"
 #include "ticker/text_source.hpp"
 #include "tk/desktop.hpp"
 #include "tk/interp.hpp"
@@ -135,6 +138,7 @@ class TextTicker : private Strip, private MenuCommands {
   int text_shadow_id() const override { return text_shadow_id_; }
   void set_text_shown(bool shown) override;
   std::vector<int> text_box() override;
+  std::vector<double> text_coords() override;
   void show_instead_of_text(std::optional<std::string> text) override;
   // What the text item shows: text_content, or the content's text in its place.
   const std::string& shown_text() const { return instead_of_text_ ? *instead_of_text_ : settings_.strip.text_content; }
@@ -159,6 +163,18 @@ class TextTicker : private Strip, private MenuCommands {
   void keep_on_top();
   void raise_on_top();
 
+  // --- a long text, drawn by excerpt (ticker/long_text.cpp) ---
+  // Both items take `text` whole or, when long, an excerpt of it, with the
+  // text's place (x, y) kept.
+  void set_item_text(const std::string& text);
+  // Moves text and shadow by (dx, dy).
+  void move_text(double dx, double dy);
+  // A new excerpt when the strip has left the one the items hold (`force`:
+  // always), placed where it stands in the whole text.
+  void cut_excerpt(bool force);
+  // The width of one character in the strip's font, measured once per font.
+  int char_advance(std::string_view ch);
+
   TickerOptions options_;
   std::unique_ptr<Questions> own_questions_;  // when the options bring none
   Questions& questions_;
@@ -173,6 +189,18 @@ class TextTicker : private Strip, private MenuCommands {
   int text_id_ = 0;
   bool text_hidden_ = false;                    // content drawn in the text's place
   std::optional<std::string> instead_of_text_;  // a content item's text on show
+
+  // A long text on show: its measure, its place and box, and what the items
+  // hold of it. Empty while the items hold the whole text.
+  struct LongText {
+    layout::TextMeasure measure;
+    double x = 0, y = 0;                 // where the whole text stands (the items' coords for a short one)
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // its box, relative to (x, y)
+    layout::Rect cover;                  // the part of it the excerpt holds
+  };
+  std::optional<LongText> long_text_;
+  std::string advance_font_;  // the font char_advance's widths are of
+  std::unordered_map<std::string, int> advances_;
 
   // Where a drag began, in the canvas's coordinates; empty between drags.
   struct DragOrigin {

@@ -39,6 +39,11 @@ class TestStrip final : public Strip {
     for (const tk::Obj& v : tk.call({canvas, "bbox", text_}).elements()) box.push_back(v.as_int());
     return box;
   }
+  std::vector<double> text_coords() override {
+    std::vector<double> xy;
+    for (const tk::Obj& v : tk.call({canvas, "coords", text_}).elements()) xy.push_back(v.as_double());
+    return xy;
+  }
   void show_instead_of_text(std::optional<std::string>) override {}
   void update_text() override {}
   void repaint_background() override {}

@@ -289,7 +289,12 @@ TEST_F(TextSourceTest, AFiftyMegabyteFileLoadsWhole) {
   // Each CRLF became LF; the last one was trimmed.
   EXPECT_EQ(t.settings().strip.text_content.size(), lines * (line.size() - 1) - 1);
   EXPECT_EQ(t.settings().strip.text_content.substr(0, 10), "Line of a ");
-  EXPECT_EQ(shown().size(), t.settings().strip.text_content.size());
+  // The strip shows it whole: the text's box holds every line (its items
+  // hold the part around the strip).
+  const std::vector<int> box = t.strip().text_box();
+  const int line_height = tk->call({"font", "metrics", itemcget(t.strip().text_id(), "-font"), "-linespace"}).as_int();
+  ASSERT_EQ(box.size(), 4u);
+  EXPECT_EQ(box[3] - box[1], static_cast<int>(lines) * line_height);
 }
 
 }  // namespace
