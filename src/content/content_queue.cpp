@@ -112,6 +112,10 @@ void ContentQueue::content_step() {
   }
 }
 
+void ContentQueue::direction_changed() {
+  if (current_) render_rich_content(*current_);
+}
+
 void ContentQueue::begin_item() {
   clear_drawn();
   measure_if_needed(queue_[static_cast<size_t>(index_)]);

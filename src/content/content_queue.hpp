@@ -69,6 +69,9 @@ class ContentQueue {
 
   // One tick's content work, before the text moves.
   void content_step();
+  // The text has just been put at the new direction's start: the item on
+  // show is drawn again there, as if it had started in that direction.
+  void direction_changed();
 
   // Replaces the queue. The item on show stays until it ends; the round then
   // goes on in the new queue (from its start when it has ended).

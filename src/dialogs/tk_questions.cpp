@@ -1,6 +1,6 @@
 #include "dialogs/tk_questions.hpp"
 
-#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -17,6 +17,8 @@ std::string format_number(double v, bool whole) {
   return whole ? std::to_string(static_cast<long long>(v)) : settings::format_double(v);
 }
 
+// A sign and decimal digits, as many as typed. A number too long for a
+// double is infinite, so that the bounds still name it.
 std::optional<double> parse_whole(std::string_view t) {
   std::string s(t);
   size_t i = 0;
@@ -24,21 +26,19 @@ std::optional<double> parse_whole(std::string_view t) {
   if (i == s.size()) return std::nullopt;
   for (size_t k = i; k < s.size(); ++k)
     if (s[k] < '0' || s[k] > '9') return std::nullopt;
-  errno = 0;
-  long long v = std::strtoll(s.c_str(), nullptr, 10);
-  if (errno == ERANGE || v > 2147483647LL || v < -2147483648LL) return std::nullopt;
-  return static_cast<double>(v);
+  return std::strtod(s.c_str(), nullptr);
 }
 
+// A decimal number; beyond a double's range it is infinite (and below it, 0
+// or nearly), so that the bounds still name it.
 std::optional<double> parse_fraction(std::string_view t) {
   std::string s(t);
   if (s.empty()) return std::nullopt;
+  // strtod also reads hexadecimal floats, infinities and NaNs; a person types none of those.
+  if (s.find_first_of("xXiInN") != std::string::npos) return std::nullopt;
   char* end = nullptr;
-  errno = 0;
   double v = std::strtod(s.c_str(), &end);
-  if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
-  // strtod also reads hexadecimal floats; a person does not type those.
-  if (s.find_first_of("xX") != std::string::npos) return std::nullopt;
+  if (end != s.c_str() + s.size()) return std::nullopt;
   return v;
 }
 
@@ -52,6 +52,9 @@ NumberCheck check_number_entry(const std::string& text, const NumberQuestion& q)
     return {std::nullopt, "The smallest allowed value is " + format_number(*q.min, q.whole) + "."};
   if (q.max && *v > *q.max)
     return {std::nullopt, "The largest allowed value is " + format_number(*q.max, q.whole) + "."};
+  // Without a bound on its side, a number the answer cannot hold.
+  if (!std::isfinite(*v) || (q.whole && (*v > INT_MAX || *v < INT_MIN)))
+    return {std::nullopt, q.whole ? "Please enter a whole number." : "Please enter a number."};
   return {v, ""};
 }
 

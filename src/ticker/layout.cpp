@@ -44,6 +44,20 @@ void TextTicker::resize_strip(int height) {
   } else {
     place_text(coords.size() >= 2 ? coords[0] : 800, half);
   }
+  follow_height();
+}
+
+void TextTicker::follow_height() {
+  // The logo is scaled to the new height, its box covers it again.
+  const OptString& logo_path = settings_.logo.logo_path;
+  if (logo_path && !logo_path->empty()) {
+    logo_.load_logo_image(*logo_path);
+    if (logo_.logo_clip_rect()) tk.try_call({canvas, "raise", *logo_.logo_clip_rect(), text_id_});
+    if (logo_.logo_id()) tk.try_call({canvas, "raise", *logo_.logo_id()});
+  }
+  // The effects' pictures are as high as the strip was when they were built.
+  const EffectsSettings& e = settings_.effects;
+  if (e.gaussian_blur_enabled || e.color_blend_enabled) effects_.apply_visual_effects();
 }
 
 void TextTicker::adjust_ticker_height() {
@@ -51,13 +65,6 @@ void TextTicker::adjust_ticker_height() {
   if (std::abs(new_height - ticker_height_) <= layout::kHeightTolerance || dynamic_height_active_) return;
   user_selected_height_ = new_height;
   resize_strip(new_height);
-
-  const OptString& logo_path = settings_.logo.logo_path;
-  if (logo_path && !logo_path->empty()) {
-    logo_.load_logo_image(*logo_path);
-    if (logo_.logo_clip_rect()) tk.try_call({canvas, "raise", *logo_.logo_clip_rect(), text_id_});
-    if (logo_.logo_id()) tk.try_call({canvas, "raise", *logo_.logo_id()});
-  }
 }
 
 void TextTicker::update_text() {

@@ -62,6 +62,7 @@ void TextTicker::set_text_direction(Direction direction) {
   // A long text's box is measured again for the new anchor.
   if (long_text_) set_item_text(shown_text());
   place_text(a.text.x, a.text.y);
+  content_queue_.direction_changed();
 }
 
 }  // namespace orv

@@ -38,7 +38,8 @@ class Strip {
   // Content taller than the text enlarges the strip for a while: to `height`,
   // when that is above height(). Window and canvas take the new height at the
   // window's present place (an expanded window the expanded proportion of
-  // it), the text and shadow are re-placed for it, and a font change leaves
+  // it), the text and shadow are re-placed for it, the logo and the effects
+  // are built again for it as after a font change, and a font change leaves
   // the height alone until revert_to_normal_height, which returns to
   // user_selected_height in the same way.
   virtual bool dynamic_height_active() const = 0;

@@ -150,8 +150,11 @@ class TextTicker : private Strip, private MenuCommands {
   void bind_events();
   // Canvas at `height` and the window at that (expanded: its expanded
   // height), at x 0 and the window's present y, and the text re-placed for
-  // the new height.
+  // the new height; then follow_height.
   void resize_strip(int height);
+  // After a change of the strip's height, whatever made it: the logo placed
+  // again for the new height, and the effects that are on built again for it.
+  void follow_height();
   // The window over the strip: the screen's width, the strip's height (1.5
   // times it while expanded), at the screen's left edge and its present y.
   void fit_window();

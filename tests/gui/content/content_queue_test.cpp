@@ -216,6 +216,68 @@ TEST_P(EachKind, IsDrawnAtItsStartAndEnlargesTheStrip) {
 INSTANTIATE_TEST_SUITE_P(Kinds, EachKind, ::testing::ValuesIn(kKinds),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A change of direction while an item shows: what is drawn for it stands
+// where it would had the item started in the new direction, and goes on with
+// the text from there.
+class EachKindTurning : public EachKind {
+ protected:
+  struct Drawn {
+    std::string type;
+    std::vector<double> at;
+    std::string anchor;
+  };
+  // Every drawn item and the text, after `ticks` more ticks.
+  std::vector<Drawn> drawn_after(int ticks) {
+    for (int i = 0; i < ticks; ++i) tick();
+    std::vector<int> items = ids();
+    items.push_back(ticker->strip().text_id());
+    std::vector<Drawn> out;
+    for (int id : items) {
+      const std::string type = type_of(id);
+      out.push_back({type, coords(id), type == "oval" ? "" : itemcget(id, "-anchor")});
+    }
+    return out;
+  }
+};
+
+TEST_P(EachKindTurning, IsDrawnAgainAtTheNewStart) {
+  const KindCase& k = GetParam();
+  struct Turn {
+    const char* from;
+    const char* to;
+    Direction to_direction;
+  };
+  for (const Turn& turn : {Turn{"left", "right", Direction::right}, Turn{"right", "left", Direction::left},
+                           Turn{"left", "up", Direction::up}, Turn{"up", "down", Direction::down}}) {
+    const std::string name = std::string(turn.from) + " to " + turn.to;
+    // Started in the new direction...
+    make(std::string(R"(, "text_direction": ")") + turn.to + "\"");
+    q().set_queue({k.item(*this)});
+    const std::vector<Drawn> fresh = drawn_after(3);
+    restart();
+    // ...and turned to it on the way.
+    TextTicker& t = make(std::string(R"(, "text_direction": ")") + turn.from + "\"");
+    q().set_queue({k.item(*this)});
+    drawn_after(5);
+    t.set_text_direction(turn.to_direction);
+    ASSERT_TRUE(q().current_content_item()) << name;
+    EXPECT_EQ(q().current_content_index(), 0) << name;
+    // The first tick after the turn moves what the turn drew one step, as the
+    // first tick of an item does.
+    const std::vector<Drawn> turned = drawn_after(3);
+    ASSERT_EQ(turned.size(), fresh.size()) << name;
+    for (size_t i = 0; i < fresh.size(); ++i) {
+      EXPECT_EQ(turned[i].type, fresh[i].type) << name << " #" << i;
+      EXPECT_EQ(turned[i].at, fresh[i].at) << name << " #" << i;
+      EXPECT_EQ(turned[i].anchor, fresh[i].anchor) << name << " #" << i;
+    }
+    restart();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EachKindTurning, ::testing::ValuesIn(kKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Content, ExitAdvancesThenTheRoundEndsWithTheOwnTextAndHeight) {
   TextTicker& t = make(R"(, "text_content": "OWN")");
   ContentItem text_item;

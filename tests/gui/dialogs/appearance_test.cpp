@@ -275,6 +275,52 @@ TEST_F(Appearance, ScrollSpeedIsAskedBetweenOneAndAHundred) {
   for (const char* entry : {"1", "100"}) EXPECT_TRUE(check_number_entry(entry, q).value) << entry;
 }
 
+// Each number prompt names its bound for any number beyond it, however many
+// digits it has; only what is not a number at all is refused as such.
+TEST_F(Appearance, EveryNumberPromptNamesTheBoundForANumberBeyondItHoweverLong) {
+  TextTicker& t = make_ticker();
+  t.set_font_size();  // each cancelled: the questions are what counts
+  t.set_scroll_speed();
+  t.logo().set_logo_animation_interval();
+  ASSERT_EQ(questions.asked_numbers.size(), 3u);
+  const std::string huge(400, '9');  // beyond a 64-bit integer and a double
+  struct Case {
+    size_t prompt;  // font size, scroll speed, animation interval
+    std::string entry;
+    std::string warning;  // empty: taken
+  };
+  for (const Case& c : std::vector<Case>{
+           {0, "99999999999999999999", "The largest allowed value is 400."},
+           {0, "-99999999999999999999", "The smallest allowed value is -400."},
+           {0, "2147483648", "The largest allowed value is 400."},
+           {0, "+" + huge, "The largest allowed value is 400."},
+           {0, "-" + huge, "The smallest allowed value is -400."},
+           {0, " 00000000000000000000000000401 ", "The largest allowed value is 400."},
+           {0, "401", "The largest allowed value is 400."},
+           {0, "-401", "The smallest allowed value is -400."},
+           {0, "00000000000000000000000000400", ""},
+           {0, "1e3", "Please enter a whole number."},
+           {0, "99999999999999999999.5", "Please enter a whole number."},
+           {0, "-", "Please enter a whole number."},
+           {1, "99999999999999999999", "The largest allowed value is 100."},
+           {1, "-99999999999999999999", "The smallest allowed value is 1."},
+           {1, huge, "The largest allowed value is 100."},
+           {2, "99999999999999999999", "The largest allowed value is 300.0."},
+           {2, huge + ".5", "The largest allowed value is 300.0."},
+           {2, "1e400", "The largest allowed value is 300.0."},
+           {2, "-1e400", "The smallest allowed value is 5.0."},
+           {2, "1e-400", "The smallest allowed value is 5.0."},
+           {2, "0." + huge, "The smallest allowed value is 5.0."},
+           {2, "300.0000000000000000000000000", ""},
+           {2, "inf", "Please enter a number."},
+           {2, "nan", "Please enter a number."},
+       }) {
+    const NumberCheck check = check_number_entry(c.entry, questions.asked_numbers[c.prompt]);
+    EXPECT_EQ(check.warning, c.warning) << c.prompt << " " << c.entry.substr(0, 40);
+    EXPECT_EQ(check.value.has_value(), c.warning.empty()) << c.prompt << " " << c.entry.substr(0, 40);
+  }
+}
+
 TEST_F(Appearance, TextColourRecolorsTheTextAndKeepsTheShadow) {
   TextTicker& t = make_ticker();
   questions.colors = {std::nullopt, "#ff8800"};

@@ -2,8 +2,10 @@
 // and the window, the stacking order, and hex_to_rgb's toolkit step.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
+#include "content/content_item.hpp"
 #include "effects/pictures.hpp"
 #include "effects_fixture.hpp"
 #include "settings/settings_codec.hpp"
@@ -264,6 +266,74 @@ TEST_F(Layering, MissingReferencesFallBackAsTheTableSays) {
     std::string label;
     for (const auto& m : c.missing) label += m + " ";
     EXPECT_EQ(order(), c.expected) << "missing " << label;
+    restart();
+  }
+}
+
+// However the strip's height changes (a content item enlarging it, the end of
+// the item's round, a new font size), the effects' pictures and the logo with
+// its box are built again for the height it has now.
+TEST_F(Compositor, EffectsAndTheLogoBoxCoverTheStripAtEveryHeight) {
+  struct Case {
+    const char* name;
+    std::function<void(TextTicker&)> change;
+    int height;
+  };
+  auto tick = [](TextTicker& t) { t.scroll_text(); };
+  auto show_picture = [&](TextTicker& t) {
+    content::ContentItem i;
+    i.type = content::ContentKind::Image;
+    i.path = plain_picture(dir, "p.png", 300, 200, "blue");
+    i.width = i.max_width = 300;
+    i.height = i.max_height = 200;
+    t.content_queue().set_queue({i});
+    tick(t);
+  };
+  for (const Case& c : std::vector<Case>{
+           {"ContentItem", show_picture, 240},
+           {"RoundEnds",
+            [&](TextTicker& t) {
+              show_picture(t);
+              ASSERT_EQ(t.strip().height(), 240);
+              tk->call({t.strip().canvas, "coords", t.content_queue().rich_content_ids().at(0), -1000, 100});
+              tick(t);
+            },
+            60},
+           {"FontSize",
+            [](TextTicker& t) {
+              t.settings().strip.font_size = 100;
+              t.update_text();
+            },
+            150},
+       }) {
+    const std::string logo = plain_picture(dir, "logo.png", 80, 40, "lime");
+    TextTicker& t = start(R"({"gaussian_blur_enabled": true, "color_blend_enabled": true, "scroll_speed": 100000,)"
+                          R"( "logo_path": )" +
+                          settings::quote(logo) + "}");
+    c.change(t);
+    const int h = c.height;
+    ASSERT_EQ(t.strip().height(), h) << c.name;
+    ASSERT_TRUE(t.effects().blur_background_id() && t.effects().effect_overlay_id()) << c.name;
+    for (int id : {*t.effects().blur_background_id(), *t.effects().effect_overlay_id()}) {
+      const std::string image = itemcget(id, "-image");
+      EXPECT_EQ(tk->call({"image", "height", image}).as_int(), h) << c.name;
+      EXPECT_EQ(tk->call({"image", "width", image}).as_int(), screen_width()) << c.name;
+    }
+    // The logo scaled to the strip's height, its box from top to bottom.
+    ASSERT_TRUE(t.logo().logo_id() && t.logo().logo_clip_rect()) << c.name;
+    EXPECT_EQ(tk->call({"image", "height", itemcget(*t.logo().logo_id(), "-image")}).as_int(), h) << c.name;
+    EXPECT_EQ(coords(*t.logo().logo_id()).at(1), h / 2) << c.name;
+    const std::vector<double> box = coords(*t.logo().logo_clip_rect());
+    EXPECT_EQ(box.at(1), 0) << c.name;
+    EXPECT_EQ(box.at(3), h) << c.name;
+    // Background at the bottom, the box over the text and what is drawn in
+    // its place, the logo on top.
+    const std::vector<int> order = stack();
+    EXPECT_EQ(order.front(), *t.effects().blur_background_id()) << c.name;
+    EXPECT_EQ(order.back(), *t.logo().logo_id()) << c.name;
+    auto at = [&](int id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
+    EXPECT_GT(at(*t.logo().logo_clip_rect()), at(t.strip().text_id())) << c.name;
+    for (int id : t.content_queue().rich_content_ids()) EXPECT_LT(at(id), at(*t.logo().logo_clip_rect())) << c.name;
     restart();
   }
 }
