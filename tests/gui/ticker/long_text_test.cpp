@@ -66,21 +66,22 @@ class LongText : public TickerTest {
   }
 };
 
-struct ShowCase {
+// A long text of `bytes` (one line, or log lines) scrolling in `direction`.
+struct TextCase {
   const char* name;
   size_t bytes;
   bool lines;
   const char* direction;
 };
 
-class LongTextShows : public LongText, public ::testing::WithParamInterface<ShowCase> {};
+class LongTextShows : public LongText, public ::testing::WithParamInterface<TextCase> {};
 
 // At the text's start, middle and end, after a few ticks: the same pixels
 // as the whole text drawn by the toolkit, the same box, and the text in the
 // text colour. (Texts short enough that the whole one stays inside X's
 // coordinates, where the toolkit draws it right.)
 TEST_P(LongTextShows, TheSamePixelsAsTheWholeTextAtEveryPart) {
-  const ShowCase& c = GetParam();
+  const TextCase& c = GetParam();
   const std::string text = long_text(c.bytes, c.lines);
   ASSERT_TRUE(layout::drawn_by_excerpt(text));
   TextTicker& t = make(text, c.direction);
@@ -124,7 +125,7 @@ TEST_P(LongTextShows, TheSamePixelsAsTheWholeTextAtEveryPart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LongTextShows,
-                         ::testing::ValuesIn(std::vector<ShowCase>{
+                         ::testing::ValuesIn(std::vector<TextCase>{
                              {"line_left", 2500, false, "left"},
                              {"line_right", 2500, false, "right"},
                              {"log_left", 6000, true, "left"},
@@ -133,20 +134,13 @@ INSTANTIATE_TEST_SUITE_P(Table, LongTextShows,
                          }),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct WrapCase {
-  const char* name;
-  size_t bytes;
-  bool lines;
-  const char* direction;
-};
-
-class LongTextWraps : public LongText, public ::testing::WithParamInterface<WrapCase> {};
+class LongTextWraps : public LongText, public ::testing::WithParamInterface<TextCase> {};
 
 // A text of 100 KB: its box is the whole text's, it wraps where the whole
 // text would (once its box has left), and the items never hold more than a
 // few screens of it.
 TEST_P(LongTextWraps, WhereTheWholeTextWould) {
-  const WrapCase& c = GetParam();
+  const TextCase& c = GetParam();
   const std::string text = long_text(c.bytes, c.lines);
   TextTicker& t = make(text, c.direction, 24);
   Strip& strip = t.strip();
@@ -182,7 +176,7 @@ TEST_P(LongTextWraps, WhereTheWholeTextWould) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LongTextWraps,
-                         ::testing::ValuesIn(std::vector<WrapCase>{
+                         ::testing::ValuesIn(std::vector<TextCase>{
                              {"line_left", 100000, false, "left"},
                              {"line_right", 100000, false, "right"},
                              {"log_up", 100000, true, "up"},
