@@ -107,6 +107,10 @@ std::vector<int> TextTicker::text_box() {
     const int x = static_cast<int>(std::lround(t.x)), y = static_cast<int>(std::lround(t.y));
     return {x + t.x1, y + t.y1, x + t.x2, y + t.y2};
   }
+  return item_box();
+}
+
+std::vector<int> TextTicker::item_box() {
   // A hidden item has no box: the text is shown for the question and hidden
   // again. Nothing is drawn in between (redraws wait for idle time).
   if (text_hidden_) tk.call({canvas_obj_, "itemconfigure", text_id_, "-state", "normal"});

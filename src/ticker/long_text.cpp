@@ -5,21 +5,6 @@
 
 namespace orv {
 
-namespace {
-
-// The item's bounding box, hidden or not (a hidden item has none).
-std::vector<int> item_box(tk::Interp& tk, const std::string& canvas, int id, bool hidden) {
-  if (hidden) tk.call({canvas, "itemconfigure", id, "-state", "normal"});
-  std::vector<tk::Obj> b = tk.call({canvas, "bbox", id}).elements();
-  if (hidden) tk.call({canvas, "itemconfigure", id, "-state", "hidden"});
-  std::vector<int> box;
-  box.reserve(b.size());
-  for (const tk::Obj& v : b) box.push_back(v.as_int());
-  return box;
-}
-
-}  // namespace
-
 std::vector<double> TextTicker::text_coords() {
   if (long_text_) return {long_text_->x, long_text_->y};
   std::vector<double> xy;
@@ -52,7 +37,7 @@ void TextTicker::set_item_text(const std::string& text) {
   tk.call({canvas, "itemconfigure", text_shadow_id_, "-text", ""});
   tk.call({canvas, "coords", text_id_, x, y});
   tk.call({canvas, "itemconfigure", text_id_, "-text", text});
-  const std::vector<int> b = item_box(tk, canvas, text_id_, text_hidden_);
+  const std::vector<int> b = item_box();
   tk.call({canvas, "itemconfigure", text_id_, "-text", ""});
 
   const std::string f = font().str();
@@ -99,7 +84,7 @@ void TextTicker::cut_excerpt(bool force) {
   tk.call({canvas, "itemconfigure", text_id_, "-text", e.text});
   tk.call({canvas, "itemconfigure", text_shadow_id_, "-text", e.text});
   tk.call({canvas, "coords", text_id_, t.x, t.y});
-  const std::vector<int> b = item_box(tk, canvas, text_id_, text_hidden_);
+  const std::vector<int> b = item_box();
   double x = t.x, y = t.y;
   if (b.size() == 4) {
     x += left + e.x - b[0];

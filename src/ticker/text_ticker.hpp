@@ -167,6 +167,8 @@ class TextTicker : private Strip, private MenuCommands {
   // Both items take `text` whole or, when long, an excerpt of it, with the
   // text's place (x, y) kept.
   void set_item_text(const std::string& text);
+  // The text item's own box, shown or hidden (for a long text: its excerpt's).
+  std::vector<int> item_box();
   // Moves text and shadow by (dx, dy).
   void move_text(double dx, double dy);
   // A new excerpt when the strip has left the one the items hold (`force`:
