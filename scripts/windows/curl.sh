@@ -9,7 +9,8 @@
 # is a few minutes rather than the half hour of configure + make on a busy
 # machine.
 . "$(dirname "$0")/lib.sh"
-VERSION=$(apt-cache show --no-all-versions curl 2>/dev/null | sed -n 's/^Version: \([0-9.]*\).*/\1/p' | head -1)
+VERSION=$(apt-cache show --no-all-versions curl 2>/dev/null | sed -n 's/^Version: \([0-9.]*\).*/\1/p' | head -1) || true
+[ -n "$VERSION" ] || { echo "curl: apt-cache knows no version of Debian's curl" >&2; exit 1; }
 DIR=$(cache_dir curl "$VERSION" "$0")
 
 build() {
@@ -34,8 +35,8 @@ build() {
     cmake --build "$b" -j "$WIN_JOBS" --target libcurl >>"$prefix/.build.log" 2>&1 ||
     { tail -30 "$prefix/.build.log" >&2; return 1; }
   mkdir -p "$prefix/lib" "$prefix/include/curl"
-  cp "$b/lib/libcurl.a" "$prefix/lib/"
-  cp "$src"/include/curl/*.h "$prefix/include/curl/"
+  { cp "$b/lib/libcurl.a" "$prefix/lib/" && cp "$src"/include/curl/*.h "$prefix/include/curl/"; } ||
+    { echo "curl: cannot copy the library and its headers to $prefix" >&2; return 1; }
   rm -rf "$src" "$b" "$prefix/.build.log"
 }
 

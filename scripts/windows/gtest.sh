@@ -3,7 +3,8 @@
 # Debian's googletest sources. Prints the install prefix.
 . "$(dirname "$0")/lib.sh"
 SRC=/usr/src/googletest
-VERSION=$(dpkg-query -W -f='${Version}' googletest)
+VERSION=$(dpkg-query -W -f='${Version}' googletest 2>/dev/null) ||
+  { echo "gtest: Debian's googletest is not installed (scripts/install-deps installs it)" >&2; exit 1; }
 DIR=$(cache_dir gtest "$VERSION" "$0")
 
 build() {

@@ -23,10 +23,9 @@ cache_dir() {
 build_once() {
   local dir=$1 fn=$2
   [ -d "$dir" ] && return 0
-  mkdir -p "$(dirname "$dir")"
   local stage="$dir.tmp.$$"
-  rm -rf "$stage"
-  mkdir -p "$stage"
+  { mkdir -p "$(dirname "$dir")" && rm -rf "$stage" && mkdir -p "$stage"; } ||
+    { echo "windows-deps: cannot make $stage" >&2; return 1; }
   local start=$SECONDS
   echo "windows-deps: building $(basename "$dir") ..."
   local rc
@@ -39,7 +38,7 @@ build_once() {
     rm -rf "$stage"
     return 1
   fi
-  mv "$stage" "$dir"
+  mv "$stage" "$dir" || { echo "windows-deps: cannot move $stage to $dir" >&2; return 1; }
   echo "windows-deps: $(basename "$dir") took $((SECONDS - start)) s"
 }
 
@@ -48,16 +47,24 @@ build_once() {
 # windows-deps adds.
 debian_source() {
   local pkg=$1 dest=$2 dl
-  dl=$(mktemp -d)
+  dl=$(mktemp -d) || { echo "windows-deps: cannot make a temporary folder" >&2; return 1; }
   # A deb-src entry added by hand may not have been read yet: update once
-  # (parts made side by side take turns at it).
-  (cd "$dl" && apt-get source --download-only -qq "$pkg" >/dev/null 2>&1) ||
-    { flock "$WIN_CACHE/.apt-update.lock" $SUDO apt-get update -qq &&
-      (cd "$dl" && apt-get source --download-only -qq "$pkg" >/dev/null 2>&1); } || {
-    echo "windows-deps: apt-get source $pkg failed" >&2; rm -rf "$dl"; return 1; }
-  mkdir -p "$dest"
+  # (parts made side by side take turns at it). The second try's errors are
+  # shown: they say what is missing.
+  (cd "$dl" && apt-get source --download-only -qq "$pkg" >/dev/null 2>&1) || {
+    flock "$WIN_CACHE/.apt-update.lock" $SUDO apt-get update -qq ||
+      echo "windows-deps: apt-get update failed" >&2
+    (cd "$dl" && apt-get source --download-only -qq "$pkg" >/dev/null)
+  } || {
+    echo "windows-deps: apt-get source $pkg failed (is there a deb-src entry for Debian's archive?)" >&2
+    rm -rf "$dl"
+    return 1
+  }
   local tarball
-  tarball=$(ls "$dl"/*.orig.tar.* | grep -v '\.asc$' | head -1)
-  tar -xf "$tarball" -C "$dest" --strip-components=1
+  tarball=$(find "$dl" -maxdepth 1 -name '*.orig.tar.*' ! -name '*.asc' | head -1)
+  [ -n "$tarball" ] || {
+    echo "windows-deps: apt-get source $pkg gave no upstream tarball" >&2; rm -rf "$dl"; return 1; }
+  { mkdir -p "$dest" && tar -xf "$tarball" -C "$dest" --strip-components=1; } || {
+    echo "windows-deps: cannot unpack $(basename "$tarball") into $dest" >&2; rm -rf "$dl"; return 1; }
   rm -rf "$dl"
 }

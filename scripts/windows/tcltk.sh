@@ -18,20 +18,20 @@ build() {
   local cache="$src/config.cache"
   (cd "$src/tcl/win" &&
     ./configure --host=$WIN_HOST --enable-64bit --prefix="$prefix" --cache-file="$cache" >"$src/tcl.log" 2>&1) ||
-    { tail -30 "$src/tcl.log" >&2; return 1; }
+    { echo "tcltk: configuring Tcl failed; the end of its log:" >&2; tail -30 "$src/tcl.log" >&2; return 1; }
   (cd "$src/tcl/win" && make -j"$WIN_JOBS" binaries >>"$src/tcl.log" 2>&1) &
   local tcl_make=$!
   local rc=0
   (cd "$src/tk/win" &&
     ./configure --host=$WIN_HOST --enable-64bit --prefix="$prefix" --with-tcl="$src/tcl/win" \
       --cache-file="$cache" >"$src/tk.log" 2>&1) || rc=1
-  wait $tcl_make || { tail -30 "$src/tcl.log" >&2; return 1; }
-  [ $rc -eq 0 ] || { tail -30 "$src/tk.log" >&2; return 1; }
+  wait $tcl_make || { echo "tcltk: building Tcl failed; the end of its log:" >&2; tail -30 "$src/tcl.log" >&2; return 1; }
+  [ $rc -eq 0 ] || { echo "tcltk: configuring Tk failed; the end of its log:" >&2; tail -30 "$src/tk.log" >&2; return 1; }
   (cd "$src/tcl/win" && make install-binaries install-libraries >>"$src/tcl.log" 2>&1) ||
-    { tail -30 "$src/tcl.log" >&2; return 1; }
+    { echo "tcltk: installing Tcl failed; the end of its log:" >&2; tail -30 "$src/tcl.log" >&2; return 1; }
   (cd "$src/tk/win" &&
     make -j"$WIN_JOBS" binaries >>"$src/tk.log" 2>&1 && make install-binaries install-libraries >>"$src/tk.log" 2>&1) ||
-    { tail -30 "$src/tk.log" >&2; return 1; }
+    { echo "tcltk: building and installing Tk failed; the end of its log:" >&2; tail -30 "$src/tk.log" >&2; return 1; }
   rm -rf "$src"
 }
 
