@@ -52,8 +52,10 @@ void TextSource::check_and_reload_file() {
   try {
     const text_file::Probe found = text_file::probe(path, last_file_mtime_);
     if (found.state == text_file::Probe::State::Missing) {
-      // Gone (or unreachable): the watch ends quietly; text and path stay.
-      auto_reload_active_ = false;
+      // Gone (or unreachable), as a rotated log is for a moment: text, path
+      // and watch stay, and the file that comes back is read at the first
+      // check that finds it, whatever its modification time.
+      last_file_mtime_.reset();
       return;
     }
     if (found.state == text_file::Probe::State::Unchanged) return;
@@ -77,15 +79,20 @@ void TextSource::check_and_reload_file() {
 
 void TextSource::resume_at_start() {
   const auto& path = s_.loaded_text_file_path;
+  if (!has_path(path)) return;
+  const std::filesystem::path file = path_from_utf8(*path);
   std::error_code ec;
-  if (!path || path->empty() || !std::filesystem::exists(*path, ec)) return;
-  auto mtime = std::filesystem::last_write_time(*path, ec);
-  if (ec) {
-    s_.loaded_text_file_path.reset();
-    auto_reload_active_ = false;
-    return;
+  if (std::filesystem::exists(file, ec)) {
+    auto mtime = std::filesystem::last_write_time(file, ec);
+    if (ec) {
+      s_.loaded_text_file_path.reset();
+      auto_reload_active_ = false;
+      return;
+    }
+    last_file_mtime_ = mtime;
+  } else {
+    last_file_mtime_.reset();  // a file that appears is read at the first check that finds it
   }
-  last_file_mtime_ = mtime;
   auto_reload_active_ = true;
   beat_.start(kResumeDelayMs, [this] { schedule_auto_reload(); });
 }

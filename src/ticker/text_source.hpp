@@ -1,6 +1,8 @@
 #pragma once
 // The text file source: the ticker text read from a file the user chose, and
-// the watch that re-reads it whenever its modification time changes.
+// the watch that re-reads it whenever its modification time changes. The watch
+// follows the path, not one file: a file that is deleted and created again
+// (a rotated log) is read again at the first check that finds it.
 //
 // It asks for the file through `questions`, keeps the followed file's path
 // in its settings, and hands every text it reads to `show_text`, which puts
@@ -37,12 +39,15 @@ class TextSource {
   // runs and a path is recorded. One timer handle: at most one beat pending.
   void schedule_auto_reload();
   // Reloads the file (dropping undecodable bytes) when its modification time
-  // differs from the recorded one; stops the watch when the file is gone.
+  // differs from the recorded one. A file that is gone keeps its text on the
+  // strip and its watch; the recorded time is forgotten, so the next file at
+  // the path is read whatever its time.
   void check_and_reload_file();
   // A followed file restored from the settings: records its modification time
-  // and arms the first beat in kResumeDelayMs (its text is not read now). A
-  // file that is gone leaves the path as it is and starts nothing; one whose
-  // time cannot be read is forgotten.
+  // and arms the first beat in kResumeDelayMs (its text is not read now, so a
+  // change made while the program was closed shows at the file's next change).
+  // A file that is gone is followed too, with no time recorded: it is read
+  // once it appears. One whose time cannot be read is forgotten.
   void resume_at_start();
 
   // Modification time recorded at the last read, at full resolution; empty:

@@ -138,33 +138,40 @@ TEST_F(TextSourceTest, OnlyTheModificationTimeDecidesAndAnyDifferenceCounts) {
   EXPECT_EQ(t.text_source().last_file_mtime(), t0 - 1h + 1ns);
 }
 
-TEST_F(TextSourceTest, AMissingFileStopsTheWatchQuietlyForTheRestOfTheRun) {
+// A followed log that is rotated: deleted (or moved away) and created again.
+// While it is gone the strip keeps its text and the watch its beat; the file
+// that comes back is read at the next check, even with the very time the old
+// one had (a copy that kept its time).
+TEST_F(TextSourceTest, ADeletedFileIsFollowedAgainWhenItComesBack) {
   TextTicker& t = make_ticker();
-  const fs::path file = dir / "news.txt";
-  put(file, "kept", t0);
+  const fs::path file = dir / "app.log";
+  put(file, "first", t0);
   choose(file);
-  fs::remove(file);
 
-  ::testing::internal::CaptureStdout();
-  t.text_source().schedule_auto_reload();  // a beat: check, and no next beat
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  EXPECT_FALSE(t.text_source().auto_reload_active());
-  EXPECT_FALSE(t.text_source().beat_pending());
-  EXPECT_EQ(t.settings().strip.text_content, "kept");
+  fs::rename(file, dir / "app.log.1");
+  for (int beat = 0; beat < 2; ++beat) {
+    ::testing::internal::CaptureStdout();
+    t.text_source().schedule_auto_reload();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(t.text_source().auto_reload_active());
+    EXPECT_TRUE(t.text_source().beat_pending());
+  }
+  EXPECT_EQ(t.settings().strip.text_content, "first");
   EXPECT_EQ(t.settings().text_file.loaded_text_file_path, file.string());
   EXPECT_TRUE(questions.messages.empty());
 
-  // The file comes back: a beat does nothing while the watch is stopped.
-  put(file, "back", t0 + 1h);
-  t.text_source().schedule_auto_reload();
-  EXPECT_EQ(t.settings().strip.text_content, "kept");
-  EXPECT_FALSE(t.text_source().beat_pending());
+  put(file, "second", t0);
+  EXPECT_EQ(check(), "");
+  EXPECT_EQ(t.settings().strip.text_content, "second");
+  EXPECT_EQ(shown(), "second");
+  EXPECT_EQ(t.text_source().last_file_mtime(), t0);
 
-  // Choosing it again starts the watch again.
-  choose(file);
-  EXPECT_EQ(t.settings().strip.text_content, "back");
-  EXPECT_TRUE(t.text_source().auto_reload_active());
-  EXPECT_TRUE(t.text_source().beat_pending());
+  // Rotated between two checks: the new file's time differs.
+  fs::remove(file);
+  put(file, "third", t0 + 1h);
+  check();
+  EXPECT_EQ(t.settings().strip.text_content, "third");
+  EXPECT_TRUE(questions.messages.empty());
 }
 
 TEST_F(TextSourceTest, ASecondFileSwitchesTheRunningWatch) {
@@ -268,11 +275,30 @@ TEST_F(TextSourceTest, TheFirstBeatAfterARestartComesAfterTwoSeconds) {
   const fs::path file = dir / "news.txt";
   put(file, "file text", t0);
   TextTicker& t = make_ticker("{\"loaded_text_file_path\": " + settings::quote(file.string()) + "}");
-  fs::remove(file);  // the beat will find it missing and stop the watch
+  fs::remove(file);  // the beat will find it missing and forget its time
   pump(TextSource::kResumeDelayMs - 500);
+  EXPECT_EQ(t.text_source().last_file_mtime(), t0);
+  ASSERT_TRUE(pump_until([&] { return !t.text_source().last_file_mtime(); }, 1500));
   EXPECT_TRUE(t.text_source().auto_reload_active());
-  ASSERT_TRUE(pump_until([&] { return !t.text_source().auto_reload_active(); }, 1500));
-  EXPECT_FALSE(t.text_source().beat_pending());
+  EXPECT_TRUE(t.text_source().beat_pending());  // the next minute's
+}
+
+// A followed file that is gone at start is followed all the same: it shows
+// once it appears.
+TEST_F(TextSourceTest, AFileGoneAtARestartIsReadWhenItAppears) {
+  const fs::path file = dir / "app.log";
+  TextTicker& t = make_ticker(
+      "{\"text_content\": \"saved text\", \"loaded_text_file_path\": " + settings::quote(file.string()) + "}");
+  EXPECT_TRUE(t.text_source().auto_reload_active());
+  EXPECT_TRUE(t.text_source().beat_pending());
+  EXPECT_FALSE(t.text_source().last_file_mtime());
+  EXPECT_EQ(check(), "");
+  EXPECT_EQ(shown(), "saved text");
+
+  put(file, "rotated in", t0);
+  check();
+  EXPECT_EQ(shown(), "rotated in");
+  EXPECT_EQ(t.settings().text_file.loaded_text_file_path, file.string());
 }
 
 TEST_F(TextSourceTest, AFiftyMegabyteFileLoadsWhole) {
