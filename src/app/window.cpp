@@ -76,9 +76,15 @@ void TextTicker::toggle_canvas_border() {
 void TextTicker::close_ticker() {
   try {
     save_settings();
-    led_.disconnect_led_display();
   } catch (const std::exception& e) {
     console_line(std::string("Error saving settings: ") + e.what());
+  }
+  // Its own step and line: a failed save still closes the link, and a link
+  // that fails to close is not taken for a settings problem.
+  try {
+    led_.disconnect_led_display();
+  } catch (const std::exception& e) {
+    console_line(std::string("Error closing LED output: ") + e.what());
   }
   tk.try_call({"destroy", root});
 }

@@ -289,6 +289,23 @@ TEST_F(LedOutputTest, ClosingWithAHungDisplaySavesAndLeavesNoLineBehind) {
   EXPECT_TRUE(console.lines().empty()) << console.lines().front();
 }
 
+// Saving and closing the link are separate steps: a save that fails still
+// closes the link, and its line names the save only.
+TEST_F(LedOutputTest, AFailedSaveAtCloseStillClosesTheLink) {
+  FakeHttpDisplay display;
+  TextTicker& t = make_ticker(led_settings("network", display.port()));
+  ASSERT_TRUE(pump_until([&] { return display.count() >= 1; }));
+  std::filesystem::remove(settings_file());
+  std::filesystem::create_directory(settings_file());  // nothing can be renamed over it
+  ConsoleCapture console;
+  t.close_ticker();
+  EXPECT_TRUE(root_destroyed());
+  EXPECT_FALSE(t.settings().led.led_enabled);
+  EXPECT_TRUE(t.led().wait_idle(3s));
+  EXPECT_EQ(console.starting("Error saving settings: ").size(), 1u);
+  EXPECT_TRUE(console.starting("Error closing LED output").empty());
+}
+
 TEST_F(LedOutputTest, DisconnectingSwitchesOutputOffButLeavesTheCheckEntry) {
   FakeHttpDisplay display;
   TextTicker& t = make_ticker(led_settings("network", display.port()));
