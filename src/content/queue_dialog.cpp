@@ -10,11 +10,13 @@
 namespace orv::content {
 namespace {
 
-const std::vector<FileType> kImageFiles{{"Image files", {"*.jpg", "*.jpeg", "*.bmp", "*.png", "*.ico"}}};
+const std::vector<FileType> kImageFiles{{"Image files", {"*.jpg", "*.jpeg", "*.bmp", "*.png", "*.ico"}},
+                                        {"All files", {"*"}}};
 const std::vector<FileType> kReportFiles{{"Reports", {"*.rtf", "*.pdf", "*.jpg", "*.jpeg", "*.bmp", "*.png", "*.ico"}},
                                          {"RTF documents", {"*.rtf"}},
                                          {"PDF documents", {"*.pdf"}},
-                                         {"Image files", {"*.jpg", "*.jpeg", "*.bmp", "*.png", "*.ico"}}};
+                                         {"Image files", {"*.jpg", "*.jpeg", "*.bmp", "*.png", "*.ico"}},
+                                         {"All files", {"*"}}};
 
 constexpr const char* kAccent = "#4ecdc4";
 constexpr const char* kPressed = "#3bb5b0";

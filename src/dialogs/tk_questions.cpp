@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "dialogs/dialog_style.hpp"
+#include "dialogs/file_patterns.hpp"
 #include "settings/settings_codec.hpp"
 #include "tk/desktop.hpp"
 #include "util/utf8.hpp"
@@ -155,14 +156,18 @@ std::optional<std::string> TkQuestions::choose_color(const std::string& title) {
   return c;
 }
 
-std::optional<std::string> TkQuestions::open_file(const std::vector<FileType>& types) {
+tk::Obj file_types_option(const std::vector<FileType>& types) {
   std::vector<tk::Obj> filters;
-  for (const auto& t : types) {
+  for (const auto& t : dialog_file_types(types)) {
     std::vector<tk::Obj> patterns(t.patterns.begin(), t.patterns.end());
     filters.push_back(tk::Obj::list({t.label, tk::Obj::list(patterns)}));
   }
+  return tk::Obj::list(filters);
+}
+
+std::optional<std::string> TkQuestions::open_file(const std::vector<FileType>& types) {
   hold_focus();
-  std::string path = tk_.call({"tk_getOpenFile", "-filetypes", tk::Obj::list(filters), "-parent", parent_}).str();
+  std::string path = tk_.call({"tk_getOpenFile", "-filetypes", file_types_option(types), "-parent", parent_}).str();
   if (path.empty()) return std::nullopt;
   return path;
 }

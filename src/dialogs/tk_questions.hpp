@@ -42,4 +42,8 @@ struct NumberCheck {
 };
 NumberCheck check_number_entry(const std::string& text, const NumberQuestion& q);
 
+// The file-open dialog's -filetypes value: {label {pattern ...}} for each
+// type, the patterns as the platform's dialog needs them (file_patterns.hpp).
+tk::Obj file_types_option(const std::vector<FileType>& types);
+
 }  // namespace orv

@@ -11,7 +11,8 @@
 namespace orv {
 
 namespace {
-const std::vector<FileType> kImageFiles{{"Image files", {"*.jpg", "*.jpeg", "*.bmp", "*.png", "*.ico"}}};
+const std::vector<FileType> kImageFiles{{"Image files", {"*.jpg", "*.jpeg", "*.bmp", "*.png", "*.ico"}},
+                                        {"All files", {"*"}}};
 }  // namespace
 
 void Logo::load_logo() {

@@ -22,7 +22,7 @@ TEST_P(EachFormat, StandsAtTheLeftEndOnItsClipBox) {
   l.load_logo();
 
   ASSERT_EQ(questions.asked_files.size(), 1u);
-  ASSERT_EQ(questions.asked_files[0].size(), 1u);
+  ASSERT_EQ(questions.asked_files[0].size(), 2u);  // and "All files"
   EXPECT_EQ(questions.asked_files[0][0].label, "Image files");
   EXPECT_EQ(questions.asked_files[0][0].patterns,
             (std::vector<std::string>{"*.jpg", "*.jpeg", "*.bmp", "*.png", "*.ico"}));
