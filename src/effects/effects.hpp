@@ -109,6 +109,8 @@ class Effects {
   std::optional<images::Rgb> capture_once(int x, int y, int w, int h);
   void keep_window_contents(bool keep);
   bool read_check(const std::string& var);
+  // Shows a check box's state: the accent-filled box when ticked, an empty one when not.
+  void paint_check(const std::string& check, const std::string& var);
   void dialog_closed(const std::string& window);
   void make_commands();
 
@@ -132,7 +134,7 @@ class Effects {
   unsigned dialog_serial_ = 0;
   struct Commands {
     tk::Command toggle_transparency, update_transparency, toggle_blur, update_radius, toggle_blend, update_mode,
-        pick_colour, apply, closed;
+        pick_colour, apply, closed, paint_check;
   };
   std::unique_ptr<Commands> commands_;
   std::unique_ptr<tk::desktop::KeptWindowContents> kept_contents_;

@@ -44,6 +44,12 @@ const Effects::DialogControls* Effects::controls() const { return dialogs_.empty
 
 bool Effects::read_check(const std::string& var) { return strip_.tk.call({"set", var}).as_bool(); }
 
+void Effects::paint_check(const std::string& check, const std::string& var) {
+  // Tk fills the box with -selectcolor in both states: the accent only when
+  // ticked, the dialog's own background (an empty box) when not.
+  strip_.tk.call({check, "configure", "-selectcolor", read_check(var) ? kAccent : style::kDialogBg});
+}
+
 double Effects::user_alpha() const { return s_.transparency_enabled ? s_.transparency_level : 1.0; }
 
 void Effects::set_alpha(double alpha) { strip_.tk.try_call({"wm", "attributes", strip_.root, "-alpha", alpha}); }
@@ -73,6 +79,8 @@ void Effects::make_commands() {
       tk.command(guarded([this](const tk::Args& a) {
         if (a.str(0) == a.str(1)) dialog_closed(a.str(0));
       })),
+      // A check box's write trace: its widget and variable first.
+      tk.command(guarded([this](const tk::Args& a) { paint_check(a.str(0), a.str(1)); })),
   });
 }
 
@@ -133,8 +141,6 @@ void Effects::show_transparency_menu() {
              kWhite,
              "-background",
              style::kDialogBg,
-             "-selectcolor",
-             kAccent,
              "-activebackground",
              style::kDialogBg,
              "-activeforeground",
@@ -142,6 +148,9 @@ void Effects::show_transparency_menu() {
              "-highlightthickness",
              0});
     tk.call({"pack", f + ".check", "-anchor", "w", "-pady", 5});
+    paint_check(f + ".check", var);
+    // Unsetting the variable when the dialog closes removes the trace.
+    tk.call({"trace", "add", "variable", var, "write", tk::Obj::list({cmd.paint_check.name(), f + ".check", var})});
   };
   auto small_label = [&](const std::string& path, const char* text) {
     tk.call(

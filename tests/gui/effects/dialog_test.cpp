@@ -281,6 +281,30 @@ TEST_F(Dialog, BlendControlsActAtOnceExceptTheColourEntries) {
   EXPECT_EQ(count_items_of_type("image"), 0);
 }
 
+// Tk fills a check box with its -selectcolor whether it is ticked or not:
+// only a ticked box may show the accent, so an effect that is off looks off.
+// Read on the screen, at the box at each check button's left end.
+TEST_F(Dialog, TickedAndUntickedBoxesLookDifferentOnScreen) {
+  start(R"({"transparency_enabled": true})");
+  const std::string w = open();
+  auto accent_in_box = [&](const std::string& section) {
+    tk->update();
+    const std::string c = check(w, section);
+    const int x = tk->call({"winfo", "rootx", c}).as_int(), y = tk->call({"winfo", "rooty", c}).as_int();
+    const int h = tk->call({"winfo", "height", c}).as_int();
+    Screenshot shot;
+    return shot.count(x, y, x + h, y + h, [](Pixel p) { return near(p, Pixel{0x00, 0xd4, 0xaa}, 24); });
+  };
+  EXPECT_GT(accent_in_box("transparency"), 20);
+  EXPECT_EQ(accent_in_box("blur"), 0);
+  EXPECT_EQ(accent_in_box("blend"), 0);
+
+  click_check(w, "transparency");
+  click_check(w, "blend");
+  EXPECT_EQ(accent_in_box("transparency"), 0);
+  EXPECT_GT(accent_in_box("blend"), 20);
+}
+
 TEST_F(Dialog, AnOlderDialogsChecksFollowTheNewestUntilItClosesWhileItsScalesAlwaysAct) {
   TextTicker& t = start();
   const std::string older = open();
