@@ -4,6 +4,7 @@
 #include "dialogs/appearance.hpp"
 #include "support/ticker_fixture.hpp"
 #include "support/wait.hpp"
+#include "util/capabilities.hpp"
 
 namespace orv::test {
 namespace {
@@ -194,19 +195,46 @@ TEST_F(Window, ActivationComesForwardOnlyForTheExactWord) {
   EXPECT_EQ(tk->call({"wm", "state", "."}).str(), "normal");
 }
 
+// Each release of a drag with the blur on refreshes the blurred background
+// once, 100 ms later: a second release does not cancel the first one's
+// refresh, a release with the blur off schedules none, and a refresh still
+// pending when the ticker goes never runs.
 TEST_F(Window, ReleasingADragWithBlurOnSchedulesOneRefreshPerRelease) {
-  TextTicker& t = make_ticker(R"({"gaussian_blur_enabled": false})");
+  struct KeepCapabilities {
+    Capabilities saved = capabilities();
+    ~KeepCapabilities() { capabilities() = saved; }
+  } keep;
+  capabilities().WINDOWS_API_AVAILABLE = true;
+  TextTicker& t = make_ticker(R"({"gaussian_blur_enabled": true})");
+  ASSERT_TRUE(pump_until([&] { return t.effects().blur_background_id().has_value(); }));
+  pump(300);  // whatever the start-up scheduled has run
+  int refreshes = 0;
+  t.effects().capture_attempt = [&](int, int, int w, int h) {
+    ++refreshes;
+    return std::optional(images::Rgb{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 3, 128)});
+  };
+
   t.start_move(1, 1);
   t.stop_move();
+  t.start_move(1, 1);
+  t.stop_move();
+  EXPECT_EQ(refreshes, 0);  // not at the release itself
+  EXPECT_TRUE(pump_until([&] { return refreshes >= 2; }, 2000));
+  pump(300);
+  EXPECT_EQ(refreshes, 2);
+
+  t.settings().effects.gaussian_blur_enabled = false;
+  t.start_move(1, 1);
+  t.stop_move();
+  pump(300);
+  EXPECT_EQ(refreshes, 2);
+
   t.settings().effects.gaussian_blur_enabled = true;
   t.start_move(1, 1);
   t.stop_move();
-  t.start_move(1, 1);
-  t.stop_move();
-  // Nothing observable yet without the effects; the timers must simply not
-  // outlive the ticker.
   ticker.reset();
-  pump(150);
+  pump(300);
+  EXPECT_EQ(refreshes, 2);
 }
 
 }  // namespace
