@@ -8,6 +8,7 @@
 
 #include "content/queue_file.hpp"
 #include "content/rtf.hpp"
+#include "run_benchmarks.hpp"
 
 namespace {
 
@@ -64,4 +65,4 @@ BENCHMARK(BM_DecodeQueue)->Arg(20)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::run_benchmarks("bench_content_rules", argc, argv); }

@@ -4,7 +4,9 @@
 // start, every minute and at each round's end, and fails (exit 1) when
 // memory grew by more than 1 MB after the first full cycle of the queue or
 // the counts are not bounded.
-// Usage (on a display, see scripts/soak): bench_content_soak minutes
+// A run too short to give the figure (the first full cycle and one round
+// after it), or one that could not start, fails as well, with a line saying so.
+// Usage (on a display, see scripts/soak): bench_content_soak MINUTES
 #include <malloc.h>
 #include <tcl.h>
 #include <unistd.h>
@@ -82,8 +84,20 @@ Heap heap() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!bench::display_set("bench_content_soak")) return 0;
-  const double minutes = argc > 1 ? std::atof(argv[1]) : 10;
+  // Minutes, a number above 0 and nothing else: an option meant for another
+  // benchmark (--benchmark_min_time=0.2) must not become a run of 0 minutes.
+  double minutes = 10;
+  if (argc > 1) {
+    char* end = nullptr;
+    minutes = std::strtod(argv[1], &end);
+    if (argc > 2 || end == argv[1] || *end != '\0' || !(minutes > 0)) {
+      std::printf("bench_content_soak: FAILED to start: usage: bench_content_soak MINUTES (a number above 0), not");
+      for (int i = 1; i < argc; ++i) std::printf(" '%s'", argv[i]);
+      std::printf("\n");
+      return 2;
+    }
+  }
+  if (!bench::display_set("bench_content_soak")) return 1;
   tk::init_process(argv[0]);
   bench::InProcessStrip strip(write_queue);
   orv::TextTicker& t = strip.ticker();
@@ -149,12 +163,14 @@ int main(int argc, char** argv) {
         rounds, start_rss, base_rss, last_round_rss, last_round_rss - base_rss,
         last_heap.in_use_kb - base_heap.in_use_kb, max_items, max_photos);
   } else {
-    std::printf("rounds=%d: too few for a figure after warm-up; max canvas items=%zu, max photos=%zu\n", rounds,
-                max_items, max_photos);
+    std::printf(
+        "rounds=%d in %.1f minutes: too few for the figure, which needs %d rounds of warm-up and one more; "
+        "max canvas items=%zu, max photos=%zu\n",
+        rounds, minutes, kWarmUpRounds, max_items, max_photos);
   }
   // Text, shadow and at most an item's three (oval, icon, text) or ten RTF
   // lines; one photo at a time (an icon or a picture).
-  const bool ok = (!measured || last_round_rss - base_rss <= 1024) && max_items <= 12 && max_photos <= base_photos + 1;
-  std::puts(ok ? "content soak: ok" : "content soak: FAILED");
+  const bool ok = measured && last_round_rss - base_rss <= 1024 && max_items <= 12 && max_photos <= base_photos + 1;
+  std::puts(ok ? "content soak: ok" : measured ? "content soak: FAILED" : "content soak: FAILED (not measured)");
   return ok ? 0 : 1;
 }

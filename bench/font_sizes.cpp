@@ -11,6 +11,7 @@
 
 #include "in_process.hpp"
 #include "needs_display.hpp"
+#include "run_benchmarks.hpp"
 #include "ticker/layout_rules.hpp"
 #include "ticker/text_ticker.hpp"
 #include "tk/interp.hpp"
@@ -84,4 +85,4 @@ BENCHMARK(BM_ScrollTickAtFontSize)->Apply(font_sizes);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::run_benchmarks("bench_font_sizes", argc, argv); }

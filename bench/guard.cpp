@@ -23,6 +23,7 @@
 
 #include "app/ipc_decoder.hpp"
 #include "app/single_instance.hpp"
+#include "run_benchmarks.hpp"
 
 extern char** environ;
 
@@ -146,9 +147,5 @@ int main(int argc, char** argv) {
     SingleInstanceManager(nullptr, o).initialize();
     return 1;  // only a primary gets here
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_benchmarks("bench_guard", argc, argv);
 }

@@ -161,10 +161,9 @@ bool measure_delivery_rate() {
 
 // --- the real program ---
 
-// Reads the child's output until `text` arrives; false on end of output or
-// after `timeout`.
-bool wait_for_output(int fd, const std::string& text, std::chrono::milliseconds timeout) {
-  std::string got;
+// Reads the child's output into `got` until `text` arrives; false on end of
+// output or after `timeout`.
+bool wait_for_output(int fd, const std::string& text, std::chrono::milliseconds timeout, std::string& got) {
   auto deadline = Clock::now() + timeout;
   while (got.find(text) == std::string::npos) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -190,8 +189,9 @@ std::optional<double> close_time(const fs::path& exe, int stalled_port) {
   pid_t pid = spawn({(dir / "orvanta").string()}, dir, out[1]);
   ::close(out[1]);
   std::optional<double> ms;
-  if (wait_for_output(out[0], "Starting main loop...", 10s) &&
-      run_quiet({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Text Ticker$"}) == 0) {
+  std::string output;
+  const bool started_loop = wait_for_output(out[0], "Starting main loop...", 10s, output);
+  if (started_loop && run_quiet({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Text Ticker$"}) == 0) {
     std::this_thread::sleep_until(started + 3300ms);
     run_quiet({"xdotool", "mousemove", "400", "30", "click", "1"});  // the strip takes the keyboard
     std::this_thread::sleep_until(started + 3500ms);
@@ -205,11 +205,24 @@ std::optional<double> close_time(const fs::path& exe, int stalled_port) {
         pid = -1;
         break;
       }
-      if (Clock::now() - t0 > 5s) break;
+      if (Clock::now() - t0 > 5s) {
+        ms = ms_between(t0, Clock::now());  // still running: a figure far past the target
+        break;
+      }
       std::this_thread::sleep_for(1ms);
     }
   } else {
-    std::printf("  (the program did not start: is another Orvanta running on this machine?)\n");
+    // Say why: the program's own lines (a second instance says so) and its end.
+    int st = 0;
+    const bool ended = pid > 0 && ::waitpid(pid, &st, WNOHANG) == pid;
+    if (ended) pid = -1;
+    std::printf("  the program did not start: %s; %s; its output:\n%s\n",
+                started_loop ? "xdotool found no window of it" : "no main loop within 10 s",
+                !ended            ? "it was still running"
+                : WIFEXITED(st)   ? ("it ended with status " + std::to_string(WEXITSTATUS(st))).c_str()
+                : WIFSIGNALED(st) ? ("it was killed by signal " + std::to_string(WTERMSIG(st))).c_str()
+                                  : "it ended",
+                output.c_str());
   }
   if (pid > 0) {
     ::kill(pid, SIGKILL);
@@ -238,7 +251,10 @@ bool measure_close(const fs::path& exe) {
     worst = std::max(worst, *ms);
   }
   if (lock >= 0) ::close(lock);
-  if (!all) return report("Escape to exit", 0, "ms", false, "<= 600 ms");
+  if (!all) {
+    std::printf("  %-52s NOT MEASURED (target <= 600 ms): the program did not start, see above\n", "Escape to exit");
+    return false;
+  }
   return report("Escape to exit", worst, "ms", worst <= 600, "<= 600 ms");
 }
 
@@ -254,6 +270,6 @@ int main(int argc, char** argv) {
   ok &= measure_scroll_with_hung_display();
   ok &= measure_delivery_rate();
   ok &= measure_close(exe);
-  std::printf(ok ? "all targets met\n" : "some targets MISSED\n");
+  std::printf(ok ? "all targets met\n" : "some targets MISSED or NOT MEASURED\n");
   return ok ? 0 : 1;
 }

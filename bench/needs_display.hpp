@@ -1,14 +1,15 @@
 #pragma once
 // The benchmarks that draw on a real Tk and the display they need: without
-// one they say so and measure nothing (exit 0, so that a run of every
-// benchmark goes on); with one, Tk is made ready for the process before
-// anything else.
+// one they say so, measure nothing and fail (exit 1: a bench that did not run
+// is not a bench that passed); with one, Tk is made ready for the process
+// before anything else.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 
+#include "run_benchmarks.hpp"
 #include "tk/interp.hpp"
 
 namespace bench {
@@ -17,7 +18,7 @@ namespace bench {
 inline bool display_set(const char* program) {
   const char* display = std::getenv("DISPLAY");
   if (display && *display) return true;
-  std::printf("%s: DISPLAY is not set; nothing measured\n", program);
+  std::printf("%s: FAILED: DISPLAY is not set; nothing measured\n", program);
   return false;
 }
 
@@ -33,14 +34,10 @@ inline bool have_display(benchmark::State& state) {
 // display: `prepare` runs once Tk is ready, before the first benchmark.
 inline int run_display_benchmarks(const char* program, int argc, char** argv,
                                   const std::function<void()>& prepare = {}) {
-  if (!display_set(program)) return 0;
+  if (!display_set(program)) return 1;
   tk::init_process(argv[0]);
   if (prepare) prepare();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return run_benchmarks(program, argc, argv);
 }
 
 }  // namespace bench

@@ -20,6 +20,7 @@
 #include "effects/backgrounds.hpp"
 #include "images/engine.hpp"
 #include "measure.hpp"
+#include "run_benchmarks.hpp"
 #include "util/allocator.hpp"
 #include "util/error.hpp"
 
@@ -146,9 +147,5 @@ BENCHMARK(BM_GradientOverlay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   orv::keep_freed_memory_for_reuse();  // as the program does at start
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_benchmarks("bench_pictures", argc, argv);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "run_benchmarks.hpp"
 #include "settings/settings_codec.hpp"
 
 namespace {
@@ -35,4 +36,4 @@ BENCHMARK(BM_DecodeSettings);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::run_benchmarks("bench_settings_codec", argc, argv); }

@@ -13,6 +13,7 @@
 
 #include "in_process.hpp"
 #include "needs_display.hpp"
+#include "run_benchmarks.hpp"
 #include "ticker/text_file.hpp"
 #include "ticker/text_ticker.hpp"
 #include "tk/interp.hpp"
@@ -98,4 +99,4 @@ BENCHMARK(BM_ReloadChangedFileIntoTheStrip)->ArgName("MB")->Arg(1)->Unit(benchma
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::run_benchmarks("bench_text_source", argc, argv); }
