@@ -1,10 +1,20 @@
-// Start-up against the toolkit's floor: from exec to the strip being mapped,
-// for the program (also with a content queue of pictures whose sizes the
-// queue file leaves out), for the same strip built by bare Tk (wish8.6 running
-// tk_strip.tcl) and for a bare Xlib window of the same size. Each is started
-// RUNS times (default 5), the three in turn, so that a drift in the
-// machine's speed touches all of them alike; medians are printed, and the
-// program's median over bare Tk's.
+// Start-up against the toolkit's floor, from exec to the strip being mapped
+// and to the first paint of the strip's text on the screen (and, with a saved
+// logo, to the logo's first paint): for the program (also with a content
+// queue of pictures whose sizes the queue file leaves out, and with a saved
+// logo), for the same strip built by bare Tk (wish8.6 running tk_strip.tcl,
+// also with the same logo) and for a bare Xlib window of the same size (the
+// map only). Each is started RUNS times (default 5), all in turn, so that a
+// drift in the machine's speed touches all of them alike; medians are
+// printed, and the program's medians over bare Tk's.
+//
+// The text is read off the screen: every contender draws it at the strip's
+// left end (the program scrolling to the right, so it stands there at once),
+// white on black, and the root is made black first, so the first white pixel
+// in the strip is the text's. The logo is a red picture.
+//
+// Exit status 1 when a contender showed no window, text or logo within 10 s
+// (nothing measured); a ratio over its target is printed as MISSED.
 //
 // Usage: bench_startup_floor path/to/orvanta [RUNS]
 // Run as root, it moves itself into a network namespace of its own first, so
@@ -70,21 +80,49 @@ bool private_network() {
   return ok;
 }
 
+// What a contender paints, and where it is looked for.
+enum Paints { kMapOnly = 0, kText = 1, kLogo = 2 };
+constexpr int kLookWidth = 800;  // the strip's left end: the logo and the start of the text
+
 struct Contender {
   std::string name;
   std::vector<std::string> args;
-  std::vector<double> ms;
+  int paints;
+  std::vector<double> map, text, logo;  // ms from exec; -1: not seen
 };
 
-// Milliseconds from fork/exec until a window named like the strip is mapped;
-// -1 when none comes within 10 s.
-double startup_ms(const std::vector<std::string>& args) {
+struct Start {
+  double map = -1, text = -1, logo = -1;
+};
+
+// Whether the strip's left end shows the text's white and the logo's red.
+void look(Display* d, bool& text, bool& logo) {
+  const int w = std::min(kLookWidth, DisplayWidth(d, DefaultScreen(d)));
+  XImage* img = XGetImage(d, DefaultRootWindow(d), 0, 0, w, 60, AllPlanes, ZPixmap);
+  if (!img) return;
+  for (int y = 0; y < 60 && !(text && logo); ++y) {
+    for (int x = 0; x < w; ++x) {
+      const unsigned long p = XGetPixel(img, x, y);
+      const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+      if (r >= 200 && g >= 200 && b >= 200) text = true;
+      if (r >= 200 && g <= 60 && b <= 60) logo = true;
+    }
+  }
+  XDestroyImage(img);
+}
+
+// One start: from fork/exec until a window named like the strip is mapped,
+// then until its text (and logo) first show; -1 for what does not come
+// within 10 s.
+Start start_once(const Contender& c) {
   Display* d = XOpenDisplay(nullptr);
   XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
   XSync(d, True);
   auto t0 = Clock::now();
-  pid_t pid = bench::spawn(args);
-  double ms = -1;
+  auto since = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); };
+  pid_t pid = bench::spawn(c.args);
+  Start got;
+  double& ms = got.map;
   while (Clock::now() - t0 < std::chrono::seconds(10)) {
     if (!XPending(d)) {
       // Also notice a contender that ended without a window.
@@ -108,10 +146,21 @@ double startup_ms(const std::vector<std::string>& args) {
       bool match = std::strcmp(name, kTitle) == 0;
       XFree(name);
       if (match) {
-        ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        ms = since();
         break;
       }
     }
+  }
+  // Then the screen, every 2 ms, until what the contender paints has shown.
+  const bool want_text = c.paints & kText, want_logo = c.paints & kLogo;
+  while (ms >= 0 && ((want_text && got.text < 0) || (want_logo && got.logo < 0)) &&
+         Clock::now() - t0 < std::chrono::seconds(10)) {
+    bool text = false, logo = false;
+    look(d, text, logo);
+    const double now = since();
+    if (want_text && text && got.text < 0) got.text = now;
+    if (want_logo && logo && got.logo < 0) got.logo = now;
+    usleep(2000);
   }
   XCloseDisplay(d);
   if (pid > 0) {
@@ -119,7 +168,16 @@ double startup_ms(const std::vector<std::string>& args) {
     int st;
     waitpid(pid, &st, 0);
   }
-  return ms;
+  return got;
+}
+
+// The root made black: a root window's default pattern holds white pixels.
+void black_root() {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return;
+  XSetWindowBackground(d, DefaultRootWindow(d), BlackPixel(d, DefaultScreen(d)));
+  XClearWindow(d, DefaultRootWindow(d));
+  XCloseDisplay(d);
 }
 
 double median(std::vector<double> v) {
@@ -138,8 +196,10 @@ int main(int argc, char** argv) {
   }
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   if (!private_network()) std::printf("(not root: the program shares the machine's single-instance port)\n");
-  fs::path dir = bench::make_app_dir(fs::absolute(argv[1]));
-  fs::path queue_dir = bench::make_app_dir(fs::absolute(argv[1]));
+  // The text scrolls to the right: it stands at the strip's left end at once.
+  const std::string right = R"({"text_direction": "right")";
+  fs::path dir = bench::make_app_dir(fs::absolute(argv[1]), right + "}");
+  fs::path queue_dir = bench::make_app_dir(fs::absolute(argv[1]), right + "}");
   {
     const std::string picture = ORVANTA_BENCH_DIR "/../docs/screenshots/queue-image.png";
     std::ofstream queue(queue_dir / "content_queue.json");
@@ -147,34 +207,74 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3; ++i) queue << (i ? ", " : "") << "{\"type\": \"image\", \"path\": \"" << picture << "\"}";
     queue << "]\n";
   }
+  // A red logo of the strip's height: bare Tk shows it as it is, the program
+  // through its picture pipeline.
+  const fs::path logo = dir / "logo.png";
+  if (bench::run_quiet({"convert", "-size", "120x60", "xc:#ff0000", logo.string()}) != 0) {
+    std::printf("bench_startup_floor: FAILED: cannot make the logo picture (ImageMagick's convert)\n");
+    return 1;
+  }
+  fs::path logo_dir = bench::make_app_dir(fs::absolute(argv[1]), right + R"(, "logo_animation_enabled": false, )" +
+                                                                     R"("logo_path": ")" + logo.string() + "\"}");
   // Tk's input method would parse the locale's Compose table; the program
   // skips it the same way.
   setenv("XCOMPOSEFILE", "/dev/null", 1);
+  black_root();
 
+  const std::string strip = ORVANTA_BENCH_DIR "/tk_strip.tcl";
   std::vector<Contender> all = {
-      {"Orvanta", {(dir / "orvanta").string()}, {}},
-      {"Orvanta, pictures", {(queue_dir / "orvanta").string()}, {}},
-      {"bare Tk (wish8.6)", {"wish8.6", ORVANTA_BENCH_DIR "/tk_strip.tcl"}, {}},
-      {"bare Xlib window", {fs::canonical("/proc/self/exe").string(), "--xlib-window"}, {}},
+      {"Orvanta", {(dir / "orvanta").string()}, kText, {}, {}, {}},
+      {"Orvanta, pictures", {(queue_dir / "orvanta").string()}, kText, {}, {}, {}},
+      {"Orvanta, saved logo", {(logo_dir / "orvanta").string()}, kText | kLogo, {}, {}, {}},
+      {"bare Tk (wish8.6)", {"wish8.6", strip}, kText, {}, {}, {}},
+      {"bare Tk, logo", {"wish8.6", strip, logo.string()}, kText | kLogo, {}, {}, {}},
+      {"bare Xlib window", {fs::canonical("/proc/self/exe").string(), "--xlib-window"}, kMapOnly, {}, {}, {}},
   };
   // One start of each, not counted: the files are in the page cache after it.
-  for (auto& c : all) startup_ms(c.args);
-  for (int i = 0; i < runs; ++i)
-    for (auto& c : all) c.ms.push_back(startup_ms(c.args));
-  fs::remove_all(dir);
-  fs::remove_all(queue_dir);
-
-  std::printf("exec to strip mapped, %d starts each, in turn:\n", runs);
-  for (const auto& c : all) {
-    if (std::count(c.ms.begin(), c.ms.end(), -1.0)) {
-      std::printf("  %-18s did not map its window\n", c.name.c_str());
-      return 1;
+  for (auto& c : all) start_once(c);
+  for (int i = 0; i < runs; ++i) {
+    for (auto& c : all) {
+      const Start s = start_once(c);
+      c.map.push_back(s.map);
+      c.text.push_back(s.text);
+      c.logo.push_back(s.logo);
     }
-    auto [lo, hi] = std::minmax_element(c.ms.begin(), c.ms.end());
-    std::printf("  %-18s median %6.1f ms (min %.1f, max %.1f)\n", c.name.c_str(), median(c.ms), *lo, *hi);
   }
-  std::printf("  Orvanta / bare Tk: %.2f (target <= 1.15)\n", median(all[0].ms) / median(all[2].ms));
-  std::printf("  Orvanta with a queue of pictures / bare Tk: %.2f (target <= 1.15)\n",
-              median(all[1].ms) / median(all[2].ms));
+  fs::remove_all(queue_dir);
+  fs::remove_all(logo_dir);
+  fs::remove_all(dir);
+
+  std::printf("exec to strip mapped / its text painted / its logo painted, %d starts each, in turn (medians):\n", runs);
+  bool measured = true;
+  auto missing = [](const std::vector<double>& v) { return std::count(v.begin(), v.end(), -1.0) > 0; };
+  for (const auto& c : all) {
+    const char* why = missing(c.map)                          ? "did not map its window"
+                      : (c.paints & kText) && missing(c.text) ? "did not paint its text"
+                      : (c.paints & kLogo) && missing(c.logo) ? "did not paint its logo"
+                                                              : nullptr;
+    if (why) {
+      std::printf("  %-20s %s within 10 s: NOT MEASURED\n", c.name.c_str(), why);
+      measured = false;
+      continue;
+    }
+    auto [lo, hi] = std::minmax_element(c.map.begin(), c.map.end());
+    std::printf("  %-20s map %6.1f ms (min %.1f, max %.1f)", c.name.c_str(), median(c.map), *lo, *hi);
+    if (c.paints & kText) std::printf("  text %6.1f ms", median(c.text));
+    if (c.paints & kLogo) std::printf("  logo %6.1f ms", median(c.logo));
+    std::printf("\n");
+  }
+  if (!measured) {
+    std::printf("bench_startup_floor: FAILED: some figures were not measured (see above)\n");
+    return 1;
+  }
+  auto ratio = [](const char* what, double r, double target) {
+    std::printf("  %-52s %.2f (target <= %.2f) %s\n", what, r, target, r <= target ? "ok" : "MISSED");
+  };
+  const Contender &plain = all[0], &pictures = all[1], &with_logo = all[2], &tk = all[3], &tk_logo = all[4];
+  ratio("Orvanta / bare Tk, mapped", median(plain.map) / median(tk.map), 1.15);
+  ratio("Orvanta with a queue of pictures / bare Tk, mapped", median(pictures.map) / median(tk.map), 1.15);
+  ratio("Orvanta / bare Tk, text painted", median(plain.text) / median(tk.text), 1.2);
+  ratio("Orvanta with a saved logo / bare Tk, text painted", median(with_logo.text) / median(tk_logo.text), 1.2);
+  ratio("Orvanta with a saved logo / bare Tk, logo painted", median(with_logo.logo) / median(tk_logo.logo), 1.2);
   return 0;
 }
