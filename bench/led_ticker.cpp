@@ -222,7 +222,7 @@ std::optional<double> close_time(const fs::path& exe, int stalled_port) {
                 : WIFEXITED(st)   ? ("it ended with status " + std::to_string(WEXITSTATUS(st))).c_str()
                 : WIFSIGNALED(st) ? ("it was killed by signal " + std::to_string(WTERMSIG(st))).c_str()
                                   : "it ended",
-                output.c_str());
+                output.empty() ? "  (none)" : output.c_str());
   }
   if (pid > 0) {
     ::kill(pid, SIGKILL);
