@@ -103,7 +103,8 @@ void look(Display* d, bool& text, bool& logo) {
   for (int y = 0; y < 60 && !(text && logo); ++y) {
     for (int x = 0; x < w; ++x) {
       const unsigned long p = XGetPixel(img, x, y);
-      const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+      const auto r = static_cast<int>((p >> 16) & 255), g = static_cast<int>((p >> 8) & 255),
+                 b = static_cast<int>(p & 255);
       if (r >= 200 && g >= 200 && b >= 200) text = true;
       if (r >= 200 && g <= 60 && b <= 60) logo = true;
     }
