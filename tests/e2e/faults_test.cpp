@@ -39,11 +39,11 @@ TEST(Faults, AFullDiskReportsKeepsTheOldFileAndStillCloses) {
   EXPECT_EQ(read_file(dir / "settings.txt"), old);
 }
 
-// The save never does less than a plain write would. The program runs as a
-// user whom permissions bind ("nobody" when the tests run as root): a
-// read-only settings.txt in a writable folder stays as it is and the console
-// says why; a writable one in a folder that may not be written is saved in
-// place.
+// The save never does less than a plain write would, and never destroys the
+// old file. The program runs as a user whom permissions bind ("nobody" when
+// the tests run as root): a read-only settings.txt in a writable folder stays
+// as it is and the console says why; so does a writable one in a folder that
+// may not be written, which could only be cut and rewritten in place.
 TEST(Faults, TheSaveDoesWhatAPlainWriteWould) {
   ensure_display();
   namespace fs = std::filesystem;
@@ -59,7 +59,7 @@ TEST(Faults, TheSaveDoesWhatAPlainWriteWould) {
     bool saved;
   };
   for (const Case& c : {Case{"read-only file, writable folder", r, rx | fs::perms::owner_write, false},
-                        Case{"writable file, read-only folder", r | fs::perms::owner_write, rx, true}}) {
+                        Case{"writable file, read-only folder", r | fs::perms::owner_write, rx, false}}) {
     SCOPED_TRACE(c.name);
     TempAppDir app;
     const std::string old = R"({"font_size": 30, "text_content": "old file"})";
