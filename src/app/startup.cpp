@@ -15,6 +15,7 @@
 #include "tk/desktop.hpp"
 #include "tk/interp.hpp"
 #include "tk/post.hpp"
+#include "tk/session_end.hpp"
 #include "util/allocator.hpp"
 #include "util/app_paths.hpp"
 #include "util/console.hpp"
@@ -89,6 +90,13 @@ int run_application(int /*argc*/, char** argv) {
     {
       TextTicker ticker(tk, TickerOptions{SETTINGS_FILE, nullptr});
       set_ipc_target(&ticker);
+      // The session's end saves and closes as Escape does; so does the
+      // display's loss, which leaves no window to close.
+      tk::SessionEndWatch session_end(tk, [&ticker] { ticker.close_ticker(Ending::session_end); });
+      tk::on_display_lost([&ticker] { ticker.close_ticker(Ending::display_lost); });
+      struct ForgetTicker {
+        ~ForgetTicker() { tk::on_display_lost(nullptr); }
+      } forget_ticker;
       console_line("TextTicker application initialized");
       console_line("Starting main loop...");
       Tk_MainLoop();

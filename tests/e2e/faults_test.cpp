@@ -17,6 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The console's line, and the same text in an "Error" box for the user who
+// pressed Escape; closing the box ends the program.
 TEST(Faults, AFullDiskReportsKeepsTheOldFileAndStillCloses) {
   ensure_display();
   // Room for the program and its modules (large in sanitizer builds), and a little more.
@@ -34,6 +36,7 @@ TEST(Faults, AFullDiskReportsKeepsTheOldFileAndStillCloses) {
   ASSERT_TRUE(proc.wait_for_output("Starting main loop...", 10s)) << proc.out() << proc.err();
   ASSERT_TRUE(wait_for_window("Text Ticker"));
   click_strip_and_escape();
+  ASSERT_TRUE(close_error_box()) << "no box: " << proc.out();
   ASSERT_EQ(proc.wait(5s), 0);
   EXPECT_NE(proc.out().find("Error saving settings: "), std::string::npos) << proc.out();
   EXPECT_EQ(read_file(dir / "settings.txt"), old);
@@ -77,6 +80,9 @@ TEST(Faults, TheSaveDoesWhatAPlainWriteWould) {
     ASSERT_TRUE(proc.wait_for_output("Starting main loop...", 10s)) << proc.out() << proc.err();
     ASSERT_TRUE(wait_for_window("Text Ticker"));
     click_strip_and_escape();
+    if (!c.saved) {
+      EXPECT_TRUE(close_error_box()) << "no box: " << proc.out();
+    }
     ASSERT_EQ(proc.wait(5s), 0);
     fs::permissions(app.path(), rx | fs::perms::owner_write);
     if (c.saved) {
