@@ -19,6 +19,7 @@
 #include "util/allocator.hpp"
 #include "util/app_paths.hpp"
 #include "util/console.hpp"
+#include "util/terminal.hpp"
 
 namespace orv {
 namespace {
@@ -28,6 +29,19 @@ std::atomic<TextTicker*> the_ticker{nullptr};
 
 // The client itself is opened with the first HTTP delivery.
 bool probe_http() { return led::http_client_present(); }
+
+// The top-level report in a message box, on a toolkit of its own (the
+// failing one is gone). Returns when the box is closed; without a display to
+// show it on, at once.
+void show_report_box(const std::string& text) {
+  try {
+    tk::Interp tk;
+    tk.call({"wm", "withdraw", "."});
+    tk.call({"tk_messageBox", "-icon", "error", "-title", "Error", "-message", text, "-type", "ok"});
+  } catch (const std::exception&) {
+    // The console has the report.
+  }
+}
 
 }  // namespace
 
@@ -106,6 +120,8 @@ int run_application(int /*argc*/, char** argv) {
   } catch (const std::exception& e) {
     set_ipc_target(nullptr);
     report_with_trace("Error running application", e);
+    // Started from a desktop entry or a shortcut, nobody reads the console.
+    if (!has_terminal()) show_report_box(std::string("Error running application: ") + e.what());
   }
   return 0;
 }
