@@ -88,7 +88,14 @@ void TextTicker::close_ticker(Ending how) {
   // The user who asked to close sees why the save failed; a session that ends
   // has nobody to answer a box, and waits for no one.
   if (how == Ending::user_close) {
-    for (const std::string& failure : failures) questions_.message(MessageKind::Error, "Error", failure);
+    for (const std::string& failure : failures) {
+      try {
+        questions_.message(MessageKind::Error, "Error", failure);
+      } catch (const std::exception&) {
+        // The box could not be shown (or went with the window): the console
+        // has the line, and the window goes all the same.
+      }
+    }
   }
   tk.try_call({"destroy", root});
 }

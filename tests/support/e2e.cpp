@@ -53,15 +53,6 @@ std::optional<int> RunningTicker::wait_exit(int timeout_ms) {
   return proc->wait(std::chrono::milliseconds(timeout_ms));
 }
 
-bool close_error_box(std::chrono::milliseconds timeout) {
-  auto box = wait_for_window("Error", static_cast<int>(timeout.count()));
-  if (!box) return false;
-  // Without a window manager nothing gives a new window the keyboard.
-  xdo({"windowfocus", "--sync", std::to_string(box->id)});
-  press_key("Return");
-  return wait_until([] { return !window_mapped("Error"); }, timeout);
-}
-
 void RunningTicker::escape() { click_strip_and_escape(window.x + 400, window.y + window.height / 2); }
 
 bool wait_for_strip_focus(std::chrono::milliseconds timeout) {

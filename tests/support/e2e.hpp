@@ -66,11 +66,6 @@ int warning_red_in(const std::string& title);
 // and ends.
 void click_strip_and_escape(int x = 400, int y = 30);
 
-// Waits for the program's message box titled "Error", gives it the keyboard
-// and presses Return (its OK), then waits until it has gone. False when no
-// box came, or it stayed.
-bool close_error_box(std::chrono::milliseconds timeout = std::chrono::seconds(10));
-
 // Where the entries of a menu of the ticker lie, relative to the menu's top
 // left corner: measured once on an identical menu built in this process.
 struct MenuLayout {
