@@ -364,5 +364,19 @@ TEST_F(WineSmoke, SeeThroughStripTakesEscape) {
   EXPECT_NE(app.read_settings().find("\"transparency_enabled\": true"), std::string::npos);
 }
 
+// The end of the Windows session (WM_QUERYENDSESSION, then WM_ENDSESSION, as
+// a logoff or shutdown sends them; wineboot sends them here) saves as Escape
+// does, and the program ends with status 0. Last: it ends every program of
+// the prefix's session.
+TEST_F(WineSmoke, TheSessionsEndSavesAndEndsWithStatusZero) {
+  WineApp app;
+  app.write_settings(R"({"scroll_speed": 33, "unknown": 1})");
+  Running r(app);
+  RunResult ended = run({"wine", "wineboot", "--end-session"}, 30s);
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_EQ(r.proc->wait(15s), 0) << r.proc->out();
+  EXPECT_EQ(app.read_settings(), settings_with({{"scroll_speed", "33"}}));
+}
+
 }  // namespace
 }  // namespace orv::test
