@@ -44,6 +44,20 @@ TEST_P(SessionEnd, ASignalSavesTheChangesAndEndsWithStatusZero) {
   EXPECT_EQ(t.proc->out().find("Error"), std::string::npos) << t.proc->out();
 }
 
+// A signal while a dialog waits for its answer (its own event loop runs)
+// ends the program as well, with what was changed before.
+TEST(SessionEndInADialog, ASignalWhileAPromptWaitsSavesAndEnds) {
+  RunningTicker t(R"({"scroll_speed": 10})");
+  ASSERT_NO_FATAL_FAILURE(set_scroll_speed("42"));
+  click(200, 30, 3);
+  ASSERT_TRUE(wait_for_menu("menu", 5s)) << "the menu did not open";
+  click(240, 30 + menu_layout(".menu").center_y[kSetScrollSpeed]);
+  ASSERT_TRUE(wait_for_window("Scroll Speed"));
+  t.proc->kill(SIGTERM);
+  EXPECT_EQ(t.wait_exit(10000), 0) << t.proc->out() << t.proc->err();
+  EXPECT_EQ(nlohmann::json::parse(t.app.read_settings())["scroll_speed"], 42);
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, SessionEnd,
                          ::testing::Values(SignalCase{SIGTERM, "SIGTERM"}, SignalCase{SIGHUP, "SIGHUP"},
                                            SignalCase{SIGINT, "SIGINT"}),
