@@ -15,9 +15,11 @@
 #include "tk/desktop.hpp"
 #include "tk/interp.hpp"
 #include "tk/post.hpp"
+#include "tk/session_end.hpp"
 #include "util/allocator.hpp"
 #include "util/app_paths.hpp"
 #include "util/console.hpp"
+#include "util/terminal.hpp"
 
 namespace orv {
 namespace {
@@ -27,6 +29,19 @@ std::atomic<TextTicker*> the_ticker{nullptr};
 
 // The client itself is opened with the first HTTP delivery.
 bool probe_http() { return led::http_client_present(); }
+
+// The top-level report in a message box, on a toolkit of its own (the
+// failing one is gone). Returns when the box is closed; without a display to
+// show it on, at once.
+void show_report_box(const std::string& text) {
+  try {
+    tk::Interp tk;
+    tk.call({"wm", "withdraw", "."});
+    tk.call({"tk_messageBox", "-icon", "error", "-title", "Error", "-message", text, "-type", "ok"});
+  } catch (const std::exception&) {
+    // The console has the report.
+  }
+}
 
 }  // namespace
 
@@ -89,6 +104,13 @@ int run_application(int /*argc*/, char** argv) {
     {
       TextTicker ticker(tk, TickerOptions{SETTINGS_FILE, nullptr});
       set_ipc_target(&ticker);
+      // The session's end saves and closes as Escape does; so does the
+      // display's loss, which leaves no window to close.
+      tk::SessionEndWatch session_end(tk, [&ticker] { ticker.close_ticker(Ending::session_end); });
+      tk::on_display_lost([&ticker] { ticker.close_ticker(Ending::display_lost); });
+      struct ForgetTicker {
+        ~ForgetTicker() { tk::on_display_lost(nullptr); }
+      } forget_ticker;
       console_line("TextTicker application initialized");
       console_line("Starting main loop...");
       Tk_MainLoop();
@@ -98,6 +120,8 @@ int run_application(int /*argc*/, char** argv) {
   } catch (const std::exception& e) {
     set_ipc_target(nullptr);
     report_with_trace("Error running application", e);
+    // Started from a desktop entry or a shortcut, nobody reads the console.
+    if (!has_terminal()) show_report_box(std::string("Error running application: ") + e.what());
   }
   return 0;
 }

@@ -2,6 +2,8 @@
 // height, the canvas border, closing, coming to the front, staying on top.
 #include <algorithm>
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "app/ipc_decoder.hpp"
 #include "ticker/layout_rules.hpp"
@@ -73,11 +75,13 @@ void TextTicker::toggle_canvas_border() {
   }
 }
 
-void TextTicker::close_ticker() {
+void TextTicker::close_ticker(Ending how) {
+  std::vector<std::string> failures;
   try {
-    save_settings();
+    if (auto failure = save_settings()) failures.push_back(*failure);
   } catch (const std::exception& e) {
-    console_line(std::string("Error saving settings: ") + e.what());
+    failures.push_back(std::string("Error saving settings: ") + e.what());
+    console_line(failures.back());
   }
   // Its own step and line: a failed save still closes the link, and a link
   // that fails to close is not taken for a settings problem.
@@ -85,6 +89,19 @@ void TextTicker::close_ticker() {
     led_.disconnect_led_display();
   } catch (const std::exception& e) {
     console_line(std::string("Error closing LED output: ") + e.what());
+  }
+  if (how == Ending::display_lost) return;
+  // The user who asked to close sees why the save failed; a session that ends
+  // has nobody to answer a box, and waits for no one.
+  if (how == Ending::user_close) {
+    for (const std::string& failure : failures) {
+      try {
+        questions_.message(MessageKind::Error, "Error", failure);
+      } catch (const std::exception&) {
+        // The box could not be shown (or went with the window): the console
+        // has the line, and the window goes all the same.
+      }
+    }
   }
   tk.try_call({"destroy", root});
 }
@@ -145,6 +162,11 @@ void TextTicker::bind_events() {
   };
   bind(root, "<Button-3>", [this](const tk::Args& a) { show_menu(a.as_int(0), a.as_int(1)); }, {"%X", "%Y"});
   bind(root, "<Escape>", [this](const tk::Args&) { close_ticker(); }, {});
+  // A close request from the system or a window manager (WM_DELETE_WINDOW;
+  // on Windows also Alt+F4 and the taskbar's "Close window") closes as
+  // Escape does.
+  commands_.push_back(tk.command([this](const tk::Args&) { close_ticker(); }));
+  tk.call({"wm", "protocol", root, "WM_DELETE_WINDOW", commands_.back().name()});
   bind(canvas, "<Double-Button-1>", [this](const tk::Args&) { toggle_expand(); }, {});
   bind(canvas, "<ButtonPress-1>", [this](const tk::Args& a) { start_move(a.as_int(0), a.as_int(1)); }, {"%x", "%y"});
   bind(canvas, "<B1-Motion>", [this](const tk::Args& a) { move_window(a.as_int(0), a.as_int(1)); }, {"%x", "%y"});

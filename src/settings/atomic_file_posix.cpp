@@ -1,4 +1,5 @@
 #include "settings/atomic_file.hpp"
+#include "settings/atomic_file_steps.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -37,15 +38,20 @@ bool write_all(int fd, const std::string& content) {
   return true;
 }
 
-// The plain write, on a file already open for writing: cut to nothing,
-// written, flushed. A failure halfway leaves a damaged file; it is used only
-// where the file cannot be replaced, or must not be (a device).
-void write_in_place(UniqueFd fd, const struct stat& st, const std::string& content, const std::string& what) {
-  const bool regular = S_ISREG(st.st_mode);
-  if (regular && ::ftruncate(fd.get(), 0) != 0) throw_errno(what, errno);
+// The plain write, for a device or a FIFO, which cannot be replaced by a
+// file and holds nothing to lose: written and closed.
+void write_to_device(UniqueFd fd, const std::string& content, const std::string& what) {
   if (!write_all(fd.get(), content)) throw_errno(what, errno);
-  if (regular && ::fsync(fd.get()) != 0) throw_errno(what, errno);
   if (::close(fd.release()) != 0) throw_errno(what, errno);
+}
+
+// Runs the test hook before `step`; false (errno set) when it makes the step fail.
+bool step_allowed(ReplaceStep step) {
+  if (const int err = before_step(step)) {
+    errno = err;
+    return false;
+  }
+  return true;
 }
 
 bool is_temporary_of(const std::string& name, const std::string& base) {
@@ -103,21 +109,17 @@ void replace_file(const fs::path& path, const std::string& content) {
   struct stat old {};
   if (existing && ::fstat(existing.get(), &old) != 0) throw_errno(what, errno);
   // A device or a FIFO is written to, never replaced by a file.
-  if (existing && !S_ISREG(old.st_mode)) return write_in_place(std::move(existing), old, content, what);
+  if (existing && !S_ISREG(old.st_mode)) return write_to_device(std::move(existing), content, what);
 
+  // Where nothing can be put beside the file (a folder that may not be
+  // written) the save fails: rewritten in place, a full disk or a kill
+  // halfway would leave a cut-off file, and the old one is kept whole instead.
   std::string tmpl = target.string() + kTempInfix + std::string(kTempSuffixLength, 'X');
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
+  if (!step_allowed(ReplaceStep::create_temporary)) throw_errno(what, errno);
   int fd = mkstemp(name.data());
-  if (fd < 0) {
-    const int err = errno;
-    // A folder that may not be written, holding a file that may: rewriting
-    // the file in place is the only way left.
-    if (existing && (err == EACCES || err == EPERM || err == EROFS)) {
-      return write_in_place(std::move(existing), old, content, what);
-    }
-    throw_errno(what, err);
-  }
+  if (fd < 0) throw_errno(what, errno);
   const bool existed = static_cast<bool>(existing);
   existing.reset();
   std::string tmp(name.data());
@@ -132,19 +134,21 @@ void replace_file(const fs::path& path, const std::string& content) {
     (void)!::fchown(fd, old.st_uid, old.st_gid);
   }
   if (fchmod(fd, existed ? (old.st_mode & 07777) : 0644) != 0) fail(what);
-  if (!write_all(fd, content)) fail(what);
-  if (::fsync(fd) != 0) fail(what);
+  if (!step_allowed(ReplaceStep::write) || !write_all(fd, content)) fail(what);
+  if (!step_allowed(ReplaceStep::flush) || ::fsync(fd) != 0) fail(what);
   if (::close(fd) != 0) {
     int err = errno;
     ::unlink(tmp.c_str());
     throw_errno(what, err);
   }
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+  if (!step_allowed(ReplaceStep::rename) || ::rename(tmp.c_str(), target.c_str()) != 0) {
     int err = errno;
     ::unlink(tmp.c_str());
     throw_errno("cannot replace " + path.string(), err);
   }
-  // Make the rename itself durable.
+  // Make the rename itself durable. The file is replaced already: a failure
+  // here is not the save's.
+  if (!step_allowed(ReplaceStep::sync_folder)) return;
   int dir =
       ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {

@@ -1,9 +1,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "settings/atomic_file.hpp"
+#include "settings/atomic_file_steps.hpp"
 #include "util/error.hpp"
 #include "util/path_text.hpp"
 #include "util/win32_text.hpp"
@@ -20,8 +23,21 @@ void replace_file(const std::filesystem::path& path, const std::string& content)
   // A name of our own beside the file: the rename then stays on one volume.
   std::wstring tmp =
       target.wstring() + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64());
+  // The test hook's error numbers are errno values: shown as the C library
+  // words them.
+  auto failed_step = [&](ReplaceStep step) {
+    const int err = before_step(step);
+    return err ? std::optional<std::string>(std::strerror(err)) : std::nullopt;
+  };
+  if (auto hooked = failed_step(ReplaceStep::create_temporary)) throw Error("cannot write " + shown + ": " + *hooked);
   HANDLE h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) fail("cannot write", GetLastError());
+  auto give_up = [&](const std::string& message) {
+    CloseHandle(h);
+    DeleteFileW(tmp.c_str());
+    throw Error(message);
+  };
+  if (auto hooked = failed_step(ReplaceStep::write)) give_up("cannot write " + shown + ": " + *hooked);
   size_t done = 0;
   while (done < content.size()) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(content.size() - done, 1 << 30));
@@ -34,6 +50,7 @@ void replace_file(const std::filesystem::path& path, const std::string& content)
     }
     done += n;
   }
+  if (auto hooked = failed_step(ReplaceStep::flush)) give_up("cannot write " + shown + ": " + *hooked);
   if (!FlushFileBuffers(h)) {
     const DWORD err = GetLastError();
     CloseHandle(h);
@@ -41,6 +58,10 @@ void replace_file(const std::filesystem::path& path, const std::string& content)
     fail("cannot write", err);
   }
   CloseHandle(h);
+  if (auto hooked = failed_step(ReplaceStep::rename)) {
+    DeleteFileW(tmp.c_str());
+    throw Error("cannot replace " + shown + ": " + *hooked);
+  }
   // Replaces the old file in one step, and returns only once the rename is
   // on disk.
   if (!MoveFileExW(tmp.c_str(), target.wstring().c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -246,10 +246,10 @@ std::string encode(const Settings& s) {
 }
 
 void decode(std::string_view text, Settings& s, std::vector<std::string>& ignored) {
-  if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xef && static_cast<unsigned char>(text[1]) == 0xbb &&
-      static_cast<unsigned char>(text[2]) == 0xbf) {
-    throw Error("Unexpected UTF-8 BOM: line 1 column 1 (char 0)");
-  }
+  // Editors such as Notepad begin a UTF-8 file with a byte-order mark; the
+  // JSON after it is read as any other.
+  constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   const json doc = parse_json(text);
   if (!doc.is_object()) throw Error(std::string("settings file holds ") + kind_of(doc) + ", not an object");
   const Settings defaults{};

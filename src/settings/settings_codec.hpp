@@ -20,9 +20,10 @@ std::string encode(const Settings& s);
 // infinity), or a font size beyond layout::kMaxFontSize, keeps the field as
 // it was and adds a line
 // "Ignoring setting {key}: {reason}" to `ignored`. Unknown keys are ignored;
-// of a key given twice the last counts. Any JSON text is read (json_reader.hpp).
-// Throws orv::Error when the text is not JSON, begins with a byte-order mark,
-// or holds something other than an object.
+// of a key given twice the last counts. Any JSON text is read (json_reader.hpp),
+// also after a UTF-8 byte-order mark.
+// Throws orv::Error when the text is not JSON or holds something other than
+// an object.
 void decode(std::string_view text, Settings& s, std::vector<std::string>& ignored);
 
 // JSON string literal of `s` (UTF-8 in), as the writer escapes it.

@@ -140,11 +140,14 @@ void TextTicker::load_settings() {
   if (settings_.led.led_enabled && settings_.led.led_type != led::Kind::none) led_.connect_at_start(kLedConnectDelayMs);
 }
 
-void TextTicker::save_settings() {
+std::optional<std::string> TextTicker::save_settings() {
   try {
     settings::save_file(SETTINGS_FILE, settings_);
+    return std::nullopt;
   } catch (const std::exception& e) {
-    console_line(std::string("Error saving settings: ") + e.what());
+    std::string line = std::string("Error saving settings: ") + e.what();
+    console_line(line);
+    return line;
   }
 }
 

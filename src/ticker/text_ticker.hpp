@@ -40,6 +40,11 @@
 
 namespace orv {
 
+// Why the ticker closes: the user asked for it (Escape, or a close request
+// from the system or a window manager), the session ends (a signal, the end
+// of a Windows session, a console closed), or the display has gone.
+enum class Ending { user_close, session_end, display_lost };
+
 struct TickerOptions {
   std::filesystem::path settings_file;  // SETTINGS_FILE
   Questions* questions = nullptr;       // nullptr: the real Tk questions
@@ -88,12 +93,19 @@ class TextTicker : private Strip, private MenuCommands {
 
   // --- settings ---
   void load_settings();
-  void save_settings();
+  // Writes the settings file; on failure writes "Error saving settings: {e}"
+  // on the console and returns that line.
+  std::optional<std::string> save_settings();
   void apply_loaded_effects();
 
   // --- window (app/window.cpp) ---
   void show_menu(int x_root, int y_root);
-  void close_ticker();
+  // The one way the ticker ends, however it is asked to: saves the settings,
+  // closes the LED link and destroys the ticker window, which ends the event
+  // loop. A failure is reported on the console, and, when the user asked to
+  // close, in an "Error" box too; the window goes all the same. With the
+  // display gone the window is left alone (nothing can reach it any more).
+  void close_ticker(Ending how = Ending::user_close);
   void toggle_expand();
   void start_move(int x, int y);
   void move_window(int x, int y);

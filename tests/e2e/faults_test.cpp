@@ -17,6 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The console's line, and the same text in an "Error" box for the user who
+// pressed Escape; closing the box ends the program.
 TEST(Faults, AFullDiskReportsKeepsTheOldFileAndStillCloses) {
   ensure_display();
   // Room for the program and its modules (large in sanitizer builds), and a little more.
@@ -34,16 +36,17 @@ TEST(Faults, AFullDiskReportsKeepsTheOldFileAndStillCloses) {
   ASSERT_TRUE(proc.wait_for_output("Starting main loop...", 10s)) << proc.out() << proc.err();
   ASSERT_TRUE(wait_for_window("Text Ticker"));
   click_strip_and_escape();
+  ASSERT_TRUE(close_error_box()) << "no box: " << proc.out();
   ASSERT_EQ(proc.wait(5s), 0);
   EXPECT_NE(proc.out().find("Error saving settings: "), std::string::npos) << proc.out();
   EXPECT_EQ(read_file(dir / "settings.txt"), old);
 }
 
-// The save never does less than a plain write would. The program runs as a
-// user whom permissions bind ("nobody" when the tests run as root): a
-// read-only settings.txt in a writable folder stays as it is and the console
-// says why; a writable one in a folder that may not be written is saved in
-// place.
+// The save never does less than a plain write would, and never destroys the
+// old file. The program runs as a user whom permissions bind ("nobody" when
+// the tests run as root): a read-only settings.txt in a writable folder stays
+// as it is and the console says why; so does a writable one in a folder that
+// may not be written, which could only be cut and rewritten in place.
 TEST(Faults, TheSaveDoesWhatAPlainWriteWould) {
   ensure_display();
   namespace fs = std::filesystem;
@@ -59,7 +62,7 @@ TEST(Faults, TheSaveDoesWhatAPlainWriteWould) {
     bool saved;
   };
   for (const Case& c : {Case{"read-only file, writable folder", r, rx | fs::perms::owner_write, false},
-                        Case{"writable file, read-only folder", r | fs::perms::owner_write, rx, true}}) {
+                        Case{"writable file, read-only folder", r | fs::perms::owner_write, rx, false}}) {
     SCOPED_TRACE(c.name);
     TempAppDir app;
     const std::string old = R"({"font_size": 30, "text_content": "old file"})";
@@ -77,6 +80,9 @@ TEST(Faults, TheSaveDoesWhatAPlainWriteWould) {
     ASSERT_TRUE(proc.wait_for_output("Starting main loop...", 10s)) << proc.out() << proc.err();
     ASSERT_TRUE(wait_for_window("Text Ticker"));
     click_strip_and_escape();
+    if (!c.saved) {
+      EXPECT_TRUE(close_error_box()) << "no box: " << proc.out();
+    }
     ASSERT_EQ(proc.wait(5s), 0);
     fs::permissions(app.path(), rx | fs::perms::owner_write);
     if (c.saved) {

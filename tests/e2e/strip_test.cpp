@@ -98,9 +98,12 @@ TEST(Strip, FindsItsSettingsWhenStartedFromElsewhere) {
 }
 
 TEST(Strip, AnUnreadableSettingsFileEndsStartUpWithTheReport) {
-  // The report, exit 0 and no strip; the console's text.
+  // The report, exit 0 and no strip; the console's text. Nobody reads this
+  // console (standard error is no terminal): the report shows in a box too,
+  // and closing it ends the program.
   auto ends_with_report = [](const TempAppDir& app, const std::string& what) {
     auto proc = app.start();
+    EXPECT_TRUE(close_error_box()) << what << ": no box";
     EXPECT_EQ(proc->wait(10s), 0) << what;
     EXPECT_NE(proc->out().find("Error running application: "), std::string::npos) << proc->out();
     EXPECT_EQ(proc->out().find("Starting main loop..."), std::string::npos);
@@ -108,7 +111,7 @@ TEST(Strip, AnUnreadableSettingsFileEndsStartUpWithTheReport) {
     EXPECT_TRUE(find_windows("Text Ticker").empty());
     return proc->out();
   };
-  for (const std::string bad : {"", "{\"font_size\": ", "\xef\xbb\xbf{}", "[1]", "not json"}) {
+  for (const std::string bad : {"", "{\"font_size\": ", "\xef\xbb\xbf", "[1]", "not json"}) {
     TempAppDir app;
     app.write_settings(bad);
     ends_with_report(app, bad);
@@ -139,6 +142,19 @@ TEST(Strip, AnUnreadableSettingsFileEndsStartUpWithTheReport) {
   }
 }
 
+// Started from a terminal, the report is read there: no box, and the program
+// ends at once. (script gives the program a terminal for standard error.)
+TEST(Strip, FromATerminalTheReportShowsNoBox) {
+  TempAppDir app;
+  app.write_settings("[]");
+  Process proc({"script", "--quiet", "--return", "--command", app.exe().string(), "/dev/null"}, app.path());
+  const auto ended = proc.wait(10s);
+  EXPECT_FALSE(window_mapped("Error"));
+  if (!ended) close_error_box();
+  ASSERT_EQ(ended, 0);
+  EXPECT_NE(proc.out().find("Error running application: "), std::string::npos) << proc.out();
+}
+
 // Valid JSON that once ended start-up: a number beyond a double (also under a
 // key nobody reads) and a lone surrogate.
 TEST(Strip, AnyValidJsonStarts) {
@@ -167,6 +183,7 @@ TEST(Strip, HostileSettingsRunNothing) {
   TempAppDir app;
   app.write_settings("{\"bg_color\": " + settings::quote(hostile) + "}");
   auto proc = app.start();
+  EXPECT_TRUE(close_error_box());
   ASSERT_EQ(proc->wait(10s), 0);
   EXPECT_NE(proc->out().find("Error running application: unknown color name"), std::string::npos) << proc->out();
   EXPECT_FALSE(std::filesystem::exists(marker));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/settings_codec.hpp"
 #include "support/e2e.hpp"
 #include "support/wait.hpp"
 
@@ -39,17 +40,24 @@ TEST(OtherClients, ASendFromAnotherTkProgramRunsNothing) {
   EXPECT_TRUE(t.proc->running());
 }
 
-TEST(OtherClients, WhenTheServerGoesTheProgramEnds) {
+// The settings are saved first (the file needs no display), then the program
+// ends with status 0. The saved form differs from the file it started with
+// (the unknown key goes), so the save shows.
+TEST(OtherClients, WhenTheServerGoesTheProgramSavesAndEnds) {
   Process server({"Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
   ASSERT_TRUE(wait_until([&] { return server.out().find('\n') != std::string::npos; }, 10s)) << server.err();
   const std::string display = ":" + server.out().substr(0, server.out().find('\n'));
   TempAppDir app;
+  app.write_settings(R"({"scroll_speed": 33, "unknown": 1})");
   Process ticker({"env", "DISPLAY=" + display, app.exe().string()}, app.path());
   ASSERT_TRUE(ticker.wait_for_output("Starting main loop...", 10s)) << ticker.out() << ticker.err();
   server.kill(SIGTERM);
-  // Ended by the lost connection (Xlib's report, status 1), not left running.
-  EXPECT_EQ(ticker.wait(5s), 1) << ticker.err();
-  EXPECT_NE(ticker.err().find(display), std::string::npos) << ticker.err();
+  // Ended by the lost connection, not left running; Xlib's words for it.
+  EXPECT_EQ(ticker.wait(10s), 0) << ticker.err();
+  EXPECT_NE(ticker.err().find("X connection to " + display + " broken"), std::string::npos) << ticker.err();
+  Settings s;
+  s.strip.scroll_speed = 33;
+  EXPECT_EQ(app.read_settings(), settings::encode(s));
 }
 
 }  // namespace

@@ -184,4 +184,13 @@ std::optional<double> window_opacity(unsigned long id) {
   return out;
 }
 
+bool close_error_box(std::chrono::milliseconds timeout) {
+  auto box = wait_for_window("Error", static_cast<int>(timeout.count()));
+  if (!box) return false;
+  // Without a window manager nothing gives a new window the keyboard.
+  xdo({"windowfocus", "--sync", std::to_string(box->id)});
+  press_key("Return");
+  return wait_until([] { return !window_mapped("Error"); }, timeout);
+}
+
 }  // namespace orv::test

@@ -1,6 +1,7 @@
 #pragma once
 // Driving the screen like a person (xdotool), and reading what X knows about
 // windows.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ bool window_mapped(const std::string& name);
 std::vector<WindowInfo> find_windows_mapped();
 // Waits for a mapped top-level window with this name.
 std::optional<WindowInfo> wait_for_window(const std::string& name, int timeout_ms = 5000);
+// Waits for the program's message box titled "Error", gives it the keyboard
+// and presses Return (its OK), then waits until it has gone. False when no
+// box came, or it stayed.
+bool close_error_box(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
 // The top-level window (a child of the root) that holds the X keyboard focus;
 // 0 when the focus is None, PointerRoot or the root itself.
 unsigned long focused_toplevel();

@@ -198,10 +198,34 @@ TEST_F(WineSmoke, StripScrollsSavesDefaultsAndRestoresAChange) {
   EXPECT_NE(app.read_settings().find("\"bg_color\": \"#ff0000\""), std::string::npos);
 }
 
+// Alt+F4 (WM_CLOSE, which the taskbar's "Close window" sends too) saves and
+// closes as Escape does. The saved form differs from the file it started with
+// (the unknown member goes), so the save shows.
+TEST_F(WineSmoke, AltF4SavesAndClosesAsEscapeDoes) {
+  WineApp app;
+  app.write_settings(R"({"scroll_speed": 33, "unknown": 1})");
+  Running r(app);
+  click(r.strip.x + 700, r.strip.y + r.strip.height / 2);
+  // The focus comes once the click has been handled: again until it ends.
+  std::optional<int> status;
+  wait_until(
+      [&] {
+        press_key("alt+F4");
+        status = r.proc->wait(1s);
+        return status.has_value();
+      },
+      15s);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(app.read_settings(), settings_with({{"scroll_speed", "33"}}));
+}
+
+// orvanta.exe has no console here: the report shows in an "Error" box too,
+// and closing it ends the program.
 TEST_F(WineSmoke, CorruptSettingsAreReportedAndExitZero) {
   WineApp app;
   app.write_settings("{\"text_content\": ");
   auto proc = app.start();
+  EXPECT_TRUE(close_error_box(30s)) << "no box: " << proc->out();
   EXPECT_EQ(proc->wait(30s), 0);
   EXPECT_NE(proc->out().find("Error running application: "), std::string::npos) << proc->out() << proc->err();
   EXPECT_FALSE(window_mapped(kStripName));
@@ -338,6 +362,20 @@ TEST_F(WineSmoke, SeeThroughStripTakesEscape) {
   Running r(app);
   EXPECT_EQ(r.escape(), 0) << r.proc->out();
   EXPECT_NE(app.read_settings().find("\"transparency_enabled\": true"), std::string::npos);
+}
+
+// The end of the Windows session (WM_QUERYENDSESSION, then WM_ENDSESSION, as
+// a logoff or shutdown sends them; wineboot sends them here) saves as Escape
+// does, and the program ends with status 0. Last: it ends every program of
+// the prefix's session.
+TEST_F(WineSmoke, TheSessionsEndSavesAndEndsWithStatusZero) {
+  WineApp app;
+  app.write_settings(R"({"scroll_speed": 33, "unknown": 1})");
+  Running r(app);
+  RunResult ended = run({"wine", "wineboot", "--end-session"}, 30s);
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_EQ(r.proc->wait(15s), 0) << r.proc->out();
+  EXPECT_EQ(app.read_settings(), settings_with({{"scroll_speed", "33"}}));
 }
 
 }  // namespace

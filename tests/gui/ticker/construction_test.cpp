@@ -76,7 +76,7 @@ TEST_F(Construction, HostileStringsAreShownAndNeverEvaluated) {
 }
 
 TEST_F(Construction, UnreadableSettingsFailTheConstructorAndStayUntouched) {
-  for (const std::string bad : {"", "{\"font_size\": 2", "\xef\xbb\xbf{}", "[]"}) {
+  for (const std::string bad : {"", "{\"font_size\": 2", "\xef\xbb\xbf", "[]"}) {
     write_file(settings_file(), bad);
     EXPECT_THROW(make_ticker(), Error) << bad;
     EXPECT_EQ(read_file(settings_file()), bad);

@@ -14,6 +14,8 @@
 #include <random>
 #include <thread>
 
+#include "settings/settings_codec.hpp"
+#include "settings/settings_store.hpp"
 #include "support/app_dir.hpp"
 #include "support/process.hpp"
 #include "support/wait.hpp"
@@ -227,9 +229,11 @@ TEST(ReplaceFile, ALinkLoopFailsAndChangesNothing) {
   EXPECT_THAT(temporaries_below(dir.path()), ::testing::IsEmpty());
 }
 
-// The save does what a plain write would, no less: a read-only file stays as
-// it is and the save fails as the write would; a writable file in a folder
-// that may not be written is rewritten in place.
+// The save does what a plain write would, no less, and never loses the old
+// file: a read-only file stays as it is and the save fails as the write
+// would; a writable file in a folder that may not be written is not cut and
+// rewritten in place (a full disk or a kill halfway would leave a damaged
+// file), so the save fails and the file stays whole.
 TEST(ReplaceFile, NeverDoesLessThanAPlainWrite) {
   struct Case {
     const char* name;
@@ -245,7 +249,7 @@ TEST(ReplaceFile, NeverDoesLessThanAPlainWrite) {
   for (const Case& c : std::vector<Case>{
            {"writable file, writable folder", true, rw, rwx, ""},
            {"read-only file, writable folder", true, r, rwx, "threw: cannot write"},
-           {"writable file, read-only folder", true, rw, rx, ""},
+           {"writable file, read-only folder", true, rw, rx, "threw: cannot write"},
            {"read-only file, read-only folder", true, r, rx, "threw: cannot write"},
            {"no file, read-only folder", false, rw, rx, "threw: cannot write"},
        }) {
@@ -273,18 +277,15 @@ TEST(ReplaceFile, NeverDoesLessThanAPlainWrite) {
     if (*c.outcome == '\0') {
       EXPECT_EQ(result, "");
       EXPECT_EQ(read_file(path), "new settings");
-      struct stat after {};
-      ::stat(path.c_str(), &after);
-      // In a folder that may not be written, the file itself was rewritten.
-      if (c.folder_mode == rx) {
-        EXPECT_EQ(after.st_ino, before.st_ino);
-      }
     } else {
       EXPECT_EQ(result.rfind(c.outcome, 0), 0u) << result;
       EXPECT_THAT(result, HasSubstr("Permission denied"));
       EXPECT_EQ(fs::exists(path), c.file_exists);
       if (c.file_exists) {
         EXPECT_EQ(read_file(path), "old settings");
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
       }
     }
     if (c.file_exists) {
@@ -296,6 +297,83 @@ TEST(ReplaceFile, NeverDoesLessThanAPlainWrite) {
     EXPECT_THAT(temporaries_below(folder), ::testing::IsEmpty());
   }
 }
+
+// Each step of a save, where a test fails it or ends the process.
+struct StepCase {
+  settings::ReplaceStep step;
+  const char* name;
+  bool replaced;  // the rename has happened when the step runs
+};
+const StepCase kSteps[] = {
+    {settings::ReplaceStep::create_temporary, "create_temporary", false},
+    {settings::ReplaceStep::write, "write", false},
+    {settings::ReplaceStep::flush, "flush", false},
+    {settings::ReplaceStep::rename, "rename", false},
+    {settings::ReplaceStep::sync_folder, "sync_folder", true},
+};
+
+class SaveStep : public ::testing::TestWithParam<StepCase> {
+ protected:
+  void SetUp() override {
+    old_settings.strip.scroll_speed = 25;
+    new_settings.strip.scroll_speed = 3;
+    new_settings.strip.text_content = std::string(100000, 'n');  // a write that takes a while
+    settings::save_file(path, old_settings);
+  }
+  void TearDown() override { settings::set_replace_hook({}); }
+
+  TempDir dir;
+  const fs::path path = dir / "settings.txt";
+  Settings old_settings, new_settings;
+};
+
+// A full disk (or any failing step) before the rename leaves the old settings
+// whole and nothing beside them; the failure names the file and the reason.
+// After the rename the new file stands: a later failure is not the save's.
+TEST_P(SaveStep, AFailingStepKeepsTheOldFileWhole) {
+  settings::set_replace_hook([step = GetParam().step](settings::ReplaceStep s) { return s == step ? ENOSPC : 0; });
+  if (GetParam().replaced) {
+    EXPECT_NO_THROW(settings::save_file(path, new_settings));
+    EXPECT_EQ(read_file(path), settings::encode(new_settings));
+  } else {
+    try {
+      settings::save_file(path, new_settings);
+      ADD_FAILURE() << "the save did not fail";
+    } catch (const Error& e) {
+      EXPECT_THAT(e.what(), HasSubstr(path.string()));
+      EXPECT_THAT(e.what(), HasSubstr("No space left on device"));
+    }
+    EXPECT_EQ(read_file(path), settings::encode(old_settings));
+  }
+  EXPECT_THAT(temporaries_below(dir.path()), ::testing::IsEmpty());
+}
+
+// A process killed between two steps of its save leaves settings that the
+// next start reads: the old ones until the rename, the new ones from then on.
+TEST_P(SaveStep, ACrashBeforeAStepLeavesSettingsTheNextStartReads) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    settings::set_replace_hook([step = GetParam().step](settings::ReplaceStep s) {
+      if (s == step) _exit(7);
+      return 0;
+    });
+    settings::save_file(path, new_settings);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << "the crash point was not reached";
+
+  Settings loaded;
+  ASSERT_NO_THROW(settings::load_file(path, loaded));
+  EXPECT_EQ(loaded.strip.scroll_speed, GetParam().replaced ? 3 : 25);
+  // The start removed what the killed save left beside the file.
+  EXPECT_THAT(temporaries_below(dir.path()), ::testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SaveStep, ::testing::ValuesIn(kSteps),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orv::test

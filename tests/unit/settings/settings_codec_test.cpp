@@ -235,9 +235,21 @@ TEST(Decode, AcceptsAnyValidJson) {
   EXPECT_NE(encode(s).find(R"("text_content": "a\ufffdb\ufffdc\ufffdA")"), std::string::npos);
 }
 
+// A UTF-8 byte-order mark (Notepad writes one) comes before the JSON, once.
+TEST(Decode, ReadsTheSettingsAfterAByteOrderMark) {
+  Settings s;
+  std::vector<std::string> ignored;
+  decode("\xef\xbb\xbf{\"font_size\": 31, \"text_content\": \"caf\xc3\xa9\"}", s, ignored);
+  EXPECT_EQ(s.strip.font_size, 31);
+  EXPECT_EQ(s.strip.text_content, "caf\xc3\xa9");
+  EXPECT_TRUE(ignored.empty());
+}
+
 TEST(Decode, RefusesWhatIsNotASettingsObject) {
-  for (const char* bad : {"", "   ", "{\"font_size\": 24", "not json", "[1, 2]", "\"text\"", "null", "\xef\xbb\xbf{}",
-                          "{\"a\": \"\xff\"}", "{} {}"}) {
+  // A mark alone, twice, or before what is no object is refused as well.
+  for (const char* bad :
+       {"", "   ", "{\"font_size\": 24", "not json", "[1, 2]", "\"text\"", "null", "\xef\xbb\xbf",
+        "\xef\xbb\xbf\xef\xbb\xbf{}", "\xef\xbb\xbf[]", " \xef\xbb\xbf{}", "{\"a\": \"\xff\"}", "{} {}"}) {
     Settings s;
     std::vector<std::string> ignored;
     EXPECT_THROW(decode(bad, s, ignored), Error) << bad;
