@@ -1,7 +1,9 @@
 # The strip as bare Tk builds it: the yardstick for Orvanta's start-up
-# (bench_startup_floor runs it with wish8.6 and XCOMPOSEFILE=/dev/null).
+# (bench_startup_floor runs it with wish8.6 and XCOMPOSEFILE=/dev/null) and,
+# from a Windows tclsh under Wine, for its memory (bench_strip_metrics).
 # The same override-redirect window, canvas, text and shadow as the ticker at
 # its defaults; no settings, no menu, no guard.
+package require Tk
 set W [winfo screenwidth .]
 wm title . "Text Ticker"
 . configure -background black
