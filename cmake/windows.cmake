@@ -64,7 +64,7 @@ set(ORVANTA_IMAGES_EXTRA_SOURCES ${VIPS_CPLUSPLUS} src/util/error.cpp src/util/s
 set_source_files_properties(${VIPS_CPLUSPLUS} PROPERTIES COMPILE_OPTIONS "-w")
 
 set(ORVANTA_PLATFORM_LIBS ${TK_LIB} ${TCL_LIB} nlohmann_json Threads::Threads
-    ws2_32 winmm setupapi advapi32 gdi32 user32)
+    ws2_32 winmm setupapi advapi32 gdi32 user32 dwmapi)
 
 # The runtime of the C++ compiler, shared by the program and the module (an
 # exception thrown in one is caught in the other).
