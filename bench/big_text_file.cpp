@@ -135,6 +135,7 @@ int main(int argc, char** argv) {
   bool met = true;
   for (const size_t mb : {10, 50}) {
     std::vector<Run> runs;
+    runs.reserve(3);
     for (int i = 0; i < 3; ++i) runs.push_back(run(exe, dir, mb << 20));
     if (std::any_of(runs.begin(), runs.end(), [](const Run& r) { return r.longest_ms < 0; })) {
       std::printf("followed text file of %zu MB: the program did not run to the end\n", mb);

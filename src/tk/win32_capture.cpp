@@ -15,8 +15,9 @@
 #include <windows.h>
 
 #include <dwmapi.h>
+#include <tk.h>
+#include <tkPlatDecls.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,15 +49,14 @@ bool knows_exclude_from_capture() {
   return known;
 }
 
-// The strip's own window: Tk's wrapper of the toplevel `path`, which
-// `wm frame` names. Null when there is none.
+// The strip's own window: the top-level window that holds Tk's toplevel
+// `path`. Null when there is none.
 HWND window_of(Interp& tk, const std::string& path) {
-  try {
-    return reinterpret_cast<HWND>(
-        static_cast<uintptr_t>(std::stoull(tk.call({"wm", "frame", path}).str(), nullptr, 16)));
-  } catch (const std::exception&) {
-    return nullptr;
-  }
+  Tk_Window main = Tk_MainWindow(tk.raw());
+  Tk_Window w = main ? Tk_NameToWindow(tk.raw(), path.c_str(), main) : nullptr;
+  if (!w || !Tk_WindowId(w)) return nullptr;
+  HWND hwnd = Tk_GetHWND(Tk_WindowId(w));
+  return hwnd ? GetAncestor(hwnd, GA_ROOT) : nullptr;
 }
 
 // While one lives, `window` is left out of captures, where this Windows can
