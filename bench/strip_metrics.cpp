@@ -6,10 +6,12 @@
 //   - CPU while another window keeps itself on top over the strip,
 //   - CPU while scrolling at the defaults by the text's length.
 // Usage: bench_strip_metrics path/to/orvanta
-//        bench_strip_metrics path/to/orvanta-windows-x64 [standin.dll]
+//        bench_strip_metrics path/to/orvanta-windows-x64 [path/to/tclsh86.exe]
 // The second form measures orvanta.exe under Wine (WINEPREFIX set by the
-// caller), the folder copied with the Wine stand-in DLL beside it. The CPU
-// figure is the program's own process; Wine's server is not counted.
+// caller, holding what Wine lacks), the folder copied as it is shipped, and
+// with a Windows tclsh beside the same private memory for the bare Tk strip
+// (bench/tk_strip.tcl) under Wine. The CPU figure is the program's own
+// process; Wine's server is not counted.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -175,7 +177,7 @@ std::string settings_with_text(const std::string& text) {
 
 int main(int argc, char** argv) {
   if (argc < 2 || !getenv("DISPLAY")) {
-    std::fprintf(stderr, "usage: DISPLAY=... %s path/to/orvanta | path/to/orvanta-windows-x64 [standin.dll]\n",
+    std::fprintf(stderr, "usage: DISPLAY=... %s path/to/orvanta | path/to/orvanta-windows-x64 [tclsh86.exe]\n",
                  argv[0]);
     return 2;
   }
@@ -185,7 +187,6 @@ int main(int argc, char** argv) {
     dir = bench::make_temp_dir();
     fs::copy(argv[1], dir, fs::copy_options::recursive);
     fs::remove(dir / "settings.txt");
-    if (argc > 2) fs::copy_file(argv[2], dir / fs::path(argv[2]).filename());
     exe = dir / "orvanta.exe";
   } else {
     dir = bench::make_app_dir(fs::absolute(argv[1]));
@@ -208,9 +209,23 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_until(t0 + std::chrono::seconds(under_wine ? 5 : 2));
     XCloseDisplay(d);
   }
-  std::printf("memory after %d s: Private_Dirty %.1f MB (target <= 12 MB), Rss %.1f MB\n", under_wine ? 5 : 2,
-              static_cast<double>(smaps_kb(pid, "Private_Dirty")) / 1024.0,
+  const double private_mb = static_cast<double>(smaps_kb(pid, "Private_Dirty")) / 1024.0;
+  std::printf("memory after %d s: Private_Dirty %.1f MB (target <= %s), Rss %.1f MB\n", under_wine ? 5 : 2, private_mb,
+              under_wine ? "1.3x the bare Tk strip under Wine" : "12 MB",
               static_cast<double>(smaps_kb(pid, "Rss")) / 1024.0);
+  if (under_wine && argc > 2) {
+    // The bare Tk strip, from a Windows tclsh (wish would add its console),
+    // measured the same way.
+    const pid_t bare = bench::spawn({"wine", argv[2], ORVANTA_BENCH_DIR "/tk_strip.tcl"}, dir);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const double bare_mb = static_cast<double>(smaps_kb(bare, "Private_Dirty")) / 1024.0;
+    stop(bare);
+    if (bare_mb <= 0)
+      std::printf("private memory under Wine against bare Tk: the bare Tk strip did not run\n");
+    else
+      std::printf("private memory under Wine: %.1f MB against %.1f MB for the bare Tk strip, %.2fx (target <= 1.3x)\n",
+                  private_mb, bare_mb, private_mb / bare_mb);
+  }
   double c0 = cpu_seconds(pid);
   auto t0 = Clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(10));

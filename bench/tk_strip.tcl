@@ -1,10 +1,12 @@
 # The strip as bare Tk builds it: the yardstick for Orvanta's start-up
-# (bench_startup_floor runs it with wish8.6 and XCOMPOSEFILE=/dev/null).
+# (bench_startup_floor runs it with wish8.6 and XCOMPOSEFILE=/dev/null) and,
+# from a Windows tclsh under Wine, for its memory (bench_strip_metrics).
 # The same override-redirect window, canvas, text and shadow as the ticker at
 # its defaults, the text standing at the left end (as the ticker's does when
 # it scrolls to the right); no settings, no menu, no guard.
 # Usage: wish8.6 tk_strip.tcl ?LOGO?   a logo picture of the strip's height,
 # shown at the left end on a box of the background colour, as the ticker does.
+package require Tk
 set W [winfo screenwidth .]
 wm title . "Text Ticker"
 . configure -background black

@@ -6,6 +6,12 @@ if(NOT ORVANTA_WIN_DEPS OR NOT EXISTS "${ORVANTA_WIN_DEPS}")
 endif()
 include(${ORVANTA_WIN_DEPS})
 
+# Windows 10 is the oldest Windows the program runs on (libvips needs its
+# ProcessPrng): every program and DLL built here says so in its header, so that
+# an older Windows refuses to start it instead of letting it fail silently.
+add_link_options(-Wl,--major-subsystem-version,10 -Wl,--minor-subsystem-version,0
+                 -Wl,--major-os-version,10 -Wl,--minor-os-version,0)
+
 # Every program, test and DLL in one folder, with the DLLs they load and
 # Tcl/Tk's script libraries beside them (lib/tcl8.6, lib/tk8.6), so each runs
 # where it was built, as it will from the user's folder.
@@ -58,7 +64,7 @@ set(ORVANTA_IMAGES_EXTRA_SOURCES ${VIPS_CPLUSPLUS} src/util/error.cpp src/util/s
 set_source_files_properties(${VIPS_CPLUSPLUS} PROPERTIES COMPILE_OPTIONS "-w")
 
 set(ORVANTA_PLATFORM_LIBS ${TK_LIB} ${TCL_LIB} nlohmann_json Threads::Threads
-    ws2_32 winmm setupapi advapi32 gdi32 user32)
+    ws2_32 winmm setupapi advapi32 gdi32 user32 dwmapi)
 
 # The runtime of the C++ compiler, shared by the program and the module (an
 # exception thrown in one is caught in the other).
@@ -94,19 +100,26 @@ set_target_properties(GTest::gtest_main PROPERTIES INTERFACE_LINK_LIBRARIES GTes
 set_target_properties(GTest::gmock PROPERTIES INTERFACE_LINK_LIBRARIES GTest::gtest)
 
 # orvanta-windows-x64/: orvanta.exe, its module, the DLLs, Tcl/Tk's script
-# libraries (lib/) and a default settings.txt; and the same as a zip.
+# libraries (lib/) and a default settings.txt; and the same as a zip. Every
+# binary in it is stripped; their debug information goes to
+# orvanta-windows-x64-debug/ and its own zip, which are not shipped.
 function(orvanta_windows_package)
   set(pkg ${CMAKE_BINARY_DIR}/orvanta-windows-x64)
+  set(debug ${pkg}-debug)
+  set(own orvanta.exe,$<TARGET_FILE_NAME:orvanta_images>,$<TARGET_FILE_NAME:orvanta_http>)
   add_custom_target(windows_package ALL
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${pkg} ${pkg}.zip
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${pkg} ${pkg}.zip ${debug}.zip
     COMMAND ${CMAKE_COMMAND} -E make_directory ${pkg}/lib
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:orvanta> $<TARGET_FILE:orvanta_images> $<TARGET_FILE:orvanta_http> ${ORVANTA_WIN_DLLS} ${pkg}
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/settings.txt ${pkg}
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${ORVANTA_WIN_TCLTK}/lib/tcl8 ${pkg}/lib/tcl8
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${ORVANTA_WIN_TCLTK}/lib/tcl8.6 ${pkg}/lib/tcl8.6
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${ORVANTA_WIN_TCLTK}/lib/tk8.6 ${pkg}/lib/tk8.6
-    COMMAND ${MINGW_HOST}-strip ${pkg}/orvanta.exe ${pkg}/$<TARGET_FILE_NAME:orvanta_images> ${pkg}/$<TARGET_FILE_NAME:orvanta_http>
+    COMMAND ${CMAKE_COMMAND} -DPKG=${pkg} -DDEBUG_DIR=${debug} "-DOWN=${own}"
+            -DOBJCOPY=${MINGW_HOST}-objcopy -DOBJDUMP=${MINGW_HOST}-objdump -DSTRIP=${MINGW_HOST}-strip
+            -P ${PROJECT_SOURCE_DIR}/cmake/windows-strip.cmake
     COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR} zip -qr9 orvanta-windows-x64.zip orvanta-windows-x64
+    COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR} zip -qr9 orvanta-windows-x64-debug.zip orvanta-windows-x64-debug
     DEPENDS orvanta orvanta_images orvanta_http
     COMMENT "Packaging orvanta-windows-x64 and its zip"
     VERBATIM)

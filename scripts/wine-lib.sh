@@ -1,8 +1,13 @@
 # Shared by the scripts that run Windows programs under Wine.
-# start_wine DIR: a new prefix in DIR, initialised once, with a wineserver that
-# stays up until stop_wine (so each program starts at once). Needs DISPLAY.
+# start_wine DIR [STANDIN]: a new prefix in DIR, initialised once, with a
+# wineserver that stays up until stop_wine (so each program starts at once).
+# STANDIN, a DLL that Wine lacks and Windows has (the test build's
+# bcryptprimitives.dll), goes into the prefix's system folder: the programs
+# and the package then run as they are, with nothing put beside them. Needs
+# DISPLAY.
 start_wine() {
   export WINEPREFIX=$1
+  local standin=${2:-}
   export WINEDEBUG=-all
   # No Mono or Gecko installers, no desktop menu entries.
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -23,6 +28,10 @@ start_wine() {
   # Wine keeps the focus as Windows does.
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 ||
     { echo "could not leave windows unmanaged in the Wine prefix" >&2; return 1; }
+  if [ -n "$standin" ]; then
+    cp "$standin" "$WINEPREFIX/drive_c/windows/system32/" ||
+      { echo "could not put $(basename "$standin") into the Wine prefix" >&2; return 1; }
+  fi
 }
 
 stop_wine() {

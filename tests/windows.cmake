@@ -75,8 +75,10 @@ foreach(entry ${ORVANTA_WIN_GUI_TESTS})
   set_tests_properties(${target} PROPERTIES LABELS gui TIMEOUT 900 RUN_SERIAL TRUE)
 endforeach()
 
-# For Wine only (see wine/bcryptprimitives.c): beside the test programs, never
-# in the package.
+# For Wine only (see wine/bcryptprimitives.c): scripts/wine-lib.sh puts it
+# into the test prefix's system folder, so that the tests run the programs
+# and the package as they are. Built apart from them, never beside them.
 add_library(bcryptprimitives SHARED wine/bcryptprimitives.c wine/bcryptprimitives.def)
 target_link_libraries(bcryptprimitives PRIVATE advapi32)
-set_target_properties(bcryptprimitives PROPERTIES OUTPUT_NAME bcryptprimitives)
+set_target_properties(bcryptprimitives PROPERTIES OUTPUT_NAME bcryptprimitives
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/wine LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/wine)

@@ -70,7 +70,7 @@ void TextTicker::adjust_ticker_height() {
 void TextTicker::update_text() {
   const StripSettings& s = settings_.strip;
   const std::string& text = shown_text();
-  if (!long_text_ && !layout::drawn_by_excerpt(text)) {
+  if (!long_text_ && !measuring_ && !layout::long_enough(text)) {
     tk.call({canvas, "itemconfigure", text_id_, "-text", text, "-font", font(), "-fill", s.text_color});
     tk.call({canvas, "itemconfigure", text_shadow_id_, "-text", text, "-font", font(), "-fill",
              layout::shadow_color(s.bg_color)});
@@ -104,7 +104,7 @@ void TextTicker::set_text_shown(bool shown) {
 std::vector<int> TextTicker::text_box() {
   if (long_text_) {
     const LongText& t = *long_text_;
-    const int x = static_cast<int>(std::lround(t.x)), y = static_cast<int>(std::lround(t.y));
+    const int x = static_cast<int>(std::floor(t.x + 0.5)), y = static_cast<int>(std::floor(t.y + 0.5));
     return {x + t.x1, y + t.y1, x + t.x2, y + t.y2};
   }
   return item_box();

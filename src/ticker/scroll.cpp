@@ -59,8 +59,9 @@ void TextTicker::set_text_direction(Direction direction) {
   layout::AnchorPoint a = layout::anchor_point(direction, W, h, calculate_text_center_x());
   tk.call({canvas, "itemconfigure", text_id_, "-anchor", a.anchor});
   tk.call({canvas, "itemconfigure", text_shadow_id_, "-anchor", a.anchor});
-  // A long text's box is measured again for the new anchor.
-  if (long_text_) set_item_text(shown_text());
+  // A long text's box follows the new anchor (one still being measured
+  // takes it when done).
+  if (long_text_ && !measuring_) place_long_box();
   place_text(a.text.x, a.text.y);
   content_queue_.direction_changed();
 }

@@ -65,16 +65,20 @@ TextTicker::TextTicker(tk::Interp& tk_, TickerOptions options)
   coords_obj_ = tk::Obj("coords");
 
   // 5. Shadow first, then the text, the shadow directly below it.
+  // A long text never goes to the items whole: they take its excerpt.
   layout::AnchorPoint a = layout::anchor_point(s.text_direction.known(), W, ticker_height_, calculate_text_center_x());
   const int offset = layout::kShadowOffset;
-  text_shadow_id_ = tk.call({canvas, "create", "text", a.text.x + offset, a.text.y + offset, "-text", s.text_content,
-                             "-font", font(), "-fill", layout::shadow_color(s.bg_color), "-anchor", a.anchor})
+  const bool long_text = layout::long_enough(s.text_content);
+  const std::string none;
+  const std::string& whole = long_text ? none : s.text_content;
+  text_shadow_id_ = tk.call({canvas, "create", "text", a.text.x + offset, a.text.y + offset, "-text", whole, "-font",
+                             font(), "-fill", layout::shadow_color(s.bg_color), "-anchor", a.anchor})
                         .as_int();
-  text_id_ = tk.call({canvas, "create", "text", a.text.x, a.text.y, "-text", s.text_content, "-font", font(), "-fill",
+  text_id_ = tk.call({canvas, "create", "text", a.text.x, a.text.y, "-text", whole, "-font", font(), "-fill",
                       s.text_color, "-anchor", a.anchor})
                  .as_int();
   tk.call({canvas, "lower", text_shadow_id_, text_id_});
-  if (layout::drawn_by_excerpt(s.text_content)) set_item_text(s.text_content);
+  if (long_text) set_item_text(s.text_content);
 
   // 6. A saved logo, on top of everything.
   const OptString& logo_path = settings_.logo.logo_path;

@@ -177,8 +177,18 @@ class TextTicker : private Strip, private MenuCommands {
 
   // --- a long text, drawn by excerpt (ticker/long_text.cpp) ---
   // Both items take `text` whole or, when long, an excerpt of it, with the
-  // text's place (x, y) kept.
+  // text's place (x, y) kept. A long text is measured first, in slices
+  // between the strip's ticks when it is large; until then the items go on
+  // showing what they showed.
   void set_item_text(const std::string& text);
+  // Both items take `text` whole.
+  void set_whole_text(const std::string& text);
+  // The long text's box for the text item's anchor, from its measure.
+  void place_long_box();
+  // The next slice of the measure under way; the text on the items once it
+  // is done.
+  void measure_long_text();
+  void show_measured_text();
   // The text item's own box, shown or hidden (for a long text: its excerpt's).
   std::vector<int> item_box();
   // Moves text and shadow by (dx, dy).
@@ -205,14 +215,20 @@ class TextTicker : private Strip, private MenuCommands {
   std::optional<std::string> instead_of_text_;  // a content item's text on show
 
   // A long text on show: its measure, its place and box, and what the items
-  // hold of it. Empty while the items hold the whole text.
+  // hold of it. Empty while the items hold the whole text. The measure views
+  // shown_text(): every change of that text comes through set_item_text.
   struct LongText {
     layout::TextMeasure measure;
     double x = 0, y = 0;                 // where the whole text stands (the items' coords for a short one)
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // its box, relative to (x, y)
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // its box, relative to (x, y) rounded to the pixel
     layout::Rect cover;                  // the part of it the excerpt holds
   };
   std::optional<LongText> long_text_;
+  // The measure of a long text under way, and its next slice. While it
+  // runs, long_text_ (if any) is the text shown before, whose own text may be
+  // gone: its items move on, but no new excerpt is cut from it.
+  std::unique_ptr<layout::TextMeasure> measuring_;
+  tk::Timer measure_timer_;
   std::string advance_font_;  // the font char_advance's widths are of
   std::unordered_map<std::string, int> advances_;
 

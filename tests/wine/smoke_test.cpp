@@ -4,10 +4,10 @@
 // screen read back, its settings file and LED output checked on real peers
 // (an HTTP server, a pty that Wine maps to a COM port).
 //
-// Needs ORVANTA_WINDOWS_DIR (the orvanta-windows-x64 folder), WINEPREFIX (a
-// prefix made once for the run), ORVANTA_TEST_DISPLAY (a 1920 x 1080 screen)
-// and ORVANTA_WINE_STANDIN (bcryptprimitives.dll for Wine); scripts/windows-
-// test sets them. Without them every test is skipped.
+// Needs ORVANTA_WINDOWS_DIR (the orvanta-windows-x64 folder, unpacked from
+// the zip as shipped), WINEPREFIX (a prefix made once for the run, holding
+// what Wine lacks) and ORVANTA_TEST_DISPLAY (a 1920 x 1080 screen);
+// scripts/windows-test sets them. Without them every test is skipped.
 #include <gtest/gtest.h>
 
 #include <termios.h>
@@ -73,7 +73,6 @@ class WineApp {
     // The package's default settings.txt is what a user unzips; the tests
     // start from none, to see the program write it.
     fs::remove(dir_ / "settings.txt");
-    fs::copy_file(env("ORVANTA_WINE_STANDIN"), dir_ / "bcryptprimitives.dll");
   }
   fs::path settings_path() const { return dir_ / "settings.txt"; }
   const fs::path& dir() const { return dir_; }
@@ -158,6 +157,32 @@ bool strip_region_differs(const Screenshot& a, const Screenshot& b, int y0, int 
     for (int x = 0; x < a.width(); x += 2)
       if (!(a.at(x, y) == b.at(x, y))) return true;
   return false;
+}
+
+// What the zip holds is what runs: no stand-in for what Wine lacks (the
+// prefix has it), no debug information in any binary (Wine reads a DLL
+// whole), and Windows 10 as the oldest Windows in the project's own headers.
+TEST(Package, HoldsStrippedBinariesForWindows10AndNoStandIn) {
+  if (env("ORVANTA_WINDOWS_DIR").empty()) GTEST_SKIP() << "not a Windows test run";
+  const fs::path pkg = env("ORVANTA_WINDOWS_DIR");
+  EXPECT_FALSE(fs::exists(pkg / "bcryptprimitives.dll"));
+  int binaries = 0;
+  for (const auto& e : fs::directory_iterator(pkg)) {
+    const std::string name = e.path().filename().string();
+    const std::string ext = e.path().extension().string();
+    if (ext != ".exe" && ext != ".dll") continue;
+    ++binaries;
+    SCOPED_TRACE(name);
+    const RunResult sections = run({"x86_64-w64-mingw32-objdump", "-h", e.path().string()});
+    ASSERT_EQ(sections.status, 0) << sections.err;
+    EXPECT_EQ(sections.out.find(".debug_"), std::string::npos);
+    if (name != "orvanta.exe" && name.rfind("orvanta-", 0) != 0) continue;
+    const RunResult headers = run({"x86_64-w64-mingw32-objdump", "-p", e.path().string()});
+    for (const char* field : {"MajorOSystemVersion\t10\n", "MinorOSystemVersion\t0\n", "MajorSubsystemVersion\t10\n",
+                              "MinorSubsystemVersion\t0\n"})
+      EXPECT_NE(headers.out.find(field), std::string::npos) << field;
+  }
+  EXPECT_GE(binaries, 10);
 }
 
 TEST_F(WineSmoke, StripScrollsSavesDefaultsAndRestoresAChange) {

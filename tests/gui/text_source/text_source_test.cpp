@@ -316,9 +316,15 @@ TEST_F(TextSourceTest, AFiftyMegabyteFileLoadsWhole) {
   EXPECT_EQ(t.settings().strip.text_content.size(), lines * (line.size() - 1) - 1);
   EXPECT_EQ(t.settings().strip.text_content.substr(0, 10), "Line of a ");
   // The strip shows it whole: the text's box holds every line (its items
-  // hold the part around the strip).
-  const std::vector<int> box = t.strip().text_box();
+  // hold the part around the strip), once it is measured, in slices between
+  // the strip's ticks.
   const int line_height = tk->call({"font", "metrics", itemcget(t.strip().text_id(), "-font"), "-linespace"}).as_int();
+  const auto all_lines = [&] {
+    const std::vector<int> b = t.strip().text_box();
+    return b.size() == 4 && b[3] - b[1] == static_cast<int>(lines) * line_height;
+  };
+  EXPECT_TRUE(pump_until(all_lines, 20000));
+  const std::vector<int> box = t.strip().text_box();
   ASSERT_EQ(box.size(), 4u);
   EXPECT_EQ(box[3] - box[1], static_cast<int>(lines) * line_height);
 }

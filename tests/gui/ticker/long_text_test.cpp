@@ -184,6 +184,82 @@ INSTANTIATE_TEST_SUITE_P(Table, LongTextWraps,
                          }),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The whole text's box, worked out from the characters' advances, is the
+// toolkit's own: odd and even widths and line counts, a last line that is
+// empty, wide characters, each anchor the strip uses.
+struct BoxCase {
+  const char* name;
+  std::string text;
+  const char* direction;
+};
+
+class LongTextBox : public LongText, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(LongTextBox, IsTheToolkitsBox) {
+  const BoxCase& c = GetParam();
+  ASSERT_TRUE(layout::drawn_by_excerpt(c.text));
+  TextTicker& t = make(c.text, c.direction, 17);
+  Strip& strip = t.strip();
+  for (double x : {0.0, 301.0, -77.0}) {
+    const std::vector<double> at = strip.text_coords();
+    strip.place_text(at[0] + x, at[1] + x / 8);
+    const auto [shadow, whole] = whole_text(strip, c.text);
+    EXPECT_EQ(strip.text_box(), bbox(whole)) << x;
+    tk->call({strip.canvas, "delete", shadow, whole});
+  }
+}
+
+const std::string kLine = long_text(3001, false);
+
+INSTANTIATE_TEST_SUITE_P(Table, LongTextBox,
+                         ::testing::ValuesIn(std::vector<BoxCase>{
+                             {"line_left", kLine, "left"},
+                             {"line_up", kLine, "up"},
+                             {"line_one_more_up", kLine + "i", "up"},
+                             {"three_lines_down", kLine + "\n" + kLine + "M\nW", "down"},
+                             {"empty_last_line_up", kLine + "\n", "up"},
+                             {"wide_characters_left", kLine + "\xC3\xA9\xE2\x82\xAC\xE2\x80\x94\n\xC3\xA9\xC3\xA9",
+                              "left"},
+                             {"log_up", long_text(7001, true), "up"},
+                             {"log_left", long_text(7002, true), "left"},
+                         }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A text of megabytes is measured in slices between the ticks: meanwhile the
+// strip moves on with the text it had, then takes the new one, whose box is
+// the whole text's. A text given while one is being measured replaces it,
+// a short one at once.
+TEST_F(LongText, AMeasureInSlicesLetsTheStripMoveThenShowsTheText) {
+  TextTicker& t = make("BEFORE", "left", 12);
+  Strip& strip = t.strip();
+  strip.place_text(500, 30);
+  const std::string big = long_text(size_t{9} << 20, true);
+
+  t.settings().strip.text_content = big;
+  t.update_text();
+  EXPECT_EQ(itemcget(strip.text_id(), "-text"), "BEFORE") << "still measuring";
+  t.scroll_text();
+  EXPECT_EQ(strip.text_coords(), (std::vector<double>{499, 30})) << "the strip moves on";
+  ASSERT_TRUE(pump_until([&] { return itemcget(strip.text_id(), "-text") != "BEFORE"; }, 20000));
+  EXPECT_LT(itemcget(strip.text_id(), "-text").size(), size_t{64} * 1024);
+  EXPECT_EQ(strip.text_coords()[1], 30);
+  {
+    const auto [shadow, whole] = whole_text(strip, big);
+    EXPECT_EQ(strip.text_box(), bbox(whole));
+    tk->call({strip.canvas, "delete", shadow, whole});
+  }
+
+  // Another long text, then a short one, while the first is measured.
+  t.settings().strip.text_content = long_text(size_t{9} << 20, false);
+  t.update_text();
+  t.settings().strip.text_content = "AFTER";
+  t.update_text();
+  EXPECT_EQ(itemcget(strip.text_id(), "-text"), "AFTER");
+  pump(300);
+  EXPECT_EQ(itemcget(strip.text_id(), "-text"), "AFTER");
+  EXPECT_EQ(itemcget(strip.text_shadow_id(), "-text"), "AFTER");
+}
+
 // Content shown in the text's place and back, and a short text after a long
 // one: the items hold the whole short text again, where the long one stood.
 TEST_F(LongText, AShortTextAfterALongOneIsWholeAgainInPlace) {
