@@ -6,7 +6,15 @@
 
 namespace orv {
 
-int TextTicker::calculate_ticker_height() const { return layout::ticker_height_for(settings_.strip.font_size); }
+int TextTicker::calculate_ticker_height() const {
+  // A font the toolkit cannot measure counts as fitting the tabled height.
+  int line_space = 0;
+  try {
+    line_space = tk.call({"font", "metrics", font(), "-linespace"}).as_int();
+  } catch (const std::exception&) {
+  }
+  return layout::ticker_height_for(settings_.strip.font_size, line_space);
+}
 
 int TextTicker::calculate_text_center_x() {
   return layout::text_center_x(tk.screen_width(), logo_.logo_x(), logo_.logo_width());
