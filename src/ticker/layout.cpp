@@ -60,7 +60,7 @@ void TextTicker::follow_height() {
   const OptString& logo_path = settings_.logo.logo_path;
   if (logo_path && !logo_path->empty()) {
     logo_.load_logo_image(*logo_path);
-    if (logo_.logo_clip_rect()) tk.try_call({canvas, "raise", *logo_.logo_clip_rect(), text_id_});
+    if (logo_.logo_clip_rect()) tk.try_call({canvas, "raise", *logo_.logo_clip_rect(), text_layer_top()});
     if (logo_.logo_id()) tk.try_call({canvas, "raise", *logo_.logo_id()});
   }
   // The effects' pictures are as high as the strip was when they were built.
@@ -107,6 +107,11 @@ void TextTicker::set_text_shown(bool shown) {
   const char* state = shown ? "normal" : "hidden";
   tk.call({canvas, "itemconfigure", text_id_, "-state", state});
   tk.call({canvas, "itemconfigure", text_shadow_id_, "-state", state});
+}
+
+int TextTicker::text_layer_top() const {
+  const std::vector<int>& drawn = content_queue_.rich_content_ids();
+  return drawn.empty() ? text_id_ : drawn.back();
 }
 
 std::vector<int> TextTicker::text_box() {

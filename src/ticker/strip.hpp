@@ -58,6 +58,9 @@ class Strip {
   // Hides both (content drawn in their place) or shows them again. Hidden,
   // they go on moving with the scroll loop.
   virtual void set_text_shown(bool shown) = 0;
+  // The topmost item of the text's layer, which the logo's clip rectangle
+  // covers: the content item drawn last while one shows, else the text item.
+  virtual int text_layer_top() const = 0;
   // The text item's bounding box (x1, y1, x2, y2), shown or hidden; empty
   // when it has none.
   virtual std::vector<int> text_box() = 0;

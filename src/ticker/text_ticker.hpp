@@ -141,6 +141,7 @@ class TextTicker : private Strip, private MenuCommands {
   int text_id() const override { return text_id_; }
   int text_shadow_id() const override { return text_shadow_id_; }
   void set_text_shown(bool shown) override;
+  int text_layer_top() const override;
   std::vector<int> text_box() override;
   std::vector<double> text_coords() override;
   void show_instead_of_text(std::optional<std::string> text) override;
