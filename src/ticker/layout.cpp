@@ -99,6 +99,11 @@ void TextTicker::enlarge_for_content(int height) {
 void TextTicker::revert_to_normal_height() {
   if (!dynamic_height_active_) return;
   dynamic_height_active_ = false;
+  // A font chosen while the content held the strip takes effect now, as it
+  // would have then: the strip returns to the height the font asks for, not
+  // to the one it had before, which may be too low for the new letters.
+  const int font_height = calculate_ticker_height();
+  if (std::abs(font_height - user_selected_height_) > layout::kHeightTolerance) user_selected_height_ = font_height;
   resize_strip(user_selected_height_);
 }
 
