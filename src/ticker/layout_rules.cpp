@@ -20,7 +20,7 @@ int ticker_height_for(int font_size) {
 int ticker_height_for(int font_size, int line_space) {
   const int tabled = ticker_height_for(font_size);
   if (line_space <= 0 || line_space > std::numeric_limits<int>::max() / 2) return tabled;
-  const int margin = kShadowOffset + line_space / kOvershootShare;
+  const int margin = std::max(kShadowOffset, line_space / kOvershootShare);
   return std::max(tabled, line_space + 2 * margin);
 }
 

@@ -36,11 +36,11 @@ int ticker_height_for(int font_size);
 // The strip's height for a font size whose font has `line_space` pixels from
 // its ascent to its descent (the toolkit's line space, on which the text's
 // line is centred): the tabled height, or, where a large font's letters need
-// more than that leaves, the line space with a margin on each side of the
-// shadow's offset and a share of the line space for the letters that reach a
-// little past the font's ascent (round and pointed capitals overshoot the
-// flat ones by one to two percent of the size), so that the text's and the
-// shadow's capitals and descenders stand inside the strip.
+// more than that leaves, the line space with a margin on each side: the
+// shadow's offset, or where more, a share of the line space for the letters
+// that reach a little past the font's ascent (round and pointed capitals
+// overshoot the flat ones by one to two percent of the size); so that the
+// text's and the shadow's capitals and descenders stand inside the strip.
 inline constexpr int kOvershootShare = 50;
 int ticker_height_for(int font_size, int line_space);
 

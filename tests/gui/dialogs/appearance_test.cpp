@@ -223,16 +223,16 @@ TEST_F(Appearance, FontSizeTakesAnyWholeNumberWithinTheLimitButZero) {
            {-20, -20, 60},          // 20 pixels: as tall as 20 points
            {-100, -100, 150},       // 100 pixels fit as 100 points do
            {40, 40, 68},
-           // the largest size allowed: 540, or the room its letters need
-           {400, 400, 0},
-           {-400, -400, 0},
+           {400, 400, 540},  // the largest size allowed
+           {-400, -400, 540},
        }) {
     TextTicker& t = make_ticker();
     questions.numbers = {c.answer};
     t.set_font_size();
-    const int height =
-        c.height ? c.height
-                 : layout::ticker_height_for(c.size, tk->call({"font", "metrics", t.font(), "-linespace"}).as_int());
+    // The tabled height, or more where the font's letters need it (large
+    // sizes; on Windows, whose points are larger, from about 100 on).
+    const int height = std::max(
+        c.height, layout::ticker_height_for(c.size, tk->call({"font", "metrics", t.font(), "-linespace"}).as_int()));
     // Not update(): at the largest size a redraw may outlast the scroll tick,
     // and update() returns only when no tick is due.
     pump_until([&] { return window_height() == height; });
@@ -251,7 +251,6 @@ TEST_F(Appearance, FontSizeTakesAnyWholeNumberWithinTheLimitButZero) {
     for (const char* entry : {"400", "-400", "0", "24"}) EXPECT_TRUE(check_number_entry(entry, q).value) << entry;
     EXPECT_EQ(t.settings().strip.font_size, c.size);
     EXPECT_EQ(t.strip().height(), height);
-    if (!c.height) EXPECT_GE(height, 540) << "never below the tabled height";
     EXPECT_EQ(window_height(), height);
     EXPECT_EQ(tk->call({"lindex", itemcget(t.strip().text_id(), "-font"), 1}).as_int(), c.size);
     restart();

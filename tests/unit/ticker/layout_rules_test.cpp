@@ -64,11 +64,13 @@ INSTANTIATE_TEST_SUITE_P(Table, HeightRuleWithLineSpace,
                              {24, 35, 60},
                              {72, 102, 113},
                              {100, 140, 150},
-                             // the line space, the shadow's offset and a fiftieth of it on each side
-                             {100, 141, 151},
-                             {200, 279, 295},
-                             {kMaxFontSize, 559, 587},
-                             {-kMaxFontSize, 559, 587},
+                             // the line space and, on each side, the shadow's offset or a fiftieth
+                             // of it, whichever is more
+                             {100, 145, 151},
+                             {35, 57, 63},
+                             {200, 279, 289},
+                             {kMaxFontSize, 559, 581},
+                             {-kMaxFontSize, 559, 581},
                              // no measure: the table
                              {kMaxFontSize, 0, 540},
                              {kMaxFontSize, -5, 540},
