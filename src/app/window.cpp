@@ -53,6 +53,7 @@ void TextTicker::move_window(int x, int y) {
   int dy = y - drag_origin_->y;
   int nx = tk.call({"winfo", "x", root}).as_int() + dx;
   int ny = tk.call({"winfo", "y", root}).as_int() + dy;
+  if (dx || dy) dragged_ = true;
   tk.call({"wm", "geometry", root, "+" + std::to_string(nx) + "+" + std::to_string(ny)});
 }
 
@@ -104,6 +105,30 @@ void TextTicker::close_ticker(Ending how) {
     }
   }
   tk.try_call({"destroy", root});
+}
+
+void TextTicker::follow_screen() {
+  const int old_width = tk.call({"winfo", "width", root}).as_int();
+  const int width = tk.screen_width();
+  const int window_height = is_expanded_ ? layout::expanded_height(ticker_height_) : ticker_height_;
+  const tk::desktop::Area now{tk.call({"winfo", "x", root}).as_int(), tk.call({"winfo", "y", root}).as_int(), width,
+                              window_height};
+  const tk::desktop::StripPlace place = tk::desktop::strip_place(tk::desktop::monitors(tk), now, dragged_);
+  dragged_ = place.kept;
+  tk.call({"wm", "geometry", root,
+           std::to_string(width) + "x" + std::to_string(window_height) + "+" + std::to_string(place.x) + "+" +
+               std::to_string(place.y)});
+  // Vertical text stands in the middle of the room right of the logo, which
+  // the width changes; the effects' pictures are as wide as the strip was.
+  if (layout::is_vertical(settings_.strip.text_direction.known())) {
+    const std::vector<double> xy = text_coords();
+    if (xy.size() >= 2) place_text(calculate_text_center_x(), xy[1]);
+  }
+  const EffectsSettings& e = settings_.effects;
+  if ((e.gaussian_blur_enabled || e.color_blend_enabled) &&
+      (width != old_width || place.x != now.x || place.y != now.y)) {
+    effects_.apply_visual_effects();
+  }
 }
 
 void TextTicker::handle_ipc_message(const std::string& message) {
@@ -172,6 +197,9 @@ void TextTicker::bind_events() {
   bind(canvas, "<B1-Motion>", [this](const tk::Args& a) { move_window(a.as_int(0), a.as_int(1)); }, {"%x", "%y"});
   bind(canvas, "<ButtonRelease-1>", [this](const tk::Args&) { stop_move(); }, {});
   stack_watch_ = std::make_unique<tk::desktop::StackWatch>(tk, [this] { keep_on_top(); });
+  screen_watch_ = std::make_unique<tk::desktop::ScreenWatch>(tk, [this] {
+    if (!screen_timer_.pending()) screen_timer_.start(0, [this] { follow_screen(); });
+  });
   // Keyboard focus from the start, once the strip is mapped (at the latest
   // when it is: a slow start maps it after the first timer); and back to the
   // strip whenever a dialog that held it closes. The constructor shows the

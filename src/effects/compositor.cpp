@@ -171,6 +171,7 @@ void Effects::update_effect_layering() {
     const int background = existing(blur_background_id_);
     const int shadow = existing(strip_.text_shadow_id());
     const int text = existing(strip_.text_id());
+    const int text_top = existing(strip_.text_layer_top());  // the text, or content drawn over it
     const int clip = existing(strip_.logo_clip_rect());
     const int overlay = existing(effect_overlay_id_);
     const int logo = existing(strip_.logo_id());
@@ -190,7 +191,7 @@ void Effects::update_effect_layering() {
     if (background) tk.call({c, "lower", background});
     place_above(shadow, {background}, true);
     place_above(text, {shadow, background}, true);
-    place_above(clip, {text, background}, false);
+    place_above(clip, {text_top, text, background}, false);
     place_above(overlay, {clip, text, background}, false);
     if (logo) tk.call({c, "raise", logo});
   } catch (const tk::TclError&) {

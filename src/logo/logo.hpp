@@ -55,6 +55,9 @@ class Logo {
   // The canvas's height: measured, or the configured height while the
   // window is not laid out yet (it then reports 1).
   int canvas_height(bool process_pending);
+  // The logo's height in a canvas `canvas_height` high: the height the font
+  // asks for (the strip's height without content that enlarges it).
+  int logo_height(int canvas_height) const;
 
   const ItemId& logo_id() const { return logo_id_; }
   const ItemId& logo_clip_rect() const { return logo_clip_rect_; }
@@ -116,6 +119,8 @@ class Logo {
   // when the run is no longer current.
   bool roll_is_current(bool frame);
   void set_logo_state(const char* state);
+  // After a placement: the running spin and roll show the new source.
+  void follow_new_source();
   void show_unrotated();
 
   Strip& strip_;

@@ -20,7 +20,7 @@ void Logo::load_logo() {
   if (!path) return;
   s_.logo_path = *path;
   load_logo_image(*path);
-  if (logo_clip_rect_) strip_.tk.try_call({strip_.canvas, "raise", *logo_clip_rect_, strip_.text_id()});
+  if (logo_clip_rect_) strip_.tk.try_call({strip_.canvas, "raise", *logo_clip_rect_, strip_.text_layer_top()});
   if (logo_id_) strip_.tk.try_call({strip_.canvas, "raise", *logo_id_});
 }
 
@@ -39,8 +39,11 @@ void Logo::load_logo_image(const std::string& file_path) {
   const std::string& c = strip_.canvas;
   try {
     // 1-7. All the work that can fail, before anything on the canvas changes.
+    // The logo is as high as the strip the font asks for: content that
+    // enlarges the strip for a while leaves it that size, in the middle of
+    // the taller strip.
     const int H = canvas_height(true);
-    images::Rgba image = images::engine().load_logo(file_path, H);
+    images::Rgba image = images::engine().load_logo(file_path, logo_height(H));
     auto photo = std::make_unique<tk::Photo>(tk);
     photo->put(image);
     const int w = image.width;
@@ -62,10 +65,13 @@ void Logo::load_logo_image(const std::string& file_path) {
                                look_.bg_color, "-width", 0})
                           .as_int();
 
-    // 12. Clip rectangle directly above the text (and so above its shadow),
+    // 12. Clip rectangle directly above the text (and so above its shadow)
+    // and any content drawn over it, the roll's copies over the rectangle,
     // the logo on top.
-    tk.call({c, "raise", *logo_clip_rect_, strip_.text_id()});
+    tk.call({c, "raise", *logo_clip_rect_, strip_.text_layer_top()});
+    for (int copy : roll_items()) tk.try_call({c, "raise", copy, *logo_clip_rect_});
     tk.call({c, "raise", *logo_id_});
+    follow_new_source();
 
     // 13. Vertical text centres in the area right of the logo.
     if (layout::is_vertical(look_.text_direction.known())) {
@@ -77,6 +83,30 @@ void Logo::load_logo_image(const std::string& file_path) {
     start_current_animation();
   } catch (const std::exception& e) {
     console_line(std::string("Error loading logo image: ") + e.what());
+  }
+}
+
+int Logo::logo_height(int canvas_height) const {
+  const int font_height = strip_.user_selected_height();
+  return font_height > 0 && font_height < canvas_height ? font_height : canvas_height;
+}
+
+void Logo::follow_new_source() {
+  // A running animation shows the new logo at once: the spin cuts its frames
+  // to the new size, the roll's copies take the new picture, and the copy at
+  // rest stands in the middle of the strip as it is now. A copy in flight
+  // goes on along its path; the incoming one lands in the new middle.
+  if (spin_step_ && logo_original_image_) {
+    spin_w_ = logo_original_image_->width;
+    spin_h_ = logo_original_image_->height;
+  }
+  if (logo_scroll_instances_.empty() || !logo_original_image_) return;
+  for (RollInstance& copy : logo_scroll_instances_) {
+    if (copy.image) copy.image->put(*logo_original_image_);
+  }
+  if (logo_scroll_state_ != RollState::transitioning && logo_scroll_instances_.front().item) {
+    strip_.tk.try_call(
+        {strip_.canvas, "coords", *logo_scroll_instances_.front().item, logo_x_, canvas_height(false) / 2});
   }
 }
 

@@ -6,7 +6,15 @@
 
 namespace orv {
 
-int TextTicker::calculate_ticker_height() const { return layout::ticker_height_for(settings_.strip.font_size); }
+int TextTicker::calculate_ticker_height() const {
+  // A font the toolkit cannot measure counts as fitting the tabled height.
+  int line_space = 0;
+  try {
+    line_space = tk.call({"font", "metrics", font(), "-linespace"}).as_int();
+  } catch (const std::exception&) {
+  }
+  return layout::ticker_height_for(settings_.strip.font_size, line_space);
+}
 
 int TextTicker::calculate_text_center_x() {
   return layout::text_center_x(tk.screen_width(), logo_.logo_x(), logo_.logo_width());
@@ -52,7 +60,7 @@ void TextTicker::follow_height() {
   const OptString& logo_path = settings_.logo.logo_path;
   if (logo_path && !logo_path->empty()) {
     logo_.load_logo_image(*logo_path);
-    if (logo_.logo_clip_rect()) tk.try_call({canvas, "raise", *logo_.logo_clip_rect(), text_id_});
+    if (logo_.logo_clip_rect()) tk.try_call({canvas, "raise", *logo_.logo_clip_rect(), text_layer_top()});
     if (logo_.logo_id()) tk.try_call({canvas, "raise", *logo_.logo_id()});
   }
   // The effects' pictures are as high as the strip was when they were built.
@@ -91,6 +99,11 @@ void TextTicker::enlarge_for_content(int height) {
 void TextTicker::revert_to_normal_height() {
   if (!dynamic_height_active_) return;
   dynamic_height_active_ = false;
+  // A font chosen while the content held the strip takes effect now, as it
+  // would have then: the strip returns to the height the font asks for, not
+  // to the one it had before, which may be too low for the new letters.
+  const int font_height = calculate_ticker_height();
+  if (std::abs(font_height - user_selected_height_) > layout::kHeightTolerance) user_selected_height_ = font_height;
   resize_strip(user_selected_height_);
 }
 
@@ -99,6 +112,11 @@ void TextTicker::set_text_shown(bool shown) {
   const char* state = shown ? "normal" : "hidden";
   tk.call({canvas, "itemconfigure", text_id_, "-state", state});
   tk.call({canvas, "itemconfigure", text_shadow_id_, "-state", state});
+}
+
+int TextTicker::text_layer_top() const {
+  const std::vector<int>& drawn = content_queue_.rich_content_ids();
+  return drawn.empty() ? text_id_ : drawn.back();
 }
 
 std::vector<int> TextTicker::text_box() {

@@ -17,6 +17,13 @@ int ticker_height_for(int font_size) {
   return static_cast<int>(std::min<long long>(height, std::numeric_limits<int>::max()));
 }
 
+int ticker_height_for(int font_size, int line_space) {
+  const int tabled = ticker_height_for(font_size);
+  if (line_space <= 0 || line_space > std::numeric_limits<int>::max() / 2) return tabled;
+  const int margin = std::max(kShadowOffset, line_space / kOvershootShare);
+  return std::max(tabled, line_space + 2 * margin);
+}
+
 namespace {
 int floor_half(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 }  // namespace

@@ -15,7 +15,7 @@ inline constexpr int kHeightTolerance = 5;  // re-layout only beyond this change
 
 // Font sizes the strip is drawn with: -kMaxFontSize to kMaxFontSize (points,
 // or pixels when negative; 0 is the toolkit's default size). 400 points give
-// a strip 540 pixels high, half a full-HD screen, and a scroll step that still
+// a strip about 540 pixels high, half a full-HD screen, and a scroll step that still
 // fits the fastest tick (bench/font_sizes.cpp). Beyond it the redraw of every
 // step grows with the square of the size (84 ms at 800 points: the strip only
 // draws), then takes seconds, and X fails to allocate the glyphs (50000 ends
@@ -32,6 +32,17 @@ constexpr int expanded_height(int height) { return static_cast<int>(height * kEx
 // give the height of the same positive size). Defined for every int; a result
 // beyond the largest int is that int.
 int ticker_height_for(int font_size);
+
+// The strip's height for a font size whose font has `line_space` pixels from
+// its ascent to its descent (the toolkit's line space, on which the text's
+// line is centred): the tabled height, or, where a large font's letters need
+// more than that leaves, the line space with a margin on each side: the
+// shadow's offset, or where more, a share of the line space for the letters
+// that reach a little past the font's ascent (round and pointed capitals
+// overshoot the flat ones by one to two percent of the size); so that the
+// text's and the shadow's capitals and descenders stand inside the strip.
+inline constexpr int kOvershootShare = 50;
+int ticker_height_for(int font_size, int line_space);
 
 // x on which up/down text is centred: the middle of the area right of the logo.
 int text_center_x(int screen_width, int logo_x, int logo_width);

@@ -40,8 +40,9 @@ class Strip {
   // window's present place (an expanded window the expanded proportion of
   // it), the text and shadow are re-placed for it, the logo and the effects
   // are built again for it as after a font change, and a font change leaves
-  // the height alone until revert_to_normal_height, which returns to
-  // user_selected_height in the same way.
+  // the height alone until revert_to_normal_height, which returns in the same
+  // way to user_selected_height, the height of the font chosen meanwhile when
+  // that differs by more than the re-layout's tolerance.
   virtual bool dynamic_height_active() const = 0;
   virtual void enlarge_for_content(int height) = 0;
   virtual void revert_to_normal_height() = 0;
@@ -58,6 +59,9 @@ class Strip {
   // Hides both (content drawn in their place) or shows them again. Hidden,
   // they go on moving with the scroll loop.
   virtual void set_text_shown(bool shown) = 0;
+  // The topmost item of the text's layer, which the logo's clip rectangle
+  // covers: the content item drawn last while one shows, else the text item.
+  virtual int text_layer_top() const = 0;
   // The text item's bounding box (x1, y1, x2, y2), shown or hidden; empty
   // when it has none.
   virtual std::vector<int> text_box() = 0;

@@ -111,6 +111,10 @@ class TextTicker : private Strip, private MenuCommands {
   void move_window(int x, int y);
   void stop_move();
   void handle_ipc_message(const std::string& message);
+  // After a change of the screen or its monitors: the strip spans the primary
+  // monitor again, at its top left corner, or where the user dragged it while
+  // that still shows on a monitor (tk::desktop::strip_place).
+  void follow_screen();
 
   // --- menu commands, each forwarding to its component ---
   void load_text_file() override { text_source_.load_text_file(); }
@@ -149,6 +153,7 @@ class TextTicker : private Strip, private MenuCommands {
   int text_id() const override { return text_id_; }
   int text_shadow_id() const override { return text_shadow_id_; }
   void set_text_shown(bool shown) override;
+  int text_layer_top() const override;
   std::vector<int> text_box() override;
   std::vector<double> text_coords() override;
   void show_instead_of_text(std::optional<std::string> text) override;
@@ -237,6 +242,9 @@ class TextTicker : private Strip, private MenuCommands {
     int x = 0, y = 0;
   };
   std::optional<DragOrigin> drag_origin_;
+  // The user has moved the strip away from where the program put it; cleared
+  // when a change of the screen puts it back.
+  bool dragged_ = false;
 
   TextSource text_source_;
   Logo logo_;
@@ -255,6 +263,8 @@ class TextTicker : private Strip, private MenuCommands {
   RaisePacer raise_pacer_;
   int64_t last_stack_check_ = INT64_MIN / 2;  // steady-clock ms of keep_on_top's last check
   std::unique_ptr<tk::desktop::StackWatch> stack_watch_;
+  tk::Timer screen_timer_;  // follow_screen, once per batch of changes
+  std::unique_ptr<tk::desktop::ScreenWatch> screen_watch_;
   std::vector<tk::Command> commands_;
   // Cached words of the scroll tick's calls.
   tk::Obj canvas_obj_, bbox_obj_, move_obj_, coords_obj_;

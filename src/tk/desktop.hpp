@@ -7,25 +7,43 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "images/picture.hpp"
 #include "tk/interp.hpp"
+#include "tk/monitor.hpp"
 
 namespace tk::desktop {
 
-// A rectangle of the screen, in screen coordinates.
-struct Area {
-  int x = 0, y = 0, width = 0, height = 0;
-  bool operator==(const Area&) const = default;
-};
+// Every monitor of the desktop, in the window system's order. On X11 the
+// screen is every monitor side by side: XRandR's monitors, or the whole
+// screen as one primary monitor named "screen" when XRandR knows none. On
+// Windows, the display monitors, in virtual-screen coordinates. Read afresh at
+// most once a second, and at once after a ScreenWatch saw a change.
+std::vector<Monitor> monitors(Interp& tk);
 
-// The primary monitor: the "screen" whose full width the strip spans, at
-// whose top edge it stands, and on which dialogs are centred. On Windows,
-// Tk's screen is the primary monitor already. On X11 the screen is every
-// monitor side by side: the monitor that XRandR marks primary (or else its
-// first), and the whole screen when XRandR knows no monitor. Read afresh at
-// most once a second, so that a change of monitors is followed.
+// The primary monitor's area (primary_of): the "screen" whose full width the
+// strip spans, at whose top edge it stands, and on which dialogs are centred.
 Area primary_monitor(Interp& tk);
+
+// Calls `changed` after the screen or its monitors changed (a new size, a
+// monitor added, removed, moved or made primary), for as long as it lives;
+// monitors() then reads the new ones. X11: XRandR's screen change and the
+// root window's configure event (which is all a change of the RandR 1.5
+// monitors brings); Windows: WM_DISPLAYCHANGE. One change may call it several
+// times: `changed` runs on the UI thread from the event loop and should only
+// schedule work.
+class ScreenWatch {
+ public:
+  ScreenWatch(Interp& tk, std::function<void()> changed);
+  ~ScreenWatch();
+  ScreenWatch(const ScreenWatch&) = delete;
+  ScreenWatch& operator=(const ScreenWatch&) = delete;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // Gives the keyboard focus to the toplevel `path`, also when it is a
 // borderless (override-redirect) window. Silently does nothing when the window

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
@@ -19,6 +20,9 @@ extern char** environ;
 namespace orv::test {
 namespace {
 
+int reserved_width = 0, reserved_height = 0;
+bool display_started = false;
+
 struct Xvfb {
   pid_t pid = -1;
   std::string display;
@@ -26,7 +30,10 @@ struct Xvfb {
   Xvfb() {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    std::string size = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+    const bool room = reserved_width > kScreenWidth || reserved_height > kScreenHeight;
+    const int start_width = room ? std::max(reserved_width, kScreenWidth) : kScreenWidth;
+    const int start_height = room ? std::max(reserved_height, kScreenHeight) : kScreenHeight;
+    std::string size = std::to_string(start_width) + "x" + std::to_string(start_height) + "x24";
     std::vector<std::string> argv{"Xvfb",      "-displayfd", std::to_string(fds[1]), "-screen", "0", size, "-noreset",
                                   "-nolisten", "tcp"};
     std::vector<char*> args;
@@ -59,6 +66,32 @@ struct Xvfb {
     if (number.empty()) throw std::runtime_error("Xvfb did not report its display");
     display = ":" + number;
     setenv("DISPLAY", display.c_str(), 1);
+    if (room) shrink_to(kScreenWidth, kScreenHeight);
+  }
+
+  // xrandr --fb: the first change after the start also turns the output's
+  // CRTC off (its mode is larger than the new screen) and reports a failure,
+  // but the screen takes the size; the root window's size is what counts.
+  static void shrink_to(int width, int height) {
+    const std::string fb = std::to_string(width) + "x" + std::to_string(height);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      pid_t child = fork();
+      if (child == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("xrandr", "xrandr", "--fb", fb.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      int st = 0;
+      if (child > 0) waitpid(child, &st, 0);
+      Display* d = XOpenDisplay(nullptr);
+      if (!d) break;
+      const bool done = DisplayWidth(d, DefaultScreen(d)) == width && DisplayHeight(d, DefaultScreen(d)) == height;
+      XCloseDisplay(d);
+      if (done) return;
+    }
+    throw std::runtime_error("xrandr --fb " + fb + " did not resize the display");
   }
 
   ~Xvfb() {
@@ -82,8 +115,17 @@ const std::string& ensure_display() {
     return std::string(d ? d : "");
   }();
   if (!given.empty()) return given;
+  display_started = true;
   static Xvfb xvfb;
   return xvfb.display;
+}
+
+bool reserve_screen_size(int max_width, int max_height) {
+  const char* given = std::getenv("ORVANTA_TEST_DISPLAY");
+  if (display_started || (given && *given)) return false;
+  reserved_width = max_width;
+  reserved_height = max_height;
+  return true;
 }
 
 Screenshot::Screenshot() {

@@ -16,6 +16,13 @@ inline constexpr int kScreenHeight = 720;
 // set, uses that display instead (of whatever size it has).
 const std::string& ensure_display();
 
+// For tests that change the screen's size with `xrandr --fb`: the display
+// started afterwards has room for up to max_width x max_height (Xvfb cannot
+// grow past the size it started at), and starts at kScreenWidth x
+// kScreenHeight all the same. Call it before the first ensure_display; false
+// when the display is given (ORVANTA_TEST_DISPLAY) or already started.
+bool reserve_screen_size(int max_width, int max_height);
+
 struct Pixel {
   int r = 0, g = 0, b = 0;
   bool operator==(const Pixel&) const = default;

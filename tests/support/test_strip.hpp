@@ -26,6 +26,7 @@ class TestStrip final : public Strip {
   void revert_to_normal_height() override {}
   int text_id() const override { return text_; }
   int text_shadow_id() const override { return shadow_; }
+  int text_layer_top() const override { return text_; }
   void place_text(double x, double y) override {
     tk.call({canvas, "coords", text_, x, y});
     tk.call({canvas, "coords", shadow_, x + 3, y + 3});

@@ -8,6 +8,7 @@
 #include "settings/settings_codec.hpp"
 #include "support/pictures.hpp"
 #include "support/ticker_fixture.hpp"
+#include "ticker/layout_rules.hpp"
 
 namespace orv::test {
 namespace {
@@ -228,9 +229,13 @@ TEST_F(Appearance, FontSizeTakesAnyWholeNumberWithinTheLimitButZero) {
     TextTicker& t = make_ticker();
     questions.numbers = {c.answer};
     t.set_font_size();
+    // The tabled height, or more where the font's letters need it (large
+    // sizes; on Windows, whose points are larger, from about 100 on).
+    const int height = std::max(
+        c.height, layout::ticker_height_for(c.size, tk->call({"font", "metrics", t.font(), "-linespace"}).as_int()));
     // Not update(): at the largest size a redraw may outlast the scroll tick,
     // and update() returns only when no tick is due.
-    pump_until([&] { return window_height() == c.height; });
+    pump_until([&] { return window_height() == height; });
     ASSERT_EQ(questions.asked_numbers.size(), 1u);
     const NumberQuestion& q = questions.asked_numbers[0];
     EXPECT_EQ(q.title, "Font Size");
@@ -245,8 +250,8 @@ TEST_F(Appearance, FontSizeTakesAnyWholeNumberWithinTheLimitButZero) {
     EXPECT_EQ(check_number_entry("50000", q).warning, "The largest allowed value is 400.");
     for (const char* entry : {"400", "-400", "0", "24"}) EXPECT_TRUE(check_number_entry(entry, q).value) << entry;
     EXPECT_EQ(t.settings().strip.font_size, c.size);
-    EXPECT_EQ(t.strip().height(), c.height);
-    EXPECT_EQ(window_height(), c.height);
+    EXPECT_EQ(t.strip().height(), height);
+    EXPECT_EQ(window_height(), height);
     EXPECT_EQ(tk->call({"lindex", itemcget(t.strip().text_id(), "-font"), 1}).as_int(), c.size);
     restart();
     questions.asked_numbers.clear();

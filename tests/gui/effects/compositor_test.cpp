@@ -319,9 +319,12 @@ TEST_F(Compositor, EffectsAndTheLogoBoxCoverTheStripAtEveryHeight) {
       EXPECT_EQ(tk->call({"image", "height", image}).as_int(), h) << c.name;
       EXPECT_EQ(tk->call({"image", "width", image}).as_int(), screen_width()) << c.name;
     }
-    // The logo scaled to the strip's height, its box from top to bottom.
+    // The logo scaled to the height the font gives the strip, in the middle
+    // of it, its box from top to bottom.
     ASSERT_TRUE(t.logo().logo_id() && t.logo().logo_clip_rect()) << c.name;
-    EXPECT_EQ(tk->call({"image", "height", itemcget(*t.logo().logo_id(), "-image")}).as_int(), h) << c.name;
+    EXPECT_EQ(tk->call({"image", "height", itemcget(*t.logo().logo_id(), "-image")}).as_int(),
+              t.strip().user_selected_height())
+        << c.name;
     EXPECT_EQ(coords(*t.logo().logo_id()).at(1), h / 2) << c.name;
     const std::vector<double> box = coords(*t.logo().logo_clip_rect());
     EXPECT_EQ(box.at(1), 0) << c.name;

@@ -166,10 +166,11 @@ TEST_F(Animation, ChoosingAnotherModeDuringASpinEndsTheSpinsAfterThisTurn) {
   }
 }
 
-TEST_F(Animation, ALogoPlacedDuringASpinTurnsOnAtTheRecordedSize) {
+TEST_F(Animation, ALogoPlacedDuringASpinTurnsOnAtItsNewSize) {
   // A new picture, then a font change that re-places at a new height: the
-  // rest of the turn keeps the size recorded when it began, the end shows the
-  // newest logo unrotated.
+  // rest of the turn shows each new logo at once, at its own size (never cut
+  // to the old one, never larger than the strip), the end shows the newest
+  // logo unrotated.
   TextTicker& t = animated("rotation", 600000);
   Logo& l = logo();
   l.rotate_logo_360();
@@ -187,7 +188,12 @@ TEST_F(Animation, ALogoPlacedDuringASpinTurnsOnAtTheRecordedSize) {
     }
   });
   ASSERT_EQ(sizes.size(), 60u);  // frame 0 was shown by rotate_logo_360
-  for (const auto& s : sizes) EXPECT_EQ(s, std::make_pair(120, 60));
+  // sizes[i] is frame i + 1's: frames 1-9 the first logo, 10-29 the square
+  // at 60, 30-60 the square at 68.
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const auto expect = i < 9 ? std::make_pair(120, 60) : i < 29 ? std::make_pair(60, 60) : std::make_pair(68, 68);
+    EXPECT_EQ(sizes[i], expect) << "frame " << i + 1;
+  }
   EXPECT_EQ(photo_size(l.photo()->name()), std::make_pair(68, 68));
   EXPECT_EQ(photo_pixel(l.photo()->name(), 34, 34), (std::vector<int>{0, 255, 0}));
   EXPECT_EQ(item_image(*l.logo_id()), l.photo()->name().str());
@@ -375,8 +381,8 @@ TEST_F(Animation, ALogoPlacedDuringARollLeavesTheRunGoing) {
   const int resting = l.roll_items()[0];
   const std::string old_picture = item_image(resting);
 
-  // A new picture while the copy rests: it keeps the old one, the next
-  // incoming copy shows the new one.
+  // A new picture while the copy rests: the copy shows it at once, at its
+  // size, in the middle of the strip; the run goes on.
   questions.files.push_back(plain_picture(dir, "square.png", 100, 100, "#00ff00"));
   l.load_logo();
   EXPECT_TRUE(l.logo_scroll_active());
@@ -384,7 +390,9 @@ TEST_F(Animation, ALogoPlacedDuringARollLeavesTheRunGoing) {
   ASSERT_EQ(l.roll_items().size(), 1u);
   EXPECT_EQ(l.roll_items()[0], resting);
   EXPECT_EQ(item_image(resting), old_picture);
-  EXPECT_EQ(tk->call({"image", "width", old_picture}).as_int(), 120);
+  EXPECT_EQ(tk->call({"image", "width", old_picture}).as_int(), 60);
+  EXPECT_EQ(photo_pixel(old_picture, 30, 30), (std::vector<int>{0, 255, 0}));
+  EXPECT_EQ(coords(resting), (std::vector<double>{5, 30}));
   // The new clip box sits below the copy: still directly above the text.
   EXPECT_EQ(stack_index(*l.logo_clip_rect()), stack_index(t.strip().text_id()) + 1);
 
@@ -405,6 +413,8 @@ TEST_F(Animation, ALogoPlacedDuringARollLeavesTheRunGoing) {
   EXPECT_EQ(l.logo_scroll_state(), RollState::transitioning);
   EXPECT_EQ(l.roll_items().size(), 2u);
   EXPECT_EQ(l.logo_original_image()->height, 68);
+  // Both copies in flight show the logo at the new height at once.
+  for (int copy : l.roll_items()) EXPECT_EQ(tk->call({"image", "height", item_image(copy)}).as_int(), 68);
   step_to(180);
   l.animate_transition();
   ASSERT_EQ(l.roll_items().size(), 1u);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ticker_fixture.hpp"
+#include "ticker/layout_rules.hpp"
 
 namespace orv::test {
 namespace {
@@ -175,8 +176,11 @@ TEST_F(Scroll, AReLayoutReturnsTheStripToTheLeftEdgeAndKeepsTheExpandedProportio
   t.settings().strip.font_size = 100;
   t.update_text();
   tk->update();
-  EXPECT_EQ(t.strip().height(), 150);
-  EXPECT_EQ(window_height(), 225);
+  // 150, or more where the font's letters need it (Windows' larger points).
+  const int h =
+      std::max(150, layout::ticker_height_for(100, tk->call({"font", "metrics", t.font(), "-linespace"}).as_int()));
+  EXPECT_EQ(t.strip().height(), h);
+  EXPECT_EQ(window_height(), layout::expanded_height(h));
   EXPECT_EQ(window_x(), 0);
   EXPECT_EQ(window_y(), 150);
 }

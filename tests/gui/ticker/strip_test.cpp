@@ -51,11 +51,13 @@ TEST_F(StripContext, ContentEnlargesTheStripAndTheFontWaitsUntilItReverts) {
     strip.set_text_shown(true);
     EXPECT_EQ(itemcget(strip.text_id(), "-state"), "normal");
 
+    // Back from the content: the height of the font chosen meanwhile (40).
     strip.revert_to_normal_height();
     EXPECT_FALSE(strip.dynamic_height_active());
-    EXPECT_EQ(strip.height(), 60);
-    EXPECT_EQ(cget(strip.canvas, "-height"), "60");
-    EXPECT_TRUE(pump_until([&] { return window_height() == 60; }));
+    EXPECT_EQ(strip.height(), 68);
+    EXPECT_EQ(strip.user_selected_height(), 68);
+    EXPECT_EQ(cget(strip.canvas, "-height"), "68");
+    EXPECT_TRUE(pump_until([&] { return window_height() == 68; }));
     restart();
   }
 }

@@ -47,6 +47,37 @@ INSTANTIATE_TEST_SUITE_P(Table, HeightRule,
                              {-2000000000, INT_MAX},
                              {INT_MIN, INT_MAX}}));
 
+struct LineSpaceCase {
+  int font_size, line_space, height;
+};
+
+class HeightRuleWithLineSpace : public ::testing::TestWithParam<LineSpaceCase> {};
+
+TEST_P(HeightRuleWithLineSpace, GivesTheTallerOfTableAndLetters) {
+  const LineSpaceCase& c = GetParam();
+  EXPECT_EQ(ticker_height_for(c.font_size, c.line_space), c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HeightRuleWithLineSpace,
+                         ::testing::ValuesIn(std::vector<LineSpaceCase>{
+                             // letters that fit: the table's height
+                             {24, 35, 60},
+                             {72, 102, 113},
+                             {100, 140, 150},
+                             // the line space and, on each side, the shadow's offset or a fiftieth
+                             // of it, whichever is more
+                             {100, 145, 151},
+                             {35, 57, 63},
+                             {200, 279, 289},
+                             {kMaxFontSize, 559, 581},
+                             {-kMaxFontSize, 559, 581},
+                             // no measure: the table
+                             {kMaxFontSize, 0, 540},
+                             {kMaxFontSize, -5, 540},
+                             // no overflow
+                             {kMaxFontSize, INT_MAX, 540},
+                             {INT_MAX, INT_MAX / 2, INT_MAX}}));
+
 TEST(FontSizeLimit, AllowsEverySizeUpToAStripHalfAsTallAsAFullHdScreen) {
   for (int size : {1, 24, 100, kMaxFontSize, -1, -kMaxFontSize, 0}) EXPECT_TRUE(font_size_allowed(size)) << size;
   for (int size : {kMaxFontSize + 1, -kMaxFontSize - 1, 25000, 50000, -50000, 2000000000, INT_MAX, INT_MIN})
