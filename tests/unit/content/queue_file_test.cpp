@@ -52,7 +52,7 @@ std::vector<ContentItem> full_queue() {
   return {t, i, r, ri, p, m, marker("bare")};
 }
 
-TEST(QueueFile, WritesOneItemPerLineInAsciiAndReadsItBack) {
+TEST(QueueFile, WritesOneItemPerLineInUtf8AndReadsItBack) {
   const std::vector<ContentItem> queue{full_queue()[1], full_queue()[5]};
   EXPECT_EQ(encode_queue(queue),
             "[\n"
@@ -66,7 +66,10 @@ TEST(QueueFile, WritesOneItemPerLineInAsciiAndReadsItBack) {
 
   const auto all = full_queue();
   std::string text = encode_queue(all);
-  for (unsigned char c : text) ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << int(c);
+  // UTF-8 as it is: a character outside ASCII costs its own bytes, no escape.
+  EXPECT_NE(text.find("\"Caf\xc3\xa9 \\\"news\\\" \\\\ [exec rm] \xf0\x9f\x98\x80\\nline two\""), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("\\u"), std::string::npos) << text;
   DecodedQueue back = decode_queue(text, {kScreen, {}, {}});
   EXPECT_TRUE(back.problems.empty());
   EXPECT_EQ(back.items, all);
