@@ -458,37 +458,37 @@ void ContentQueue::watch_queue_file(int period_ms) {
 
 bool ContentQueue::change_file(const std::function<bool(QueueDocument&)>& edit) {
   const std::string failed = "Error saving content queue: " + utf8_of(file_) + ": ";
-  std::optional<FileLock> lock;
+  // What went wrong is shown once the lock is given back: a message box
+  // waits for the user, and other writers must not wait with it.
+  std::string error, refused;
+  bool written = false;
   try {
-    lock.emplace(FileLock::acquire(lock_file(), kLockWaitMs));
+    FileLock lock = FileLock::acquire(lock_file(), kLockWaitMs);
+    QueueFileRead now = read_queue_file(file_, read_context());
+    const FileStamp read_stamp = stamp();
+    QueueDocument changed = now.document;
+    if (now.status == QueueFileRead::Outcome::Failed) {
+      // Never replaced: what the file holds would be lost. The reader has
+      // said why on the console; the queue stays as it was.
+      refused = now.error;
+    } else if (edit(changed)) {
+      try {
+        write_queue_text(file_, changed.encode());
+        adopt(std::move(changed), stamp());
+        written = true;
+      } catch (const std::exception& e) {
+        error = failed + e.what();
+      }
+    }
+    // Nothing to do (the item is gone), or the rewrite failed: the queue as
+    // the file now holds it, so the strip stays in step with the file.
+    if (!written && refused.empty()) adopt(std::move(now.document), read_stamp);
   } catch (const std::exception& e) {
-    show_error(questions_, failed + e.what());
-    return false;
+    error = failed + e.what();  // no lock
   }
-  QueueFileRead now = read_queue_file(file_, read_context());
-  if (now.status == QueueFileRead::Outcome::Failed) {
-    // Never replaced: what the file holds would be lost. The reader has
-    // said why on the console.
-    questions_.message(MessageKind::Error, "Error", now.error);
-    return false;
-  }
-  const FileStamp read_stamp = stamp();
-  QueueDocument changed = now.document;
-  if (!edit(changed)) {
-    // Nothing to do (the item is gone): the queue as the file now holds it.
-    adopt(std::move(now.document), read_stamp);
-    return false;
-  }
-  try {
-    write_queue_text(file_, changed.encode());
-  } catch (const std::exception& e) {
-    // The strip stays in step with the file, which is as it was.
-    adopt(std::move(now.document), read_stamp);
-    show_error(questions_, failed + e.what());
-    return false;
-  }
-  adopt(std::move(changed), stamp());
-  return true;
+  if (!error.empty()) show_error(questions_, error);
+  if (!refused.empty()) questions_.message(MessageKind::Error, "Error", refused);
+  return written;
 }
 
 bool ContentQueue::add_item(const ContentItem& item) {

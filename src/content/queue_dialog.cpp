@@ -212,7 +212,8 @@ void QueueDialogs::refresh_list() {
   }
   shown_ = q_.document().refs();
   if (was) {
-    if (std::optional<size_t> at = q_.document().find(*was)) tk_.call({list_, "selection", "set", static_cast<long long>(*at)});
+    if (std::optional<size_t> at = q_.document().find(*was))
+      tk_.call({list_, "selection", "set", static_cast<long long>(*at)});
   }
 }
 
