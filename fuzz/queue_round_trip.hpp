@@ -37,7 +37,9 @@ inline void check_round_trip(const std::string& text, size_t seed) {
   orv::content::DecodedQueue decoded;
   try {
     decoded = orv::content::decode_queue(text, context);
-  } catch (const orv::Error&) {
+  } catch (const orv::Error& e) {
+    // A valid array whose elements were not all found is a fault, not a refusal.
+    if (std::string_view(e.what()).find("told apart") != std::string_view::npos) std::abort();
     return;
   }
   const size_t problems = decoded.problems.size();
