@@ -383,7 +383,7 @@ void ContentQueue::replace(std::vector<ContentItem> items, QueueDocument documen
 }
 
 void ContentQueue::adopt(QueueDocument document, FileStamp stamp) {
-  file_stamp_ = std::move(stamp);
+  file_stamp_ = stamp;
   file_seen_ = true;
   std::vector<ContentItem> items = document.items();
   // The document as the file holds it, not as encoded anew.

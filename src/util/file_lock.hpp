@@ -5,7 +5,6 @@
 // nothing else is kept out. POSIX: flock() on the whole file; Windows:
 // LockFileEx() on its first byte. The lock file is created when missing and
 // never removed (removing it would let two writers lock two different files).
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -21,15 +20,19 @@ class FileLock {
   // be taken.
   static std::optional<FileLock> try_acquire(const std::filesystem::path& path);
 
-  FileLock(FileLock&& o) noexcept : handle_(o.handle_) { o.handle_ = kNone; }
+  FileLock(FileLock&& o) noexcept : fd_(o.fd_), handle_(o.handle_) {
+    o.fd_ = -1;
+    o.handle_ = nullptr;
+  }
   FileLock& operator=(FileLock&&) = delete;
   FileLock(const FileLock&) = delete;
   ~FileLock();  // gives the lock back
 
  private:
-  static constexpr std::intptr_t kNone = -1;
-  explicit FileLock(std::intptr_t handle) : handle_(handle) {}
-  std::intptr_t handle_ = kNone;  // a descriptor, or a HANDLE
+  explicit FileLock(int fd) : fd_(fd) {}
+  explicit FileLock(void* handle) : handle_(handle) {}
+  int fd_ = -1;             // POSIX: the lock file's descriptor
+  void* handle_ = nullptr;  // Windows: its HANDLE
 };
 
 }  // namespace orv

@@ -65,7 +65,7 @@ std::optional<FileLock> FileLock::try_acquire(const std::filesystem::path& path)
 
 FileLock::~FileLock() {
   // Closing the descriptor gives the lock back.
-  if (handle_ != kNone) ::close(static_cast<int>(handle_));
+  if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace orv

@@ -38,7 +38,7 @@ FileLock FileLock::acquire(const std::filesystem::path& path, int wait_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
   for (;;) {
     const DWORD err = lock_now(h);
-    if (err == ERROR_SUCCESS) return FileLock(reinterpret_cast<std::intptr_t>(h));
+    if (err == ERROR_SUCCESS) return FileLock(static_cast<void*>(h));
     if (err != ERROR_LOCK_VIOLATION || std::chrono::steady_clock::now() >= deadline) {
       CloseHandle(h);
       if (err == ERROR_LOCK_VIOLATION) throw Error(what + ": held by another program");
@@ -55,12 +55,12 @@ std::optional<FileLock> FileLock::try_acquire(const std::filesystem::path& path)
     CloseHandle(h);
     return std::nullopt;
   }
-  return FileLock(reinterpret_cast<std::intptr_t>(h));
+  return FileLock(static_cast<void*>(h));
 }
 
 FileLock::~FileLock() {
-  if (handle_ == kNone) return;
-  HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  if (!handle_) return;
+  HANDLE h = handle_;
   OVERLAPPED at{};
   UnlockFileEx(h, 0, 1, 0, &at);
   CloseHandle(h);

@@ -35,6 +35,7 @@ class QueueWriters : public TickerTest {
   std::filesystem::path file() const { return dir / "content_queue.json"; }
   void write_queue(const std::vector<std::string>& texts) {
     std::vector<ContentItem> items;
+    items.reserve(texts.size());
     for (const std::string& t : texts) items.push_back(marker(t));
     write_file(file(), content::encode_queue(items));
   }
