@@ -11,7 +11,7 @@ set(ORVANTA_WIN_TESTS
   unit_settings:unit/settings/settings_codec_test.cpp
   unit_ticker:unit/ticker/layout_rules_test.cpp
   unit_util:unit/util/utf8_test.cpp
-  unit_platform:unit/platform/paths_test.cpp,unit/platform/monitor_test.cpp
+  unit_platform:unit/platform/paths_test.cpp,unit/platform/monitor_test.cpp,unit/platform/file_lock_test.cpp
   unit_vips_module:unit/vips_module/backgrounds_test.cpp,unit/vips_module/box_blur_test.cpp,unit/vips_module/picture_files.cpp,unit/vips_module/probe_test.cpp,unit/vips_module/spin_test.cpp
 )
 foreach(entry ${ORVANTA_WIN_TESTS})

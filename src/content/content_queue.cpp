@@ -9,9 +9,11 @@
 
 #include "content/rtf.hpp"
 #include "images/engine.hpp"
+#include "settings/atomic_file.hpp"
 #include "ticker/layout_rules.hpp"
 #include "util/console.hpp"
 #include "util/error.hpp"
+#include "util/file_lock.hpp"
 #include "util/path_text.hpp"
 #include "util/utf8.hpp"
 
@@ -23,6 +25,9 @@ constexpr int kRtfLineGap = 10;      // between lines, beyond the font size
 constexpr int kRtfWrapMargin = 200;  // lines wrap at the screen width less this
 constexpr int kPdfMarginTotal = 40;  // a PDF page stands in its 400-pixel strip with 20 above and below
 constexpr int kPdfHeight = 400;
+// How long a change of the menu waits for another writer's lock: that writer
+// holds it for one read and rewrite, milliseconds.
+constexpr int kLockWaitMs = 2000;
 
 bool file_exists(const std::optional<std::string>& path) {
   std::error_code ec;
@@ -364,9 +369,25 @@ void ContentQueue::adjust_canvas_for_content(const ContentItem& item) {
 // ---------------------------------------------------------------- the queue
 
 void ContentQueue::set_queue(std::vector<ContentItem> items) {
+  QueueDocument document;
+  for (const ContentItem& item : items) document.append(item);
+  replace(std::move(items), std::move(document));
+}
+
+void ContentQueue::replace(std::vector<ContentItem> items, QueueDocument document) {
   queue_ = std::move(items);
+  document_ = std::move(document);
   if (queue_.empty()) index_ = 0;
   if (!current_) decode_ahead(static_cast<size_t>(std::max(0, index_)));
+  if (on_change_) on_change_();
+}
+
+void ContentQueue::adopt(QueueDocument document, FileStamp stamp) {
+  file_stamp_ = stamp;
+  file_seen_ = true;
+  std::vector<ContentItem> items = document.items();
+  // The document as the file holds it, not as encoded anew.
+  replace(std::move(items), std::move(document));
 }
 
 QueueReadContext ContentQueue::read_context() {
@@ -387,67 +408,135 @@ QueueReadContext ContentQueue::read_context() {
   return context;
 }
 
-void ContentQueue::check_queue_file() {
+std::filesystem::path ContentQueue::lock_file() const {
+  std::filesystem::path p = file_;
+  p += ".lock";
+  return p;
+}
+
+ContentQueue::FileStamp ContentQueue::stamp() const {
+  FileStamp st;
   std::error_code ec;
-  std::optional<std::filesystem::file_time_type> mtime;
   auto t = std::filesystem::last_write_time(file_, ec);
-  if (!ec) mtime = t;
-  if (file_seen_ && mtime == file_mtime_) return;
+  if (ec) return st;
+  st.mtime = t;
+  auto size = std::filesystem::file_size(file_, ec);
+  if (!ec) st.size = size;
+  return st;
+}
+
+void ContentQueue::check_queue_file() {
+  const FileStamp now = stamp();
+  if (file_seen_ && now == file_stamp_) return;
   QueueFileRead read = read_queue_file(file_, read_context());
-  // A failed read keeps the queue, and its time is not recorded, so the
+  // A failed read keeps the queue, and its stamp is not recorded, so the
   // next check tries again.
   if (read.status == QueueFileRead::Outcome::Failed) return;
-  file_seen_ = true;
-  file_mtime_ = mtime;
-  set_queue(std::move(read.items));
+  adopt(std::move(read.document), now);
+}
+
+void ContentQueue::remove_stale_temporaries() {
+  // A writer of the protocol writes its temporary file only while it holds
+  // the lock: with the lock held here, none is in use. Before any queue file
+  // or lock exists no writer has been at work, and no lock file is made.
+  std::error_code ec;
+  if (!std::filesystem::exists(file_, ec) && !std::filesystem::exists(lock_file(), ec)) {
+    settings::remove_stale_temporaries(file_);
+    return;
+  }
+  if (std::optional<FileLock> lock = FileLock::try_acquire(lock_file())) settings::remove_stale_temporaries(file_);
 }
 
 void ContentQueue::watch_queue_file(int period_ms) {
+  if (!cleaned_up_) {
+    cleaned_up_ = true;
+    remove_stale_temporaries();
+  }
   check_queue_file();
   watch_.start(period_ms, [this, period_ms] { watch_queue_file(period_ms); });
 }
 
-void ContentQueue::save_queue_file() {
+bool ContentQueue::change_file(const std::function<bool(QueueDocument&)>& edit) {
+  const std::string failed = "Error saving content queue: " + utf8_of(file_) + ": ";
+  // What went wrong is shown once the lock is given back: a message box
+  // waits for the user, and other writers must not wait with it.
+  std::string error, refused;
+  bool written = false;
   try {
-    write_queue_file(file_, queue_);
-    std::error_code ec;
-    auto t = std::filesystem::last_write_time(file_, ec);
-    if (!ec) {
-      file_mtime_ = t;
-      file_seen_ = true;
+    FileLock lock = FileLock::acquire(lock_file(), kLockWaitMs);
+    QueueFileRead now = read_queue_file(file_, read_context());
+    const FileStamp read_stamp = stamp();
+    QueueDocument changed = now.document;
+    if (now.status == QueueFileRead::Outcome::Failed) {
+      // Never replaced: what the file holds would be lost. The reader has
+      // said why on the console; the queue stays as it was.
+      refused = now.error;
+    } else if (edit(changed)) {
+      try {
+        write_queue_text(file_, changed.encode());
+        adopt(std::move(changed), stamp());
+        written = true;
+      } catch (const std::exception& e) {
+        error = failed + e.what();
+      }
     }
+    // Nothing to do (the item is gone), or the rewrite failed: the queue as
+    // the file now holds it, so the strip stays in step with the file.
+    if (!written && refused.empty()) adopt(std::move(now.document), read_stamp);
   } catch (const std::exception& e) {
-    console_line(std::string("Error saving content queue: ") + utf8_of(file_) + ": " + e.what());
+    error = failed + e.what();  // no lock
   }
+  if (!error.empty()) show_error(questions_, error);
+  if (!refused.empty()) questions_.message(MessageKind::Error, "Error", refused);
+  return written;
 }
 
-void ContentQueue::add_item(ContentItem item) {
-  // Another program may have changed the file since the last check: its
-  // items are read before this one joins them.
-  check_queue_file();
-  queue_.push_back(std::move(item));
-  save_queue_file();
+bool ContentQueue::add_item(const ContentItem& item) {
+  return change_file([&](QueueDocument& d) {
+    d.append(item);
+    return true;
+  });
 }
 
-void ContentQueue::remove_item(size_t index) {
-  check_queue_file();
-  if (index >= queue_.size()) return;
-  queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(index));
-  save_queue_file();
+bool ContentQueue::remove_item(size_t index) {
+  if (index >= document_.items().size()) return false;
+  return remove_item(document_.ref(index));
 }
 
-void ContentQueue::move_item(size_t index, int delta) {
-  check_queue_file();
-  const long long to = static_cast<long long>(index) + delta;
-  if (index >= queue_.size() || to < 0 || to >= static_cast<long long>(queue_.size())) return;
-  std::swap(queue_[index], queue_[static_cast<size_t>(to)]);
-  save_queue_file();
+bool ContentQueue::remove_item(const QueueDocument::ItemRef& picked) {
+  return change_file([&](QueueDocument& d) {
+    std::optional<size_t> at = d.find(picked);
+    if (!at) return false;
+    d.remove(*at);
+    return true;
+  });
 }
 
-void ContentQueue::clear_queue() {
-  queue_.clear();
-  index_ = 0;
-  save_queue_file();
+std::optional<size_t> ContentQueue::move_item(size_t index, int delta) {
+  if (index >= document_.items().size()) return std::nullopt;
+  return move_item(document_.ref(index), delta);
+}
+
+std::optional<size_t> ContentQueue::move_item(const QueueDocument::ItemRef& picked, int delta) {
+  std::optional<size_t> moved_to;
+  const bool written = change_file([&](QueueDocument& d) {
+    std::optional<size_t> at = d.find(picked);
+    if (!at) return false;
+    const long long to = static_cast<long long>(*at) + delta;
+    if (to < 0 || to >= static_cast<long long>(d.items().size())) return false;
+    d.swap(*at, static_cast<size_t>(to));
+    moved_to = static_cast<size_t>(to);
+    return true;
+  });
+  // A rewrite that failed moved nothing.
+  return written ? moved_to : std::nullopt;
+}
+
+bool ContentQueue::clear_queue() {
+  return change_file([](QueueDocument& d) {
+    d.remove_items();
+    return true;
+  });
 }
 
 ContentItem ContentQueue::make_text_with_icon(const std::string& text, std::optional<std::string> icon_path) {

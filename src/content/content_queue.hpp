@@ -28,7 +28,9 @@
 // show; both go when the item ends. Nothing here throws out of a tick: a
 // picture or report that fails is said on the console (and an RTF failure in
 // a message box) and the item runs on with nothing drawn. UI thread only.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -58,6 +60,8 @@ class ContentQueue {
   ContentQueue& operator=(const ContentQueue&) = delete;
 
   const std::vector<ContentItem>& rich_content_queue() const { return queue_; }
+  // The file's array behind the queue, item for item.
+  const QueueDocument& document() const { return document_; }
   int current_content_index() const { return index_; }
   const std::optional<ContentItem>& current_content_item() const { return current_; }
   const std::vector<int>& rich_content_ids() const { return ids_; }
@@ -73,31 +77,45 @@ class ContentQueue {
   // show is drawn again there, as if it had started in that direction.
   void direction_changed();
 
-  // Replaces the queue. The item on show stays until it ends; the round then
-  // goes on in the new queue (from its start when it has ended).
+  // Replaces the queue (in memory; the file is not written). The item on
+  // show stays until it ends; the round then goes on in the new queue (from
+  // its start when it has ended).
   void set_queue(std::vector<ContentItem> items);
+  // Runs after every change of the queue (read, set or changed by the menu).
+  void on_queue_change(std::function<void()> fn) { on_change_ = std::move(fn); }
 
   // --- the queue file ---
   const std::filesystem::path& queue_file() const { return file_; }
-  // Reads the file when its modification time differs from the one of the
-  // last read (a missing file is an empty queue). A file that cannot be
+  // content_queue.json.lock beside it: every writer's lock.
+  std::filesystem::path lock_file() const;
+  // Reads the file when its modification time or size differs from those of
+  // the last read (a missing file is an empty queue). A file that cannot be
   // read leaves the queue as it is and is tried again at the next change.
   void check_queue_file();
-  // A check now and every `period_ms` after (one pending beat at most).
+  // A check now and every `period_ms` after (one pending beat at most). The
+  // first call also removes the temporary files of rewrites that were
+  // killed before their rename.
   void watch_queue_file(int period_ms);
-  // Writes the queue (atomically) and records the written file's time. A
-  // failure is one console line; the queue in memory stays.
-  void save_queue_file();
   // What the reader knows: the screen's size, and the colours Tk knows (a
   // marker in another is refused). Pictures that lack their sizes are
   // measured at their first show, not here.
   QueueReadContext read_context();
 
-  // --- the menu's changes: each writes the file ---
-  void add_item(ContentItem item);
-  void remove_item(size_t index);
-  void move_item(size_t index, int delta);  // -1 up, +1 down
-  void clear_queue();
+  // --- the menu's changes ---
+  // Each holds the lock while it reads the file as it now stands, changes
+  // it and replaces it. The queue then is what the file holds: a file that
+  // cannot be read is not replaced, and a rewrite that fails changes nothing
+  // (both shown in an error box). An item is named by its place in the queue
+  // as it is in memory, and found again in the file as it now stands; when it
+  // can no longer be found nothing changes. True when the file was changed.
+  bool add_item(const ContentItem& item);
+  bool remove_item(size_t index);
+  bool remove_item(const QueueDocument::ItemRef& item);
+  // -1 up, +1 down; the item's new place, or no value when nothing moved.
+  std::optional<size_t> move_item(size_t index, int delta);
+  std::optional<size_t> move_item(const QueueDocument::ItemRef& item, int delta);
+  // Every item goes; elements of the file the reader skipped stay.
+  bool clear_queue();
 
   // A new item copying the ticker's font and colours; pictures measured.
   ContentItem make_text_with_icon(const std::string& text, std::optional<std::string> icon_path);
@@ -113,6 +131,21 @@ class ContentQueue {
 
  private:
   void begin_item();
+  // The file's state as the queue last saw it: changes of either mean a new file.
+  struct FileStamp {
+    std::optional<std::filesystem::file_time_type> mtime;
+    std::uintmax_t size = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+  FileStamp stamp() const;
+  // The queue and the document behind it, then the listener.
+  void replace(std::vector<ContentItem> items, QueueDocument document);
+  // The queue becomes what the file holds.
+  void adopt(QueueDocument document, FileStamp stamp);
+  // One change of the menu, under the lock (see add_item); `edit` returns
+  // whether it changed the document.
+  bool change_file(const std::function<bool(QueueDocument&)>& edit);
+  void remove_stale_temporaries();
   // The sizes of a picture item that lacks them, from its file's header.
   void measure_if_needed(ContentItem& item);
   std::optional<Direction> direction() const { return look_.text_direction.known(); }
@@ -144,9 +177,13 @@ class ContentQueue {
   bool text_pass_ = false;
   bool said_no_pdf_ = false;
 
+  QueueDocument document_;  // the file's array behind queue_, item for item
+  std::function<void()> on_change_;
+
   std::filesystem::path file_;
-  std::optional<std::filesystem::file_time_type> file_mtime_;
+  FileStamp file_stamp_;
   bool file_seen_ = false;  // a check has run (a missing file then counts as read)
+  bool cleaned_up_ = false;
   tk::Timer watch_;
 
   // The picture decoded ahead: which file at which size.

@@ -110,8 +110,13 @@ void QueueDialogs::add_report() {
 }
 
 void QueueDialogs::clear_queue() {
+  q_.check_queue_file();  // the count as the file now holds it
+  const size_t n = q_.rich_content_queue().size();
+  if (n == 0) return;
+  const std::string question =
+      n == 1 ? "Remove the 1 item from the queue?" : "Remove all " + std::to_string(n) + " items from the queue?";
+  if (!questions_.ask_yes_no("Clear Queue", question)) return;
   q_.clear_queue();
-  refresh_list();
 }
 
 std::string QueueDialogs::show_queue() {
@@ -162,32 +167,15 @@ std::string QueueDialogs::show_queue() {
   tk.call({"pack", d.content + ".label", "-anchor", "w", "-pady", tk::Obj::list({0, 8})});
   tk.call({"pack", list_, "-fill", "both", "-expand", 1});
 
-  auto selected = [this]() -> std::optional<size_t> {
-    std::vector<tk::Obj> sel = tk_.call({list_, "curselection"}).elements();
-    if (sel.empty()) return std::nullopt;
-    return static_cast<size_t>(sel[0].as_int());
-  };
-  auto move = [this, selected](int delta) {
-    return [this, selected, delta](const tk::Args&) {
-      auto i = selected();
-      if (!i) return;
-      q_.move_item(*i, delta);
-      refresh_list();
-      // The item stays selected where it now is (at the top or the bottom
-      // it did not move).
-      const long long n = static_cast<long long>(q_.rich_content_queue().size());
-      if (static_cast<long long>(*i) < n) {
-        tk_.call({list_, "selection", "set", std::clamp(static_cast<long long>(*i) + delta, 0LL, n - 1)});
-      }
+  auto move = [this](int delta) {
+    return [this, delta](const tk::Args&) {
+      if (auto item = picked()) q_.move_item(*item, delta);
     };
   };
   tk::Obj up = commands_.add(window_, move(-1));
   tk::Obj down = commands_.add(window_, move(+1));
-  tk::Obj remove = commands_.add(window_, [this, selected](const tk::Args&) {
-    if (auto i = selected()) {
-      q_.remove_item(*i);
-      refresh_list();
-    }
+  tk::Obj remove = commands_.add(window_, [this](const tk::Args&) {
+    if (auto item = picked()) q_.remove_item(*item);
   });
   style::add_band_button(tk, d, "up", "▲ UP", up, style::kFieldBg, "#ffffff", kFieldPressed, 14, 6);
   style::add_band_button(tk, d, "down", "▼ DOWN", down, style::kFieldBg, "#ffffff", kFieldPressed, 14, 6);
@@ -197,15 +185,37 @@ std::string QueueDialogs::show_queue() {
   refresh_list();
   style::fit_to_content(tk, d, frame);
   style::finish_banded(tk, d, ticker_window_, list_);
+  follow_.start(kFollowMs, [this] { follow_file(); });
   return window_;
+}
+
+void QueueDialogs::follow_file() {
+  if (list_.empty() || !tk_.call({"winfo", "exists", list_}).as_int()) return;
+  q_.check_queue_file();  // a change shows through refresh_list
+  follow_.start(kFollowMs, [this] { follow_file(); });
+}
+
+std::optional<QueueDocument::ItemRef> QueueDialogs::picked() const {
+  if (list_.empty() || !tk_.call({"winfo", "exists", list_}).as_int()) return std::nullopt;
+  std::vector<tk::Obj> sel = tk_.call({list_, "curselection"}).elements();
+  if (sel.empty()) return std::nullopt;
+  const auto row = static_cast<size_t>(sel[0].as_int());
+  if (row >= shown_.size()) return std::nullopt;
+  return shown_[row];
 }
 
 void QueueDialogs::refresh_list() {
   if (list_.empty() || !tk_.call({"winfo", "exists", list_}).as_int()) return;
+  const std::optional<QueueDocument::ItemRef> was = picked();
   tk_.call({list_, "delete", 0, "end"});
   int n = 0;
   for (const ContentItem& item : q_.rich_content_queue()) {
     tk_.call({list_, "insert", "end", std::to_string(++n) + ".  " + describe(item)});
+  }
+  shown_ = q_.document().refs();
+  if (was) {
+    if (std::optional<size_t> at = q_.document().find(*was))
+      tk_.call({list_, "selection", "set", static_cast<long long>(*at)});
   }
 }
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 #include "settings/atomic_file.hpp"
 #include "settings/json_reader.hpp"
@@ -11,6 +13,7 @@
 #include "ticker/text_file.hpp"
 #include "util/console.hpp"
 #include "util/path_text.hpp"
+#include "util/utf8.hpp"
 
 namespace orv::content {
 namespace {
@@ -162,11 +165,89 @@ ContentItem read_item(const json& j, const QueueReadContext& context) {
   return item;
 }
 
+// A JSON string of UTF-8 text as it is: only what JSON requires is escaped,
+// so the text is never longer than the shortest JSON string of it.
+std::string quote(std::string_view s) {
+  std::string out = "\"";
+  out.reserve(s.size() + 2);
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      char32_t cp = 0;
+      const size_t n = utf8::decode_at(s, i, cp);
+      if (n == 0) {
+        utf8::append(out, 0xfffd);
+        ++i;
+      } else {
+        out.append(s.substr(i, n));
+        i += n;
+      }
+      continue;
+    }
+    ++i;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// The elements of a JSON array's text, each from its first byte to its
+// last. `text` is known to be one valid JSON array.
+std::vector<std::string> array_elements(std::string_view text) {
+  std::vector<std::string> out;
+  size_t i = text.find('[') + 1;
+  size_t start = std::string_view::npos, last = 0;
+  long depth = 0;
+  bool in_string = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+      last = i;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+    if (depth == 0 && (c == ',' || c == ']')) {
+      if (start != std::string_view::npos) out.emplace_back(text.substr(start, last + 1 - start));
+      start = std::string_view::npos;
+      if (c == ']') break;
+      continue;
+    }
+    if (start == std::string_view::npos) start = i;
+    last = i;
+    if (c == '"')
+      in_string = true;
+    else if (c == '[' || c == '{')
+      ++depth;
+    else if (c == ']' || c == '}')
+      --depth;
+  }
+  return out;
+}
+
 // Writers: `, "name": value` for the members an item holds.
 void put(std::string& out, const char* name, const std::string& value) {
   out += ", \"";
   out += name;
-  out += "\": " + settings::quote(value);
+  out += "\": " + quote(value);
 }
 void put(std::string& out, const char* name, int value) {
   out += ", \"";
@@ -178,8 +259,10 @@ void put(std::string& out, const char* name, const std::optional<T>& value) {
   if (value) put(out, name, *value);
 }
 
+}  // namespace
+
 std::string encode_item(const ContentItem& item) {
-  std::string out = "{\"type\": " + settings::quote(kind_name(item.type));
+  std::string out = "{\"type\": " + quote(kind_name(item.type));
   switch (item.type) {
     case ContentKind::TextWithIcon:
     case ContentKind::Marker:
@@ -207,8 +290,6 @@ std::string encode_item(const ContentItem& item) {
   return out + "}";
 }
 
-}  // namespace
-
 std::filesystem::path queue_file_beside(const std::filesystem::path& settings_file) {
   return settings_file.parent_path() / kQueueFileName;
 }
@@ -223,9 +304,12 @@ DecodedQueue decode_queue(std::string_view text, const QueueReadContext& context
   const json doc = settings::parse_json(text);
   if (!doc.is_array()) throw Error(std::string("expected an array of items, got ") + settings::kind_of(doc));
   DecodedQueue out;
+  out.elements = array_elements(text);
+  if (out.elements.size() != doc.size()) throw Error("the array's elements could not be told apart");
   for (size_t i = 0; i < doc.size(); ++i) {
     try {
       out.items.push_back(read_item(doc[i], context));
+      out.positions.push_back(i);
     } catch (const BadItem& bad) {
       out.problems.push_back({i, bad.reason});
     }
@@ -233,14 +317,113 @@ DecodedQueue decode_queue(std::string_view text, const QueueReadContext& context
   return out;
 }
 
-std::string encode_queue(const std::vector<ContentItem>& items) {
-  if (items.empty()) return "[]\n";
-  std::string out = "[\n";
-  for (size_t i = 0; i < items.size(); ++i) {
-    out += "  " + encode_item(items[i]);
-    out += i + 1 < items.size() ? ",\n" : "\n";
+std::string encode_elements(const std::vector<std::string>& elements) {
+  if (elements.empty()) return "[]\n";
+  size_t lines = 3;  // "[\n", "]\n" less the last comma
+  size_t compact = 1;
+  for (const std::string& e : elements) {
+    lines += e.size() + 4;
+    compact += e.size() + 1;
   }
-  return out + "]\n";
+  std::string out;
+  if (lines <= kMaxQueueFileBytes) {
+    out.reserve(lines);
+    out = "[\n";
+    for (size_t i = 0; i < elements.size(); ++i) {
+      out += "  ";
+      out += elements[i];
+      out += i + 1 < elements.size() ? ",\n" : "\n";
+    }
+    return out + "]\n";
+  }
+  if (compact > kMaxQueueFileBytes)
+    throw Error("the queue would be " + std::to_string(compact) + " bytes, at most " +
+                std::to_string(kMaxQueueFileBytes));
+  out.reserve(compact);
+  out = "[";
+  for (size_t i = 0; i < elements.size(); ++i) {
+    if (i) out += ',';
+    out += elements[i];
+  }
+  return out + "]";
+}
+
+std::string encode_queue(const std::vector<ContentItem>& items) {
+  std::vector<std::string> elements;
+  elements.reserve(items.size());
+  for (const ContentItem& item : items) elements.push_back(encode_item(item));
+  return encode_elements(elements);
+}
+
+QueueDocument::QueueDocument(DecodedQueue decoded)
+    : elements_(std::move(decoded.elements)),
+      items_(std::move(decoded.items)),
+      positions_(std::move(decoded.positions)) {}
+
+QueueDocument::ItemRef QueueDocument::ref(size_t item) const {
+  ItemRef r{elements_.at(positions_.at(item)), 0, 0};
+  for (size_t k = 0; k < items_.size(); ++k) {
+    if (elements_[positions_[k]] != r.text) continue;
+    if (k < item) ++r.ordinal;
+    ++r.count;
+  }
+  return r;
+}
+
+std::vector<QueueDocument::ItemRef> QueueDocument::refs() const {
+  std::unordered_map<std::string_view, size_t> seen;
+  std::vector<ItemRef> out;
+  out.reserve(items_.size());
+  for (size_t k = 0; k < items_.size(); ++k) {
+    const std::string& text = elements_[positions_[k]];
+    out.push_back({text, seen[text]++, 0});
+  }
+  for (ItemRef& r : out) r.count = seen[r.text];
+  return out;
+}
+
+std::optional<size_t> QueueDocument::find(const ItemRef& r) const {
+  std::vector<size_t> same;
+  for (size_t k = 0; k < items_.size(); ++k)
+    if (elements_[positions_[k]] == r.text) same.push_back(k);
+  // The same number of equal items: they kept their order among themselves.
+  if (same.size() != r.count || r.ordinal >= same.size()) return std::nullopt;
+  return same[r.ordinal];
+}
+
+void QueueDocument::append(const ContentItem& item) {
+  positions_.push_back(elements_.size());
+  elements_.push_back(encode_item(item));
+  items_.push_back(item);
+}
+
+void QueueDocument::remove(size_t item) {
+  const size_t at = positions_.at(item);
+  elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(at));
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(item));
+  positions_.erase(positions_.begin() + static_cast<std::ptrdiff_t>(item));
+  for (size_t& p : positions_)
+    if (p > at) --p;
+}
+
+void QueueDocument::swap(size_t a, size_t b) {
+  std::swap(elements_.at(positions_.at(a)), elements_.at(positions_.at(b)));
+  std::swap(items_[a], items_[b]);
+}
+
+void QueueDocument::remove_items() {
+  std::vector<std::string> kept;
+  size_t next = 0;
+  for (size_t i = 0; i < elements_.size(); ++i) {
+    if (next < positions_.size() && positions_[next] == i) {
+      ++next;
+      continue;
+    }
+    kept.push_back(std::move(elements_[i]));
+  }
+  elements_ = std::move(kept);
+  items_.clear();
+  positions_.clear();
 }
 
 QueueFileRead read_queue_file(const std::filesystem::path& path, const QueueReadContext& context) {
@@ -258,17 +441,23 @@ QueueFileRead read_queue_file(const std::filesystem::path& path, const QueueRead
     for (const auto& p : decoded.problems)
       console_line(prefix + "item at index " + std::to_string(p.index) + ": " + p.reason);
     result.status = QueueFileRead::Outcome::Read;
-    result.items = std::move(decoded.items);
+    result.items = decoded.items;
+    result.document = QueueDocument(std::move(decoded));
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
-    console_line(prefix + e.what());
+    result.error = prefix + e.what();
+    console_line(result.error);
   }
   return result;
 }
 
+void write_queue_text(const std::filesystem::path& path, const std::string& text) {
+  settings::replace_file(path, text);
+}
+
 void write_queue_file(const std::filesystem::path& path, const std::vector<ContentItem>& items) {
-  settings::replace_file(path, encode_queue(items));
+  write_queue_text(path, encode_queue(items));
 }
 
 }  // namespace orv::content

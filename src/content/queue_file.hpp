@@ -3,7 +3,10 @@
 // item records, one object per item with the members of ContentItem under
 // their own names and "type" one of "text_with_icon", "image", "report",
 // "marker". Any program may write it; the ticker writes it when the menu
-// changes the queue.
+// changes the queue. Every writer follows one protocol, so that no update
+// is lost: it holds an exclusive advisory lock on content_queue.json.lock
+// beside the file (util/file_lock.hpp) from its read to its rename, and
+// replaces the file by a temporary file beside it renamed over it.
 //
 //   [
 //     {"type": "marker", "text": "BREAKING", "icon_path": "/pics/alert.png"},
@@ -18,6 +21,13 @@
 // report), holds a member of the wrong type or range, or is refused by the
 // reader's context is skipped, and the others are kept. Members a kind does
 // not use, and unknown members, are ignored; null counts as absent.
+//
+// Writing keeps what it does not change: every element of the array that a
+// change leaves alone (skipped ones, and unknown members within an item) is
+// written back byte for byte; only new items are written by the ticker's own
+// encoder. The text is UTF-8 as it is, so a rewrite is never much longer than
+// the file it replaces, and never longer than the reader's limit when the
+// file was within it.
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -64,6 +74,11 @@ struct ItemProblem {
 struct DecodedQueue {
   std::vector<ContentItem> items;  // the good items, in file order
   std::vector<ItemProblem> problems;
+  // Every element of the array, skipped ones too, as the text holds it
+  // (from its first byte to its last), and where each item stands among
+  // them: items[k] is elements[positions[k]].
+  std::vector<std::string> elements;
+  std::vector<size_t> positions;
 };
 
 // The items of a queue file's text. Pictures without "width"/"height" are
@@ -74,10 +89,59 @@ struct DecodedQueue {
 // and memory linear in its size, whatever its depth, numbers or escapes.
 DecodedQueue decode_queue(std::string_view text, const QueueReadContext& context);
 
-// The file's text for `items`: one item per line, members in the order of
-// ContentItem, only those the item's kind uses and holds, pure ASCII
-// (\uXXXX escapes). decode_queue reads it back to the same items.
+// One item's JSON text: members in the order of ContentItem, only those the
+// item's kind uses and holds; strings in UTF-8 as they are (a quote, a
+// backslash and control characters escaped; a byte that is not UTF-8 becomes
+// U+FFFD). decode_queue reads it back to the same item.
+std::string encode_item(const ContentItem& item);
+
+// The file's text for these elements (each one JSON value): one per line;
+// where that would be larger than kMaxQueueFileBytes, without any white
+// space, which is never longer than a file that held them. Throws orv::Error
+// when even that is too large: the reader would refuse the file.
+std::string encode_elements(const std::vector<std::string>& elements);
+
+// encode_elements of each item's encode_item.
 std::string encode_queue(const std::vector<ContentItem>& items);
+
+// The queue file's array as the menu changes it: what a change leaves alone
+// stays as the file held it.
+class QueueDocument {
+ public:
+  QueueDocument() = default;  // no file: no elements
+  explicit QueueDocument(DecodedQueue decoded);
+
+  const std::vector<ContentItem>& items() const { return items_; }
+  const std::vector<std::string>& elements() const { return elements_; }
+  std::string encode() const { return encode_elements(elements_); }
+
+  // An item as the user picked it: its text in the file, and which of the
+  // items with that same text it was.
+  struct ItemRef {
+    std::string text;
+    size_t ordinal = 0;  // among the items with this text, from 0
+    size_t count = 0;    // how many items had this text
+  };
+  ItemRef ref(size_t item) const;
+  // ref() of every item, in one pass.
+  std::vector<ItemRef> refs() const;
+  // Where that item stands in this document: no value when it is gone, or
+  // when the items of its text have come or gone so that which one it was
+  // cannot be told.
+  std::optional<size_t> find(const ItemRef& ref) const;
+
+  void append(const ContentItem& item);
+  void remove(size_t item);
+  // Items `a` and `b` trade places, with their elements.
+  void swap(size_t a, size_t b);
+  // Every item goes; the skipped elements stay.
+  void remove_items();
+
+ private:
+  std::vector<std::string> elements_;
+  std::vector<ContentItem> items_;
+  std::vector<size_t> positions_;  // items_[k] is elements_[positions_[k]]
+};
 
 struct QueueFileRead {
   enum class Outcome {
@@ -87,6 +151,8 @@ struct QueueFileRead {
   };
   Outcome status = Outcome::Missing;
   std::vector<ContentItem> items;
+  QueueDocument document;  // Read: the file's array; Missing: empty
+  std::string error;       // Failed: the console line that said why
 };
 
 // Reads and decodes the queue file. Every problem is one console line,
@@ -95,8 +161,10 @@ struct QueueFileRead {
 // (but std::bad_alloc).
 QueueFileRead read_queue_file(const std::filesystem::path& path, const QueueReadContext& context);
 
-// Replaces the file as a whole with encode_queue(items) (settings/atomic_file).
-// Throws orv::Error; the old file is then untouched.
+// Replaces the file as a whole with `text` (settings/atomic_file). Throws
+// orv::Error; the old file is then untouched.
+void write_queue_text(const std::filesystem::path& path, const std::string& text);
+// The same with encode_queue(items).
 void write_queue_file(const std::filesystem::path& path, const std::vector<ContentItem>& items);
 
 }  // namespace orv::content

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/console.hpp"
+
 namespace orv {
 
 struct NumberQuestion {
@@ -46,6 +48,16 @@ class Questions {
   virtual std::optional<std::string> open_file(const std::vector<FileType>& types) = 0;
   // Returns when the box is dismissed.
   virtual void message(MessageKind kind, const std::string& title, const std::string& text) = 0;
+  // A question to confirm a step that cannot be undone: true for "Yes";
+  // false for "No", Escape or closing the window.
+  virtual bool ask_yes_no(const std::string& title, const std::string& text) = 0;
 };
+
+// A failure of something the user asked for: its console line, and a message
+// box titled "Error" with the same text.
+inline void show_error(Questions& questions, const std::string& line) {
+  console_line(line);
+  questions.message(MessageKind::Error, "Error", line);
+}
 
 }  // namespace orv

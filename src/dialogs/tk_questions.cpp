@@ -138,6 +138,50 @@ std::optional<std::string> TkQuestions::ask_entry(const std::string& title, cons
   return answer;
 }
 
+bool TkQuestions::ask_yes_no(const std::string& title, const std::string& text) {
+  static int serial = 0;
+  const std::string w = ".orvanta_confirm" + std::to_string(++serial);
+  bool answer = false;
+  bool done = false;
+  auto finish = [&](bool yes) {
+    answer = yes;
+    done = true;
+    tk_.try_call({"destroy", w});
+  };
+  tk::Command yes_cmd = tk_.command([&](const tk::Args&) { finish(true); });
+  tk::Command no_cmd = tk_.command([&](const tk::Args&) { finish(false); });
+  const std::string yes = w + ".buttons.yes", no = w + ".buttons.no";
+
+  tk_.call({"toplevel", w, "-background", style::kDialogBg, "-padx", 20, "-pady", 15});
+  tk_.call({"wm", "title", w, title});
+  tk_.call({"wm", "resizable", w, 0, 0});
+  tk_.call({"wm", "attributes", w, "-topmost", 1});
+  tk_.call({"label", w + ".question", "-text", text, "-background", style::kDialogBg, "-foreground", style::kLabelFg,
+            "-font", style::font(10, "bold"), "-wraplength", 360, "-justify", "left"});
+  tk_.call({"frame", w + ".buttons", "-background", style::kDialogBg});
+  tk_.call({"button", yes, "-text", "Yes", "-width", 8, "-command", yes_cmd.name(), "-background", style::kSaveBg,
+            "-foreground", style::kSaveFg, "-font", style::font(10, "bold"), "-cursor", "hand2"});
+  tk_.call({"button", no, "-text", "No", "-width", 8, "-command", no_cmd.name(), "-background", style::kDismissBg,
+            "-foreground", "#ffffff", "-font", style::font(10, "bold"), "-cursor", "hand2"});
+  tk_.call({"pack", w + ".question", "-anchor", "w", "-pady", tk::Obj::list({0, 12})});
+  tk_.call({"pack", w + ".buttons"});
+  tk_.call({"pack", yes, no, "-side", "left", "-padx", 6});
+  // Return answers with the button that has the focus ("No" at first).
+  for (const std::string& b : {yes, no}) {
+    tk_.call({"bind", b, "<Return>", tk::Obj::list({b, "invoke"})});
+    tk_.call({"bind", b, "<KP_Enter>", tk::Obj::list({b, "invoke"})});
+  }
+  tk_.call({"bind", w, "<Escape>", no_cmd.name()});
+  tk_.call({"wm", "protocol", w, "WM_DELETE_WINDOW", no_cmd.name()});
+  style::focus_on_click(tk_, w);
+  style::center_on_screen(tk_, w);
+  tk_.try_call({"wm", "transient", w, parent_});
+  style::take_focus(tk_, w, no);
+  tk_.try_call({"grab", "set", w});
+  if (!done) tk_.try_call({"tkwait", "window", w});
+  return answer;
+}
+
 void TkQuestions::hold_focus() {
   // The toolkit's own dialogs (file, colour, message box) ask the toolkit for
   // the focus, which moves the X focus only while the program holds it. Right

@@ -19,6 +19,8 @@ class TkQuestions final : public Questions {
   std::optional<std::string> choose_color(const std::string& title) override;
   std::optional<std::string> open_file(const std::vector<FileType>& types) override;
   void message(MessageKind kind, const std::string& title, const std::string& text) override;
+  // The dark prompt's form: the question, "Yes" and "No" (which has the focus).
+  bool ask_yes_no(const std::string& title, const std::string& text) override;
 
  private:
   // The dark prompt: a label, an entry holding `initial`, a warning line, OK

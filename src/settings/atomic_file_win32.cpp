@@ -12,6 +12,10 @@
 #include "util/win32_text.hpp"
 
 namespace orv::settings {
+namespace {
+constexpr ULONGLONG kRenameRetryMs = 1000;
+constexpr DWORD kRenameRetryPollMs = 10;
+}  // namespace
 
 void replace_file(const std::filesystem::path& path, const std::string& content) {
   const std::string shown = utf8_of(path);
@@ -63,9 +67,16 @@ void replace_file(const std::filesystem::path& path, const std::string& content)
     throw Error("cannot replace " + shown + ": " + *hooked);
   }
   // Replaces the old file in one step, and returns only once the rename is
-  // on disk.
-  if (!MoveFileExW(tmp.c_str(), target.wstring().c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  // on disk. While another program has the old file open without sharing its
+  // deletion (a reader, a virus scanner), the rename is refused: it is tried
+  // again for a short while.
+  const ULONGLONG give_up = GetTickCount64() + kRenameRetryMs;
+  while (!MoveFileExW(tmp.c_str(), target.wstring().c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD err = GetLastError();
+    if ((err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION) && GetTickCount64() < give_up) {
+      Sleep(kRenameRetryPollMs);
+      continue;
+    }
     DeleteFileW(tmp.c_str());
     fail("cannot replace", err);
   }

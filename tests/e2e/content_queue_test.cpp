@@ -193,7 +193,16 @@ TEST(ContentQueue, AddMarkerAndClearQueueFromTheMenu) {
   EXPECT_NE(written.find(R"("text_color": "#ffd700")"), std::string::npos) << written;
   EXPECT_EQ(written.find("icon_path"), std::string::npos) << written;
 
+  // Clear Queue asks first: Escape says no, Tab and Return say yes.
   ASSERT_NO_FATAL_FAILURE(choose_in_queue_menu(kClearQueue));
+  ASSERT_NO_FATAL_FAILURE(answer("Clear Queue", std::nullopt));
+  EXPECT_EQ(read_file(file), written);
+  ASSERT_NO_FATAL_FAILURE(choose_in_queue_menu(kClearQueue));
+  auto question = wait_for_window("Clear Queue");
+  ASSERT_TRUE(question);
+  ASSERT_TRUE(wait_until([&] { return focused_toplevel() == question->id; }, 3000ms));
+  press_key("Tab");
+  press_key("Return");
   ASSERT_TRUE(wait_until([&] { return read_file(file) == "[]\n"; }, 5000ms));
   ASSERT_TRUE(t.proc->running());
   // settings.txt never holds the queue.

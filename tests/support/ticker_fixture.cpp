@@ -48,6 +48,14 @@ void ScriptedQuestions::message(MessageKind kind, const std::string& title, cons
   if (on_message) on_message(messages.back());
 }
 
+bool ScriptedQuestions::ask_yes_no(const std::string&, const std::string& text) {
+  asked_yes_no.push_back(text);
+  if (yes_no.empty()) return false;
+  const bool v = yes_no.front();
+  yes_no.pop_front();
+  return v;
+}
+
 void TickerTest::SetUp() {
   ensure_display();
   tk = std::make_unique<tk::Interp>();

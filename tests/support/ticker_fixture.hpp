@@ -26,11 +26,13 @@ class ScriptedQuestions : public Questions {
   std::deque<std::optional<std::string>> texts;
   std::deque<std::optional<std::string>> colors;
   std::deque<std::optional<std::string>> files;
+  std::deque<bool> yes_no;  // empty: "No"
 
   std::vector<NumberQuestion> asked_numbers;
   std::vector<TextQuestion> asked_texts;
   std::vector<std::string> asked_colors;
   std::vector<std::vector<FileType>> asked_files;
+  std::vector<std::string> asked_yes_no;  // the questions' texts
   struct Message {
     MessageKind kind;
     std::string title;
@@ -44,6 +46,7 @@ class ScriptedQuestions : public Questions {
   std::optional<std::string> choose_color(const std::string& title) override;
   std::optional<std::string> open_file(const std::vector<FileType>& types) override;
   void message(MessageKind kind, const std::string& title, const std::string& text) override;
+  bool ask_yes_no(const std::string& title, const std::string& text) override;
 };
 
 class TickerTest : public ::testing::Test {

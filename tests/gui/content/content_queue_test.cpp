@@ -593,8 +593,9 @@ TEST_F(Content, AMarkerInAColourTkDoesNotKnowIsRefusedOnceWhenRead) {
 // The Show Queue dialog: the items listed in order, and its buttons acting on
 // the selected one, each change written to the file and shown in the list.
 TEST_F(Content, ShowQueueListsMovesAndRemoves) {
+  // The buttons act on the file as it stands: the queue comes from it.
+  write("content_queue.json", content::encode_queue({marker("A"), marker("B"), marker("C")}));
   TextTicker& t = make();
-  q().set_queue({marker("A"), marker("B"), marker("C")});
   content::QueueDialogs& dialogs = t.queue_dialogs();
   const std::string w = dialogs.show_queue();
   const std::string list = dialogs.list_path();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "support/app_dir.hpp"
 #include "support/process.hpp"
 #include "util/path_text.hpp"
@@ -52,7 +55,7 @@ std::vector<ContentItem> full_queue() {
   return {t, i, r, ri, p, m, marker("bare")};
 }
 
-TEST(QueueFile, WritesOneItemPerLineInAsciiAndReadsItBack) {
+TEST(QueueFile, WritesOneItemPerLineInUtf8AndReadsItBack) {
   const std::vector<ContentItem> queue{full_queue()[1], full_queue()[5]};
   EXPECT_EQ(encode_queue(queue),
             "[\n"
@@ -66,7 +69,10 @@ TEST(QueueFile, WritesOneItemPerLineInAsciiAndReadsItBack) {
 
   const auto all = full_queue();
   std::string text = encode_queue(all);
-  for (unsigned char c : text) ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << int(c);
+  // UTF-8 as it is: a character outside ASCII costs its own bytes, no escape.
+  EXPECT_NE(text.find("\"Caf\xc3\xa9 \\\"news\\\" \\\\ [exec rm] \xf0\x9f\x98\x80\\nline two\""), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("\\u"), std::string::npos) << text;
   DecodedQueue back = decode_queue(text, {kScreen, {}, {}});
   EXPECT_TRUE(back.problems.empty());
   EXPECT_EQ(back.items, all);
@@ -237,6 +243,144 @@ TEST(QueueFile, MeasuresPicturesThatLackTheirSize) {
   EXPECT_EQ(sizes(got.items[2]), (V{6000, 100, 50, 100}));  // given members stand
   EXPECT_EQ(sizes(got.items[3]), (V{std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
   EXPECT_EQ(sizes(got.items[4]), (V{std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+}
+
+// What another program wrote, skipped items, unknown members, its spacing
+// and its escapes: a change of the menu writes it all back as it was.
+const std::string kOthers =
+    "\xef\xbb\xbf[ {\"type\":\"marker\",\"text\":\"A\",\"priority\":7,\"expires\":{\"at\":[1e999]}} ,\n"
+    "\t{\"type\": \"video\", \"path\": \"v.mp4\"},\n"
+    "{\"type\":\"marker\",\"text\":\"\\u4e2d\\u6587 \\ud800\"},\n"
+    "{\"type\":\"marker\",\"text\":\"C\", \"text_color\" : \"#0f0\"}\n"
+    "]";
+const std::string kA = R"({"type":"marker","text":"A","priority":7,"expires":{"at":[1e999]}})";
+const std::string kVideo = R"({"type": "video", "path": "v.mp4"})";
+const std::string kB = R"({"type":"marker","text":"\u4e2d\u6587 \ud800"})";
+const std::string kC = R"({"type":"marker","text":"C", "text_color" : "#0f0"})";
+
+struct EditCase {
+  const char* name;
+  std::function<void(QueueDocument&)> edit;
+  std::vector<std::string> elements;  // the file's array afterwards
+  std::string texts;                  // its items' texts, as read back
+};
+
+class QueueRewrite : public testing::TestWithParam<EditCase> {};
+
+TEST_P(QueueRewrite, KeepsWhatTheChangeLeavesAloneByteForByte) {
+  QueueDocument doc(decode_queue(kOthers, {kScreen, {}, {}}));
+  ASSERT_EQ(doc.elements(), (std::vector<std::string>{kA, kVideo, kB, kC}));
+  GetParam().edit(doc);
+  const std::string text = doc.encode();
+  DecodedQueue back = decode_queue(text, {kScreen, {}, {}});
+  EXPECT_EQ(back.elements, GetParam().elements) << text;
+  std::string texts;
+  // B's escapes read as its characters, the lone surrogate as U+FFFD.
+  for (const ContentItem& i : back.items) texts += i.text == "\xe4\xb8\xad\xe6\x96\x87 \xef\xbf\xbd" ? "B" : i.text;
+  EXPECT_EQ(texts, GetParam().texts);
+  // The skipped item is still skipped, for the same reason, and said once.
+  const bool video =
+      std::find(GetParam().elements.begin(), GetParam().elements.end(), kVideo) != GetParam().elements.end();
+  ASSERT_EQ(back.problems.size(), video ? 1u : 0u);
+  EXPECT_EQ(doc.items(), back.items);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, QueueRewrite,
+    testing::Values(EditCase{"Nothing", [](QueueDocument&) {}, {kA, kVideo, kB, kC}, "ABC"},
+                    EditCase{"RemoveTheFirst", [](QueueDocument& d) { d.remove(0); }, {kVideo, kB, kC}, "BC"},
+                    EditCase{"RemoveTheLast", [](QueueDocument& d) { d.remove(2); }, {kA, kVideo, kB}, "AB"},
+                    // The skipped element keeps its place in the array.
+                    EditCase{
+                        "MoveAcrossASkippedItem", [](QueueDocument& d) { d.swap(0, 1); }, {kB, kVideo, kA, kC}, "BAC"},
+                    EditCase{"Append",
+                             [](QueueDocument& d) { d.append(marker("D")); },
+                             {kA, kVideo, kB, kC, R"({"type": "marker", "text": "D"})"},
+                             "ABCD"},
+                    EditCase{"RemoveEveryItem", [](QueueDocument& d) { d.remove_items(); }, {kVideo}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The picked item, found again in the file as another program left it.
+TEST(QueueDocumentFind, FindsThePickedItemOrSaysItCannotBeTold) {
+  auto doc = [](std::initializer_list<const char*> texts) {
+    QueueDocument d;
+    for (const char* t : texts) d.append(marker(t));
+    return d;
+  };
+  struct Case {
+    QueueDocument shown;
+    size_t picked;
+    QueueDocument now;
+    std::optional<size_t> at;
+  };
+  const Case cases[] = {
+      {doc({"A", "B", "C"}), 1, doc({"X", "A", "B", "C"}), 2},             // one put before it
+      {doc({"A", "B", "C"}), 1, doc({"C", "B", "A"}), 1},                  // reordered
+      {doc({"A", "B", "C"}), 1, doc({"A", "C"}), std::nullopt},            // gone
+      {doc({"A", "X", "A"}), 2, doc({"Y", "A", "X", "A"}), 3},             // equal items keep their order
+      {doc({"A", "X", "A"}), 2, doc({"A", "A", "X", "A"}), std::nullopt},  // which A: cannot be told
+      {doc({"A", "X", "A"}), 0, doc({"X", "A"}), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const QueueDocument::ItemRef r = c.shown.ref(c.picked);
+    EXPECT_EQ(c.now.find(r), c.at) << r.text << " #" << r.ordinal;
+    const std::vector<QueueDocument::ItemRef> all = c.shown.refs();
+    ASSERT_EQ(all.size(), c.shown.items().size());
+    EXPECT_EQ(all[c.picked].ordinal, r.ordinal);
+    EXPECT_EQ(all[c.picked].count, r.count);
+  }
+}
+
+// A file the reader takes is written back in a form it takes, however near
+// the limit it was; a change that would pass the limit is refused.
+TEST(QueueRewriteSize, AFileWithinTheLimitStaysWithinIt) {
+  const size_t limit = kMaxQueueFileBytes;
+  auto padded = [&](const std::string& head, const std::string& unit, const std::string& tail) {
+    std::string out = head;
+    while (out.size() + unit.size() + tail.size() <= limit) out += unit;
+    return out + tail;
+  };
+  // 3-byte characters: as \u escapes the file would be twice the limit.
+  std::string chinese = padded("[{\"type\": \"marker\", \"text\": \"", "\xe4\xb8\xad", "\"}]");
+  // Small elements on one line: one a line would not fit.
+  const std::string small = R"({"type":"marker","text":"a"})";
+  std::string tiny = padded("[" + small, "," + small, "]");
+  std::string escaped = padded("[{\"type\":\"marker\",\"text\":\"", "\\u4e2d", "\"}]");
+  for (const std::string* text : {&chinese, &tiny, &escaped}) {
+    ASSERT_LE(text->size(), limit);
+    QueueDocument doc(decode_queue(*text, {kScreen, {}, {}}));
+    ASSERT_FALSE(doc.items().empty());
+    const std::string same = doc.encode();
+    EXPECT_LE(same.size(), limit);
+    EXPECT_EQ(decode_queue(same, {kScreen, {}, {}}).items, doc.items());
+    // One more item cannot be written.
+    QueueDocument more = doc;
+    more.append(doc.items()[0]);
+    try {
+      more.encode();
+      ADD_FAILURE() << "a file over the limit was written";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("at most " + std::to_string(limit)), std::string::npos) << e.what();
+    }
+  }
+  // Written anew, the characters are UTF-8: the text fits as it read.
+  QueueDocument fresh;
+  fresh.append(QueueDocument(decode_queue(chinese, {kScreen, {}, {}})).items()[0]);
+  EXPECT_LE(fresh.encode().size(), limit);
+}
+
+// Bytes that are no UTF-8 (a text typed into the program may hold them) are
+// written as U+FFFD, never as a file the reader refuses.
+TEST(QueueFile, WritesControlCharactersAndBadBytesSoTheyReadBack) {
+  ContentItem m =
+      marker(std::string("a\x01\x7f\xff"
+                         "b\xc3",
+                         6));
+  DecodedQueue back = decode_queue(encode_queue({m}), {kScreen, {}, {}});
+  ASSERT_EQ(back.items.size(), 1u);
+  EXPECT_EQ(back.items[0].text,
+            "a\x01\x7f\xef\xbf\xbd"
+            "b\xef\xbf\xbd");
 }
 
 struct Console {
