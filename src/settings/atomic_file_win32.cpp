@@ -70,10 +70,10 @@ void replace_file(const std::filesystem::path& path, const std::string& content)
   // on disk. While another program has the old file open without sharing its
   // deletion (a reader, a virus scanner), the rename is refused: it is tried
   // again for a short while.
-  const ULONGLONG give_up = GetTickCount64() + kRenameRetryMs;
+  const ULONGLONG retry_until = GetTickCount64() + kRenameRetryMs;
   while (!MoveFileExW(tmp.c_str(), target.wstring().c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD err = GetLastError();
-    if ((err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION) && GetTickCount64() < give_up) {
+    if ((err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION) && GetTickCount64() < retry_until) {
       Sleep(kRenameRetryPollMs);
       continue;
     }
