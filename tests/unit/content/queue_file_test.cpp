@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/app_dir.hpp"
 #include "support/process.hpp"
 #include "util/path_text.hpp"
@@ -284,6 +286,46 @@ TEST(QueueFileOnDisk, SaysEachProblemOnOneLineAndNeverWritesTheFile) {
     Console console;
     EXPECT_EQ(read_queue_file(dir.path(), context).status, QueueFileRead::Outcome::Failed);  // a directory
     EXPECT_NE(console.lines().find("Error reading content queue: "), std::string::npos);
+  }
+}
+
+TEST(QueueFileOnDisk, ManyBadItemsSayTheFirstFewAndACount) {
+  test::TempDir dir;
+  const auto path = dir / "content_queue.json";
+  std::string text = "[{\"type\": \"marker\", \"text\": \"kept\"}";
+  for (int i = 0; i < 100'000; ++i) text += ", 7";
+  test::write_file(path, text + "]");
+  Console console;
+  QueueFileRead got = read_queue_file(path, {kScreen, {}, {}});
+  EXPECT_EQ(got.items, std::vector<ContentItem>{marker("kept")});
+  const std::string prefix = "Error reading content queue: " + path.string() + ": ";
+  std::string expected;
+  for (size_t i = 1; i <= kProblemLines; ++i)
+    expected += prefix + "item at index " + std::to_string(i) + ": expected an object, got an integer\n";
+  expected += prefix + std::to_string(100'000 - kProblemLines) + " more items skipped\n";
+  EXPECT_EQ(console.lines(), expected);
+}
+
+// A name that leads nowhere is said, once per read, naming the file once.
+TEST(QueueFileOnDisk, LinksThatLeadNowhereAndUnreadableFilesAreSaid) {
+  test::TempDir dir;
+  const auto path = dir / "content_queue.json";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"loop", [&] { std::filesystem::create_symlink(path, path); }, "Too many levels of symbolic links"},
+      {"dangling", [&] { std::filesystem::create_symlink(dir / "gone.json", path); }, "No such file or directory"},
+      {"folder", [&] { std::filesystem::create_directory(path); }, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(path);
+    c.make();
+    Console console;
+    EXPECT_EQ(read_queue_file(path, {kScreen, {}, {}}).status, QueueFileRead::Outcome::Failed) << c.name;
+    EXPECT_EQ(console.lines(), "Error reading content queue: " + path.string() + ": " + c.reason + "\n") << c.name;
   }
 }
 
