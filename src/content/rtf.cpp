@@ -181,7 +181,26 @@ class RtfReader::Machine {
   explicit Machine(RtfLimits limits) : limits_(limits) {}
 
   void feed(std::string_view bytes) {
-    for (char c : bytes) byte(static_cast<unsigned char>(c));
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+      // The common cases a run at a time: plain text, and binary data.
+      if (mode_ == Mode::Text && pending_ == 0 && skip_fallback_ == 0 && high_surrogate_ == 0) {
+        const char* run = p;
+        while (p < end && is_plain(*p)) ++p;
+        if (p != run) {
+          plain_run(run, p);
+          continue;
+        }
+      } else if (mode_ == Mode::Bin) {
+        const auto n = static_cast<size_t>(std::min<uint64_t>(bin_left_, static_cast<uint64_t>(end - p)));
+        p += n;
+        bin_left_ -= n;
+        if (bin_left_ == 0) mode_ = Mode::Text;
+        continue;
+      }
+      byte(static_cast<unsigned char>(*p++));
+    }
   }
 
   std::optional<RtfText> finish() {
@@ -208,6 +227,41 @@ class RtfReader::Machine {
 
  private:
   enum class Mode { Text, Escape, Word, WordMinus, Param, Hex, Bin };
+
+  // ASCII that is no brace or backslash: text, or control characters (the
+  // file's line ends among them), which are dropped.
+  static bool is_plain(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x80 && c != '\\' && c != '{' && c != '}';
+  }
+
+  // What ascii() and text_char() do to each byte of the run.
+  void plain_run(const char* b, const char* e) {
+    at_group_start_ = false;
+    if (state_.skip) return;
+    for (; b < e; ++b) {
+      const char c = *b;
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) continue;
+      if (c == ' ') {
+        gap_ = line_chars_ > 0;
+        continue;
+      }
+      if (gap_) {
+        put_ascii(' ');
+        gap_ = false;
+      }
+      put_ascii(c);
+    }
+  }
+
+  void put_ascii(char c) {
+    ++line_chars_;
+    if (!keeping()) return;
+    if (line_chars_ <= limits_.max_line_chars)
+      line_ += c;
+    else
+      cut_ = true;
+  }
 
   void byte(unsigned char b) {
     switch (mode_) {

@@ -55,7 +55,7 @@ struct RtfLimits {
 };
 
 struct RtfText {
-  std::vector<std::string> lines;  // never empty; each line non-empty UTF-8
+  std::vector<std::string> lines;  // each non-empty UTF-8; none only when max_lines is 0
   bool bold = false;
   bool italic = false;
   size_t line_count = 0;  // every line of the text, kept or not

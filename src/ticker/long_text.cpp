@@ -2,6 +2,7 @@
 // strip (text_excerpt.hpp), and the ticker keeps where the whole text stands.
 #include "ticker/layout_rules.hpp"
 #include "ticker/text_ticker.hpp"
+#include "util/numeric.hpp"
 
 namespace orv {
 
@@ -49,10 +50,10 @@ void TextTicker::set_item_text(const std::string& text) {
   layout::TextMeasure measure(text, line_height, [this](std::string_view ch) { return char_advance(ch); });
   LongText t{std::move(measure), x, y, 0, 0, 0, 0, {}};
   if (b.size() == 4) {
-    t.x1 = b[0] - static_cast<int>(x);
-    t.y1 = b[1] - static_cast<int>(y);
-    t.x2 = b[2] - static_cast<int>(x);
-    t.y2 = b[3] - static_cast<int>(y);
+    t.x1 = b[0] - saturate_to_int(x);
+    t.y1 = b[1] - saturate_to_int(y);
+    t.x2 = b[2] - saturate_to_int(x);
+    t.y2 = b[3] - saturate_to_int(y);
   }
   long_text_.emplace(std::move(t));
   cut_excerpt(true);

@@ -187,8 +187,8 @@ const KindCase kKinds[] = {
        const int line = c.tk->call({"font", "metrics", c.itemcget(d[0], "-font"), "-linespace"}).as_int();
        const int h = c.ticker->strip().height();
        EXPECT_EQ(h, std::max(3 * 34 + 40, 3 * line + 40));
-       EXPECT_EQ(c.coords(d[0]), (std::vector<double>{W - 1.0, h / 2 - line}));
-       EXPECT_EQ(c.coords(d[2]), (std::vector<double>{W - 1.0, h / 2 + line}));
+       EXPECT_EQ(c.coords(d[0]), (std::vector<double>{W - 1.0, h / 2 - line + 0.0}));
+       EXPECT_EQ(c.coords(d[2]), (std::vector<double>{W - 1.0, h / 2 + line + 0.0}));
        EXPECT_EQ(c.itemcget(d[1], "-text"), "Second");
        EXPECT_EQ(c.itemcget(d[0], "-width"), "0") << "one line each, never wrapped";
        EXPECT_EQ(c.tk->call({"lindex", c.itemcget(d[0], "-font"), 2}).str(), "bold");
@@ -218,7 +218,9 @@ TEST_P(EachKind, IsDrawnAtItsStartAndEnlargesTheStrip) {
   q().set_queue({k.item(*this)});
   tick();
   ASSERT_TRUE(q().current_content_item());
-  if (k.strip_height >= 0) EXPECT_EQ(t.strip().height(), k.strip_height);
+  if (k.strip_height >= 0) {
+    EXPECT_EQ(t.strip().height(), k.strip_height);
+  }
   EXPECT_EQ(cget(t.strip().canvas, "-height"), std::to_string(t.strip().height()));
   EXPECT_EQ(itemcget(t.strip().text_id(), "-state"), k.text_shown ? "normal" : "hidden");
   k.check(*this);
@@ -635,12 +637,16 @@ TEST_F(Content, ReportLinesFarWiderThanTheStripShowOneLineEachCut) {
       const std::vector<int> b = bbox(id);
       ASSERT_EQ(b.size(), 4u);
       EXPECT_LE(b[2] - b[0], W - 200 + 4) << "wider than the room: " << text.size() << " bytes";
-      if (!previous.empty()) EXPECT_LE(previous[3], b[1] + 2) << "over the line before";
+      if (!previous.empty()) {
+        EXPECT_LE(previous[3], b[1] + 2) << "over the line before";
+      }
       EXPECT_GE(b[1], -2);
       EXPECT_LE(b[3], t.strip().height() + 2);
       previous = b;
     }
-    if (rtf == ten) EXPECT_EQ(itemcget(d[0], "-text").rfind("P0 word0 word1", 0), 0u);
+    if (rtf == ten) {
+      EXPECT_EQ(itemcget(d[0], "-text").rfind("P0 word0 word1", 0), 0u);
+    }
     restart();
   }
 }
