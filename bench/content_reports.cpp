@@ -121,7 +121,7 @@ void show_report(benchmark::State& state, const std::string& path) {
     }
     show_total += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     ++shown;
-    s.tk().update();
+    // No event loop here: a refused report's message box would wait for an answer.
   }
   state.counters["step_max_ms"] = step_max;
   state.counters["show_ms"] = shown ? show_total / shown : 0;
