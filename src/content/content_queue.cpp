@@ -20,7 +20,7 @@ namespace orv::content {
 namespace {
 
 constexpr int kRtfMaxLines = 10;
-constexpr int kRtfWrapMargin = 200;  // lines wrap at the screen width less this
+constexpr int kRtfWrapMargin = 200;  // lines are cut at the screen width less this
 constexpr int kPdfMarginTotal = 40;  // a PDF page stands in its 400-pixel strip with 20 above and below
 constexpr int kPdfHeight = 400;
 
