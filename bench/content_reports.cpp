@@ -78,7 +78,7 @@ std::string just_under_the_cap() {
 }
 // Sparse: refused for its size, its bytes are never read.
 std::string three_hundred_mb() {
-  const std::string path = report("300.rtf", [](std::ofstream& out) { paragraphs(out, 1, 100); });
+  std::string path = report("300.rtf", [](std::ofstream& out) { paragraphs(out, 1, 100); });
   fs::resize_file(path, std::uintmax_t{300} << 20);
   return path;
 }

@@ -187,8 +187,9 @@ const KindCase kKinds[] = {
        const int line = c.tk->call({"font", "metrics", c.itemcget(d[0], "-font"), "-linespace"}).as_int();
        const int h = c.ticker->strip().height();
        EXPECT_EQ(h, std::max(3 * 34 + 40, 3 * line + 40));
-       EXPECT_EQ(c.coords(d[0]), (std::vector<double>{W - 1.0, h / 2 - line + 0.0}));
-       EXPECT_EQ(c.coords(d[2]), (std::vector<double>{W - 1.0, h / 2 + line + 0.0}));
+       const int first = h / 2 - line, last = h / 2 + line;
+       EXPECT_EQ(c.coords(d[0]), (std::vector<double>{W - 1.0, static_cast<double>(first)}));
+       EXPECT_EQ(c.coords(d[2]), (std::vector<double>{W - 1.0, static_cast<double>(last)}));
        EXPECT_EQ(c.itemcget(d[1], "-text"), "Second");
        EXPECT_EQ(c.itemcget(d[0], "-width"), "0") << "one line each, never wrapped";
        EXPECT_EQ(c.tk->call({"lindex", c.itemcget(d[0], "-font"), 2}).str(), "bold");

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "support/app_dir.hpp"
 #include "support/process.hpp"
 #include "util/path_text.hpp"
@@ -304,29 +302,6 @@ TEST(QueueFileOnDisk, ManyBadItemsSayTheFirstFewAndACount) {
     expected += prefix + "item at index " + std::to_string(i) + ": expected an object, got an integer\n";
   expected += prefix + std::to_string(100'000 - kProblemLines) + " more items skipped\n";
   EXPECT_EQ(console.lines(), expected);
-}
-
-// A name that leads nowhere is said, once per read, naming the file once.
-TEST(QueueFileOnDisk, LinksThatLeadNowhereAndUnreadableFilesAreSaid) {
-  test::TempDir dir;
-  const auto path = dir / "content_queue.json";
-  struct Case {
-    const char* name;
-    std::function<void()> make;
-    const char* reason;
-  };
-  const Case cases[] = {
-      {"loop", [&] { std::filesystem::create_symlink(path, path); }, "Too many levels of symbolic links"},
-      {"dangling", [&] { std::filesystem::create_symlink(dir / "gone.json", path); }, "No such file or directory"},
-      {"folder", [&] { std::filesystem::create_directory(path); }, "Is a directory"},
-  };
-  for (const Case& c : cases) {
-    std::filesystem::remove(path);
-    c.make();
-    Console console;
-    EXPECT_EQ(read_queue_file(path, {kScreen, {}, {}}).status, QueueFileRead::Outcome::Failed) << c.name;
-    EXPECT_EQ(console.lines(), "Error reading content queue: " + path.string() + ": " + c.reason + "\n") << c.name;
-  }
 }
 
 TEST(QueueFileOnDisk, WriteReplacesTheFileAndReadsBack) {

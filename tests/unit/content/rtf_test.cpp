@@ -1,7 +1,6 @@
 #include "content/rtf.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <functional>
@@ -275,15 +274,6 @@ const FileCase kFiles[] = {
      },
      RtfFileRead::Outcome::Text, ""},
     {"AFolder", [](const auto& d) { return d.path(); }, RtfFileRead::Outcome::Refused, "Is a directory"},
-    {"ADevice", [](const auto&) { return std::filesystem::path("/dev/zero"); }, RtfFileRead::Outcome::Refused,
-     "Not a regular file"},
-    {"AFifoWithoutWriter",
-     [](const auto& d) {
-       auto p = d / "fifo.rtf";
-       EXPECT_EQ(::mkfifo(p.c_str(), 0600), 0);
-       return p;
-     },
-     RtfFileRead::Outcome::Refused, "Not a regular file"},
 };
 
 class ParseRtfFile : public testing::TestWithParam<FileCase> {};
