@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <system_error>
@@ -21,8 +22,7 @@ namespace orv::content {
 namespace {
 
 constexpr int kRtfMaxLines = 10;
-constexpr int kRtfLineGap = 10;      // between lines, beyond the font size
-constexpr int kRtfWrapMargin = 200;  // lines wrap at the screen width less this
+constexpr int kRtfWrapMargin = 200;  // lines are cut at the screen width less this
 constexpr int kPdfMarginTotal = 40;  // a PDF page stands in its 400-pixel strip with 20 above and below
 constexpr int kPdfHeight = 400;
 // How long a change of the menu waits for another writer's lock: that writer
@@ -102,14 +102,15 @@ void ContentQueue::content_step() {
     if (b.size() == 4 && !box_has_left(direction(), {b[0], b[1], b[2], b[3]}, s_.width(), s_.height())) return;
     text_pass_ = false;
   }
-  if (!current_) begin_item();
+  if (!current_ && !begin_item()) return;
   if (has_left(*current_)) {
     ++index_;
+    current_.reset();
     if (static_cast<size_t>(index_) >= queue_.size()) {
       end_round();
       return;
     }
-    begin_item();
+    if (!begin_item()) return;
   }
   auto [dx, dy] = travel_step(direction());
   if (dx || dy) {
@@ -121,8 +122,18 @@ void ContentQueue::direction_changed() {
   if (current_) render_rich_content(*current_);
 }
 
-void ContentQueue::begin_item() {
+bool ContentQueue::begin_item() {
   clear_drawn();
+  const auto until = RtfReports::Clock::now() + kRtfWait;
+  while (true) {
+    const Readiness r = readiness(queue_[static_cast<size_t>(index_)], until);
+    if (r == Readiness::Ready) break;
+    if (r == Readiness::Waiting) return false;
+    if (static_cast<size_t>(++index_) >= queue_.size()) {
+      end_round();
+      return false;
+    }
+  }
   measure_if_needed(queue_[static_cast<size_t>(index_)]);
   current_ = queue_[static_cast<size_t>(index_)];
   adjust_canvas_for_content(*current_);
@@ -130,6 +141,57 @@ void ContentQueue::begin_item() {
   render_rich_content(*current_);
   const size_t next = static_cast<size_t>(index_) + 1;
   decode_ahead(next < queue_.size() ? next : 0);
+  read_ahead(next < queue_.size() ? next : 0);
+  return true;
+}
+
+namespace {
+bool is_rtf(const ContentItem& item) { return item.type == ContentKind::Report && item.format == ReportFormat::Rtf; }
+}  // namespace
+
+RtfLimits ContentQueue::rtf_limits() {
+  // No character is narrower than a pixel: a line longer than the room in
+  // pixels cannot show whole.
+  return {static_cast<size_t>(kRtfMaxLines), static_cast<size_t>(std::max(1, s_.width() - kRtfWrapMargin))};
+}
+
+ContentQueue::Readiness ContentQueue::readiness(const ContentItem& item, RtfReports::Clock::time_point until) {
+  if (!is_rtf(item)) return Readiness::Ready;
+  const RtfFileRead* read = rtf_.get(item.path, rtf_limits(), until);
+  if (!read) return Readiness::Waiting;
+  switch (read->outcome) {
+    case RtfFileRead::Outcome::Text:
+    case RtfFileRead::Outcome::NoText: return Readiness::Ready;
+    case RtfFileRead::Outcome::Unreadable:
+      if (rtf_.say_failure(item.path)) console_line("Error parsing RTF: " + read->error);
+      break;
+    case RtfFileRead::Outcome::Refused:
+      if (rtf_.say_failure(item.path)) {
+        console_line("Error loading RTF file: " + read->error);
+        message_later("Failed to load RTF file: " + read->error);
+      }
+      break;
+  }
+  return Readiness::Skipped;
+}
+
+void ContentQueue::read_ahead(size_t index) {
+  if (index < queue_.size() && is_rtf(queue_[index])) rtf_.prepare(queue_[index].path, rtf_limits());
+}
+
+void ContentQueue::say_once(const std::string& line) {
+  if (said_.size() >= 10000) said_.clear();  // a bound on what is remembered, not on what is said
+  if (said_.insert(line).second) console_line(line);
+}
+
+void ContentQueue::message_later(const std::string& text) {
+  boxes_.push_back(text);
+  if (box_timer_.pending()) return;
+  box_timer_.start(0, [this] {
+    std::vector<std::string> boxes = std::move(boxes_);
+    boxes_.clear();
+    for (const std::string& box : boxes) questions_.message(MessageKind::Error, "Error", box);
+  });
 }
 
 void ContentQueue::measure_if_needed(ContentItem& item) {
@@ -151,6 +213,7 @@ void ContentQueue::end_round() {
   restart_text();
   text_pass_ = true;
   decode_ahead(0);
+  read_ahead(0);
 }
 
 void ContentQueue::restart_text() {
@@ -245,15 +308,16 @@ void ContentQueue::render_rich_content(const ContentItem& item) {
 
   switch (item.type) {
     case ContentKind::TextWithIcon: {
-      const int fs = item.font_size.value_or(look.font_size);
+      const int fs = shown_font_size(item.font_size, look.font_size);
       if (file_exists(item.icon_path)) {
-        const int side = static_cast<int>(fs * 1.2);
+        // Whole pixels, rounded down; a pixel size (negative) counts its pixels.
+        const int side = std::abs(fs) * 6 / 5;
         try {
           // Whole pixels: a quarter of the font size per character, half the icon.
           const long long shift = static_cast<long long>(char_count(item.text)) * fs / 4 + side / 2 + 10;
-          draw_photo(*item.icon_path, {side, side, true}, x - static_cast<double>(shift), y);
+          if (side >= 1) draw_photo(*item.icon_path, {side, side, true}, x - static_cast<double>(shift), y);
         } catch (const std::exception& e) {
-          console_line(std::string("Error loading icon: ") + e.what());
+          say_once(std::string("Error loading icon: ") + e.what());
         }
       }
       s_.set_text_shown(true);
@@ -263,23 +327,18 @@ void ContentQueue::render_rich_content(const ContentItem& item) {
     case ContentKind::Image:
     case ContentKind::Report: {
       s_.set_text_shown(false);
-      if (item.type == ContentKind::Report && item.format == ReportFormat::Rtf) {
+      if (is_rtf(item)) {
+        // Read before the item began (begin_item): what is kept is drawn.
+        const RtfFileRead* read = rtf_.known(item.path);
+        if (!read || !read->text) break;
         try {
-          std::optional<RtfText> rtf = parse_rtf_file(path_from_utf8(item.path));
-          if (!rtf) break;
-          const int fs = look.font_size;
-          const int n = std::min<int>(kRtfMaxLines, static_cast<int>(rtf->lines.size()));
-          const int first = h / 2 - (n * (fs + kRtfLineGap)) / 2;
-          tk::Obj font = tk::Obj::list({look.font_family, fs, font_style_of(*rtf)});
-          for (int i = 0; i < n; ++i) {
-            keep(tk.call({s_.canvas, "create", "text", x, first + i * (fs + kRtfLineGap), "-text",
-                          rtf->lines[static_cast<size_t>(i)], "-font", font, "-fill", look.text_color, "-anchor",
-                          a.anchor, "-width", W - kRtfWrapMargin})
-                     .as_int());
-          }
+          draw_rtf(*read->text, x, a.anchor, h);
         } catch (const std::exception& e) {
-          console_line(std::string("Error loading RTF file: ") + e.what());
-          questions_.message(MessageKind::Error, "Error", std::string("Failed to load RTF file: ") + e.what());
+          const std::string what = e.what();
+          if (said_.insert("Error loading RTF file: " + what).second) {
+            console_line("Error loading RTF file: " + what);
+            message_later("Failed to load RTF file: " + what);
+          }
         }
         break;
       }
@@ -296,21 +355,21 @@ void ContentQueue::render_rich_content(const ContentItem& item) {
           if (!said_no_pdf_) console_line("Error loading report image: " + what);
           said_no_pdf_ = true;
         } else {
-          console_line((report ? "Error loading report image: " : "Error loading image: ") + what);
+          say_once((report ? "Error loading report image: " : "Error loading image: ") + what);
         }
       }
       break;
     }
     case ContentKind::Marker: {
       s_.set_text_shown(false);
-      const int fs = item.font_size.value_or(look.font_size);
+      const int fs = shown_font_size(item.font_size, look.font_size);
       const std::string color = item.text_color.value_or(look.text_color);
       const int r = fs / 2;
       keep(tk.call({s_.canvas, "create", "oval", x - r - 20, y - r, x - r, y + r, "-fill", color, "-outline", color,
                     "-width", 2})
                .as_int());
       if (file_exists(item.icon_path)) {
-        const int side = static_cast<int>(fs * 0.8);
+        const int side = fs * 4 / 5;  // rounded down
         try {
           if (side >= 1) draw_photo(*item.icon_path, {side, side, true}, x - r - 10, y);
         } catch (const std::exception&) {
@@ -327,7 +386,59 @@ void ContentQueue::render_rich_content(const ContentItem& item) {
 
 tk::Obj ContentQueue::marker_font(const ContentItem& item) const {
   return tk::Obj::list(
-      {item.font_family.value_or(look_.font_family), item.font_size.value_or(look_.font_size), "bold"});
+      {item.font_family.value_or(look_.font_family), shown_font_size(item.font_size, look_.font_size), "bold"});
+}
+
+tk::Obj ContentQueue::rtf_font(const RtfText& text) const {
+  return tk::Obj::list({look_.font_family, look_.font_size, font_style_of(text)});
+}
+
+int ContentQueue::line_space(const tk::Obj& font) {
+  return std::max(1, s_.tk.call({"font", "metrics", font, "-linespace"}).as_int());
+}
+
+void ContentQueue::draw_rtf(const RtfText& text, double x, const std::string& anchor, int h) {
+  const tk::Obj font = rtf_font(text);
+  const int line = line_space(font);
+  const int n = static_cast<int>(std::min<size_t>(kRtfMaxLines, text.lines.size()));
+  // The lines' middles a line apart, the block in the middle of the strip.
+  const int first = h / 2 - ((n - 1) * line) / 2;
+  const int room = std::max(1, s_.width() - kRtfWrapMargin);
+  for (int i = 0; i < n; ++i) {
+    keep(s_.tk
+             .call({s_.canvas, "create", "text", x, first + i * line, "-text",
+                    fitted(text.lines[static_cast<size_t>(i)], font, room), "-font", font, "-fill", look_.text_color,
+                    "-anchor", anchor})
+             .as_int());
+  }
+}
+
+std::string ContentQueue::fitted(const std::string& line, const tk::Obj& font, int width) {
+  auto measure = [&](const std::string& text) {
+    return s_.tk.call({"font", "measure", font, "-displayof", s_.root, text}).as_int();
+  };
+  if (measure(line) <= width) return line;
+  // Where each character starts; the longest start that fits with "…".
+  static const std::string kEllipsis = "\xe2\x80\xa6";
+  std::string_view body = line;
+  if (body.ends_with(kEllipsis)) body.remove_suffix(kEllipsis.size());
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < body.size();) {
+    starts.push_back(i);
+    char32_t cp = 0;
+    const size_t len = utf8::decode_at(body, i, cp);
+    i += len ? len : 1;
+  }
+  starts.push_back(body.size());
+  size_t lo = 0, hi = starts.size() - 1;  // lo fits (nothing does), hi does not
+  while (hi - lo > 1) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (measure(std::string(body.substr(0, starts[mid])) + kEllipsis) <= width)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return std::string(utf8::trim(body.substr(0, starts[lo]))) + kEllipsis;
 }
 
 ContentMeasures ContentQueue::measures() {
@@ -340,9 +451,20 @@ ContentMeasures ContentQueue::measures() {
       return std::nullopt;
     }
   };
-  m.rtf_line_count = [](const std::string& path) -> size_t {
-    std::optional<RtfText> rtf = parse_rtf_file(path_from_utf8(path));
-    return rtf ? rtf->lines.size() : 0;
+  // What the report's read kept (begin_item reads it first).
+  m.rtf_line_count = [this](const std::string& path) -> size_t {
+    const RtfFileRead* read = rtf_.known(path);
+    return read && read->text ? read->text->line_count : 0;
+  };
+  m.rtf_text_height = [this](const ContentItem& item) -> std::optional<int> {
+    const RtfFileRead* read = rtf_.known(item.path);
+    if (!read || !read->text) return std::nullopt;
+    try {
+      const size_t n = std::min<size_t>(kRtfMaxLines, read->text->lines.size());
+      return static_cast<int>(n) * line_space(rtf_font(*read->text));
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
   };
   // The font the marker is drawn in: lines of its line space each.
   m.marker_text_height = [this](const ContentItem& item) -> std::optional<int> {
@@ -362,7 +484,7 @@ int ContentQueue::content_size(const ContentItem& item) {
 }
 
 void ContentQueue::adjust_canvas_for_content(const ContentItem& item) {
-  const int size = content_size(item);
+  const int size = std::min(content_size(item), content_height_limit(screen()));
   if (size > s_.height()) s_.enlarge_for_content(size);
 }
 
@@ -378,7 +500,14 @@ void ContentQueue::replace(std::vector<ContentItem> items, QueueDocument documen
   queue_ = std::move(items);
   document_ = std::move(document);
   if (queue_.empty()) index_ = 0;
-  if (!current_) decode_ahead(static_cast<size_t>(std::max(0, index_)));
+  std::vector<std::string> reports;
+  for (const ContentItem& item : queue_)
+    if (is_rtf(item)) reports.push_back(item.path);
+  rtf_.keep_only(reports);
+  if (!current_) {
+    decode_ahead(static_cast<size_t>(std::max(0, index_)));
+    read_ahead(static_cast<size_t>(std::max(0, index_)));
+  }
   if (on_change_) on_change_();
 }
 
@@ -428,10 +557,19 @@ ContentQueue::FileStamp ContentQueue::stamp() const {
 void ContentQueue::check_queue_file() {
   const FileStamp now = stamp();
   if (file_seen_ && now == file_stamp_) return;
+  // A file that failed is read again, and its failure said again, only
+  // once it changes.
+  if (failed_stamp_ && *failed_stamp_ == now) return;
   QueueFileRead read = read_queue_file(file_, read_context());
-  // A failed read keeps the queue, and its stamp is not recorded, so the
-  // next check tries again.
-  if (read.status == QueueFileRead::Outcome::Failed) return;
+  // A failed read keeps the queue, and its stamp is not recorded.
+  if (read.status == QueueFileRead::Outcome::Failed) {
+    failed_stamp_ = now;
+    return;
+  }
+  failed_stamp_.reset();
+  // A changed queue says its items' failures again.
+  said_.clear();
+  rtf_.forget_said();
   adopt(std::move(read.document), now);
 }
 

@@ -24,22 +24,37 @@
 // stays the ticker's: the settings save it, and a text file read meanwhile
 // replaces it.
 //
+// An RTF report is read off the UI thread (rtf_reports.hpp), ahead like the
+// next picture, and kept while its file stays the same; its item begins once
+// it is read, the tick waiting for that kRtfWait at most. One that cannot be
+// read, or is no RTF document, is said and skipped: the strip does not grow
+// for it. Each report shows its first lines, one line of the strip each, cut
+// with "…" where the screen ends, a line height apart.
+//
+// Items are drawn and measured with their font sizes within the settings'
+// bounds, and the strip grows for no item beyond content_height_limit.
+//
 // Ownership: the canvas items drawn for the current item and the photos they
 // show; both go when the item ends. Nothing here throws out of a tick: a
-// picture or report that fails is said on the console (and an RTF failure in
-// a message box) and the item runs on with nothing drawn. UI thread only.
+// picture or report that fails is said on the console once (and an RTF file
+// that is refused in a message box, after the tick) until the queue file or
+// the report's file changes, and the item runs on with nothing drawn. UI
+// thread only.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "content/content_item.hpp"
 #include "content/content_size.hpp"
 #include "content/queue_file.hpp"
+#include "content/rtf_reports.hpp"
 #include "dialogs/questions.hpp"
 #include "images/picture.hpp"
 #include "settings/settings_table.hpp"
@@ -51,6 +66,10 @@ namespace orv::content {
 
 class ContentQueue {
  public:
+  // The longest a tick waits for an RTF report being read before it lets
+  // the item wait for a later tick.
+  static constexpr std::chrono::milliseconds kRtfWait{40};
+
   // `queue_file` is content_queue.json beside the settings file. Items
   // copy the font and colours of `look` and travel in its direction;
   // `questions` shows the RTF error box.
@@ -130,7 +149,10 @@ class ContentQueue {
   int content_size(const ContentItem& item);
 
  private:
-  void begin_item();
+  // Makes the item at current_content_index current and draws it; false
+  // when none began: its report is still being read (it is tried again next
+  // tick), or every item from there on was skipped and the round ended.
+  bool begin_item();
   // The file's state as the queue last saw it: changes of either mean a new file.
   struct FileStamp {
     std::optional<std::filesystem::file_time_type> mtime;
@@ -146,6 +168,25 @@ class ContentQueue {
   // whether it changed the document.
   bool change_file(const std::function<bool(QueueDocument&)>& edit);
   void remove_stale_temporaries();
+  // Whether the item can begin: an RTF report once read; a report that
+  // failed is said (once) and skipped.
+  enum class Readiness { Ready, Waiting, Skipped };
+  Readiness readiness(const ContentItem& item, RtfReports::Clock::time_point until);
+  // Starts reading the item's report ahead (when it is an RTF report).
+  void read_ahead(size_t index);
+  RtfLimits rtf_limits();
+  // Draws a report's lines.
+  void draw_rtf(const RtfText& text, double x, const std::string& anchor, int h);
+  // The report's lines as drawn: the font and its line height.
+  tk::Obj rtf_font(const RtfText& text) const;
+  int line_space(const tk::Obj& font);
+  // The longest start of `line` that fits `width` pixels in `font`, ending
+  // in "…" when cut.
+  std::string fitted(const std::string& line, const tk::Obj& font, int width);
+  // A failure's console line, once until the queue file changes.
+  void say_once(const std::string& line);
+  // A message box, shown after the tick so that its wait never runs inside one.
+  void message_later(const std::string& text);
   // The sizes of a picture item that lacks them, from its file's header.
   void measure_if_needed(ContentItem& item);
   std::optional<Direction> direction() const { return look_.text_direction.known(); }
@@ -176,6 +217,10 @@ class ContentQueue {
   std::vector<std::unique_ptr<tk::Photo>> photos_;
   bool text_pass_ = false;
   bool said_no_pdf_ = false;
+  std::set<std::string> said_;
+  RtfReports rtf_;
+  std::vector<std::string> boxes_;
+  tk::Timer box_timer_;
 
   QueueDocument document_;  // the file's array behind queue_, item for item
   std::function<void()> on_change_;
@@ -184,6 +229,8 @@ class ContentQueue {
   FileStamp file_stamp_;
   bool file_seen_ = false;  // a check has run (a missing file then counts as read)
   bool cleaned_up_ = false;
+  // The stamp of a file whose read failed: read again once it changes.
+  std::optional<FileStamp> failed_stamp_;
   tk::Timer watch_;
 
   // The picture decoded ahead: which file at which size.

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "ticker/layout_rules.hpp"
+
 namespace orv::content {
 
 int64_t line_count(const std::string& text) { return std::count(text.begin(), text.end(), '\n') + 1; }
@@ -42,7 +44,7 @@ int64_t picture_height(const ContentItem& item, ScreenSize screen, int default_m
 int64_t text_height(const ContentItem& item, int font_size, const ContentMeasures& measures) {
   int64_t extra_lines = 0;
   if (item.type == ContentKind::Marker) {
-    font_size = item.font_size.value_or(font_size);
+    font_size = shown_font_size(item.font_size, font_size);
     extra_lines = line_count(item.text) - 1;
   }
   const int64_t text = int64_t{font_size} + extra_lines * (int64_t{font_size} + kLineGap);
@@ -60,7 +62,11 @@ int64_t report_height(const ContentItem& item, ScreenSize screen, int font_size,
       if (lines == 0) return kOtherReportHeight;
       // A count that large makes the strip absurd anyway; keep the product in range.
       auto n = static_cast<int64_t>(std::min<size_t>(lines, size_t{1} << 31));
-      return n * (int64_t{font_size} + kLineGap) + kMargin;
+      int64_t size = n * (int64_t{font_size} + kLineGap) + kMargin;
+      if (measures.rtf_text_height) {
+        if (auto drawn = measures.rtf_text_height(item)) size = std::max(size, int64_t{*drawn} + kMargin);
+      }
+      return size;
     }
     case ReportFormat::Pdf: break;
   }
@@ -87,6 +93,12 @@ int calculate_content_size(const ContentItem& item, ScreenSize screen, int user_
   size = std::max<int64_t>(size, user_selected_height);
   return static_cast<int>(std::min<int64_t>(size, std::numeric_limits<int>::max()));
 }
+
+int shown_font_size(const std::optional<int>& own, int font_size) {
+  return std::clamp(own.value_or(font_size), -layout::kMaxFontSize, layout::kMaxFontSize);
+}
+
+int content_height_limit(ScreenSize screen) { return std::max(screen.height / 2, 0) + static_cast<int>(kMargin); }
 
 ImageLimits image_limits(int width, int height, ScreenSize screen) {
   return {std::min(width, screen_max_width(screen)), std::min(height, std::max(screen.height / 2, 0))};

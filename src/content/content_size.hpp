@@ -25,6 +25,9 @@ struct ContentMeasures {
   // The height of a marker's text as drawn (all its lines, in its own bold
   // font); no value when it is not known.
   std::function<std::optional<int>(const ContentItem& marker)> marker_text_height;
+  // The height of an RTF report's lines as drawn (those shown, in the
+  // ticker's font); no value when it is not known.
+  std::function<std::optional<int>(const ContentItem& report)> rtf_text_height;
 };
 
 // calculate_content_size: the strip's height for the item, never below
@@ -35,17 +38,28 @@ struct ContentMeasures {
 //   narrower than that), and width and height as max_width and max_height
 //   (as counted).
 // - "image" report: the same, with a max_height of 300 when absent.
-// - "rtf" report: lines * (font_size + 10) + 40; 400 without text.
+// - "rtf" report: lines * (font_size + 10) + 40, and never lower than its
+//   drawn lines + 40, where that is known; 400 without text.
 // - "pdf" report: 400.
 // - "text_with_icon", "marker": the icon's height + the text's height + 60
 //   when the icon opens, else the text's height + 40. The text's height is
 //   font_size for a text with an icon (it shows in the ticker's font); for a
-//   marker, the item's own font size (absent: font_size) for its first line
+//   marker, the item's own font size (absent: font_size; within the bounds
+//   of shown_font_size) for its first line
 //   and that + 10 for each further one; and a marker's strip is never lower
 //   than its drawn text, where that is known.
 // Worked out in 64 bits; a result beyond int's range is cut to INT_MAX.
 int calculate_content_size(const ContentItem& item, ScreenSize screen, int user_selected_height, int font_size,
                            const ContentMeasures& measures);
+
+// The font size an item is drawn and measured in: its own (absent: the
+// ticker's `font_size`), within the bounds the settings allow
+// (layout::kMaxFontSize either way). The queue file keeps what it says.
+int shown_font_size(const std::optional<int>& own, int font_size);
+
+// The tallest the strip grows for any item: half the screen's height + 40,
+// the room an image of the largest size allowed takes.
+int content_height_limit(ScreenSize screen);
 
 // The number of lines a text is drawn in: one more than its line breaks.
 int64_t line_count(const std::string& text);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <system_error>
 #include <unordered_map>
 
 #include "settings/atomic_file.hpp"
@@ -427,26 +428,46 @@ void QueueDocument::remove_items() {
 }
 
 QueueFileRead read_queue_file(const std::filesystem::path& path, const QueueReadContext& context) {
-  const std::string prefix = "Error reading content queue: " + utf8_of(path) + ": ";
+  const std::string shown = utf8_of(path);
+  const std::string prefix = "Error reading content queue: " + shown + ": ";
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return {};
+  const bool exists = std::filesystem::exists(path, ec);
+  // A name that does not lead anywhere (a link to nothing, or to itself) is
+  // not a missing file: only "no such file" is.
+  if (!exists && (!ec || ec == std::errc::no_such_file_or_directory)) {
+    std::error_code link_ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, link_ec))) return {};
+    if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+  }
   QueueFileRead result;
   result.status = QueueFileRead::Outcome::Failed;
   try {
+    if (!exists) throw Error(ec.message());
     // Refused before reading, so a huge file costs no memory.
     auto size = std::filesystem::file_size(path, ec);
     if (!ec && size > kMaxQueueFileBytes)
       throw Error("file too large: " + std::to_string(size) + " bytes, at most " + std::to_string(kMaxQueueFileBytes));
     DecodedQueue decoded = decode_queue(text_file::read_bytes(path), context);
-    for (const auto& p : decoded.problems)
+    // The first few problems, then how many more: a file of many bad items
+    // is not a screenful of lines.
+    const size_t said = std::min(decoded.problems.size(), kProblemLines);
+    for (size_t i = 0; i < said; ++i) {
+      const ItemProblem& p = decoded.problems[i];
       console_line(prefix + "item at index " + std::to_string(p.index) + ": " + p.reason);
+    }
+    if (decoded.problems.size() > said)
+      console_line(prefix + std::to_string(decoded.problems.size() - said) + " more items skipped");
     result.status = QueueFileRead::Outcome::Read;
     result.items = decoded.items;
     result.document = QueueDocument(std::move(decoded));
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
-    result.error = prefix + e.what();
+    // The prefix names the file: a reason that names it again drops that.
+    std::string reason = e.what();
+    const std::string named = ": '" + shown + "'";
+    if (reason.ends_with(named)) reason.erase(reason.size() - named.size());
+    result.error = prefix + reason;
     console_line(result.error);
   }
   return result;

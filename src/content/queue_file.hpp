@@ -157,8 +157,11 @@ struct QueueFileRead {
 
 // Reads and decodes the queue file. Every problem is one console line,
 // "Error reading content queue: {path}: {reason}", with "item at index {i}: "
-// before the reason of a skipped item. Never writes the file; never throws
-// (but std::bad_alloc).
+// before the reason of a skipped item; past kProblemLines skipped items, one
+// line "{n} more items skipped" says the rest. A name that leads nowhere (a
+// dangling link, a loop of links) is a problem, not a missing file. Never
+// writes the file; never throws (but std::bad_alloc).
+inline constexpr size_t kProblemLines = 5;
 QueueFileRead read_queue_file(const std::filesystem::path& path, const QueueReadContext& context);
 
 // Replaces the file as a whole with `text` (settings/atomic_file). Throws

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "ticker/text_file.hpp"
-#include "util/console.hpp"
+#include "util/path_text.hpp"
 #include "util/utf8.hpp"
 
 namespace orv::content {
@@ -154,42 +154,250 @@ int hex_value(char c) {
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-class Parser {
- public:
-  explicit Parser(std::string_view in) : in_(in) {}
+// The continuation bytes a UTF-8 lead byte allows second, and its length;
+// 0 for a byte that leads no valid sequence (the rules of text_file's check:
+// no overlongs, surrogates or code points above U+10FFFF).
+struct Lead {
+  unsigned char lo = 0x80, hi = 0xbf;
+  int length = 0;
+};
+Lead lead_of(unsigned char c) {
+  if (c >= 0xc2 && c <= 0xdf) return {0x80, 0xbf, 2};
+  if (c == 0xe0) return {0xa0, 0xbf, 3};
+  if (c == 0xed) return {0x80, 0x9f, 3};
+  if (c >= 0xe1 && c <= 0xef) return {0x80, 0xbf, 3};
+  if (c == 0xf0) return {0x90, 0xbf, 4};
+  if (c >= 0xf1 && c <= 0xf3) return {0x80, 0xbf, 4};
+  if (c == 0xf4) return {0x80, 0x8f, 4};
+  return {};
+}
 
-  std::optional<RtfText> run() {
-    while (pos_ < in_.size()) step();
+}  // namespace
+
+// One byte at a time, so that a piece may end anywhere: inside a UTF-8
+// sequence, a control word, its parameter, a hex escape or binary data.
+class RtfReader::Machine {
+ public:
+  explicit Machine(RtfLimits limits) : limits_(limits) {}
+
+  void feed(std::string_view bytes) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p < end) {
+      // The common cases a run at a time: plain text, and binary data.
+      if (mode_ == Mode::Text && pending_ == 0 && skip_fallback_ == 0 && high_surrogate_ == 0) {
+        const char* run = p;
+        while (p < end && is_plain(*p)) ++p;
+        if (p != run) {
+          plain_run(run, p);
+          continue;
+        }
+      } else if (mode_ == Mode::Bin) {
+        const auto n = static_cast<size_t>(std::min<uint64_t>(bin_left_, static_cast<uint64_t>(end - p)));
+        p += n;
+        bin_left_ -= n;
+        if (bin_left_ == 0) mode_ = Mode::Text;
+        continue;
+      }
+      byte(static_cast<unsigned char>(*p++));
+    }
+  }
+
+  std::optional<RtfText> finish() {
+    switch (mode_) {
+      case Mode::Word:
+      case Mode::Param: finish_word(); break;
+      case Mode::WordMinus:
+        finish_word();
+        text_byte('-');
+        break;
+      case Mode::Hex: finish_hex(); break;
+      case Mode::Text:
+      case Mode::Escape:
+      case Mode::Bin: break;
+    }
+    mode_ = Mode::Text;
+    pending_ = 0;  // an unfinished sequence is no character
     end_line();
-    if (out_.lines.empty()) return std::nullopt;
+    if (out_.line_count == 0) return std::nullopt;
     out_.bold = state_.bold;
     out_.italic = state_.italic;
     return std::move(out_);
   }
 
  private:
-  void step() {
-    char c = in_[pos_];
-    bool group_start = at_group_start_;
+  enum class Mode { Text, Escape, Word, WordMinus, Param, Hex, Bin };
+
+  // ASCII that is no brace or backslash: text, or control characters (the
+  // file's line ends among them), which are dropped.
+  static bool is_plain(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x80 && c != '\\' && c != '{' && c != '}';
+  }
+
+  // What ascii() and text_char() do to each byte of the run.
+  void plain_run(const char* b, const char* e) {
+    at_group_start_ = false;
+    if (state_.skip) return;
+    for (; b < e; ++b) {
+      const char c = *b;
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) continue;
+      if (c == ' ') {
+        gap_ = line_chars_ > 0;
+        continue;
+      }
+      if (gap_) {
+        put_ascii(' ');
+        gap_ = false;
+      }
+      put_ascii(c);
+    }
+  }
+
+  void put_ascii(char c) {
+    ++line_chars_;
+    if (!keeping()) return;
+    if (line_chars_ <= limits_.max_line_chars)
+      line_ += c;
+    else
+      cut_ = true;
+  }
+
+  void byte(unsigned char b) {
+    switch (mode_) {
+      case Mode::Text: text_byte(b); return;
+      case Mode::Escape: decode(b, [this](char32_t cp) { escaped(cp); }); return;
+      case Mode::Word:
+        if (is_letter(static_cast<char>(b))) {
+          if (name_length_ < kMaxName) name_[name_length_] = static_cast<char>(b);
+          ++name_length_;
+          return;
+        }
+        if (b == '-') {
+          mode_ = Mode::WordMinus;
+          return;
+        }
+        if (is_digit(static_cast<char>(b))) {
+          start_param(b, false);
+          return;
+        }
+        end_word(b);
+        return;
+      case Mode::WordMinus:
+        if (is_digit(static_cast<char>(b))) {
+          start_param(b, true);
+          return;
+        }
+        // No parameter: the minus is text.
+        finish_word();
+        text_byte('-');
+        byte(b);
+        return;
+      case Mode::Param:
+        if (is_digit(static_cast<char>(b))) {
+          param_ = std::min<int64_t>(param_ * 10 + (b - '0'), int64_t{1} << 40);
+          return;
+        }
+        end_word(b);
+        return;
+      case Mode::Hex:
+        if (hex_digits_ < 2 && hex_value(static_cast<char>(b)) >= 0) {
+          hex_ = hex_ * 16 + hex_value(static_cast<char>(b));
+          if (++hex_digits_ == 2) finish_hex();
+          return;
+        }
+        finish_hex();
+        text_byte(b);
+        return;
+      case Mode::Bin:
+        if (--bin_left_ == 0) mode_ = Mode::Text;
+        return;
+    }
+  }
+
+  // A byte of text, or the brace or backslash that begins a token.
+  void text_byte(unsigned char b) {
+    mode_ = Mode::Text;
+    if (pending_ == 0 && b < 0x80) {
+      ascii(b);
+      return;
+    }
+    decode(b, [this](char32_t cp) { ascii_or_text(cp); });
+  }
+
+  void ascii_or_text(char32_t cp) {
+    if (cp < 0x80) {
+      ascii(static_cast<unsigned char>(cp));
+      return;
+    }
+    at_group_start_ = false;
+    text_char(cp);
+  }
+
+  void ascii(unsigned char c) {
+    const bool group_start = at_group_start_;
     at_group_start_ = false;
     switch (c) {
       case '{':
-        ++pos_;
         skip_fallback_ = 0;
         groups_.push(state_);
         at_group_start_ = true;
         return;
       case '}':
-        ++pos_;
         skip_fallback_ = 0;
         close_group();
         return;
       case '\\':
-        ++pos_;
-        control(group_start);
+        escape_at_group_start_ = group_start;
+        mode_ = Mode::Escape;
         return;
-      default: text_char();
+      default: text_char(c);
     }
+  }
+
+  // Assembles UTF-8: `fn` gets each whole character; a byte that belongs to
+  // no valid sequence is dropped, and the bytes after it are read afresh.
+  template <typename Fn>
+  void decode(unsigned char b, Fn&& fn) {
+    if (pending_ == 0) {
+      if (b < 0x80) {
+        fn(b);
+        return;
+      }
+      Lead lead = lead_of(b);
+      if (lead.length == 0) {
+        dropped();
+        return;
+      }
+      seq_[0] = b;
+      pending_ = 1;
+      need_ = lead.length;
+      return;
+    }
+    const Lead lead = lead_of(seq_[0]);
+    const bool fits = pending_ == 1 ? (b >= lead.lo && b <= lead.hi) : ((b & 0xc0) == 0x80);
+    if (!fits) {
+      // The lead byte goes; what followed it is read again, this byte last.
+      dropped();
+      std::array<unsigned char, 4> again{};
+      const int n = pending_ - 1;
+      for (int i = 0; i < n; ++i) again[static_cast<size_t>(i)] = seq_[static_cast<size_t>(i) + 1];
+      pending_ = 0;
+      for (int i = 0; i < n; ++i) byte(again[static_cast<size_t>(i)]);
+      byte(b);
+      return;
+    }
+    seq_[static_cast<size_t>(pending_++)] = b;
+    if (pending_ < need_) return;
+    char32_t cp = seq_[0] & (0x7f >> need_);
+    for (int i = 1; i < need_; ++i) cp = (cp << 6) | (seq_[static_cast<size_t>(i)] & 0x3f);
+    pending_ = 0;
+    fn(cp);
+  }
+
+  // An undecodable byte is not there; in text it still ends a group's start.
+  void dropped() {
+    if (mode_ == Mode::Text) at_group_start_ = false;
   }
 
   void close_group() {
@@ -203,74 +411,47 @@ class Parser {
     state_ = saved;
   }
 
-  // One character of text at pos_ (a whole UTF-8 sequence; an invalid byte
-  // is dropped).
-  void text_char() {
-    unsigned char b = static_cast<unsigned char>(in_[pos_]);
-    char32_t cp = b;
-    size_t len = 1;
-    if (b >= 0x80) {
-      len = utf8::decode_at(in_, pos_, cp);
-      if (len == 0) {
-        ++pos_;
-        return;
-      }
-    }
-    pos_ += len;
+  void text_char(char32_t cp) {
     // Line ends in the file are the writer's wrapping, not text.
     if (cp == '\r' || cp == '\n') return;
-    if (state_.skip) return;
-    if (skip_fallback_ > 0) {
-      --skip_fallback_;
-      return;
-    }
+    if (consumed()) return;
     emit(cp);
   }
 
-  void control(bool group_start) {
-    // Undecodable bytes are not there: the escape applies to what follows.
-    while (pos_ < in_.size()) {
-      char32_t cp = 0;
-      if (static_cast<unsigned char>(in_[pos_]) < 0x80 || utf8::decode_at(in_, pos_, cp) != 0) break;
-      ++pos_;
-    }
-    if (pos_ >= in_.size()) return;
-    char c = in_[pos_];
-    if (is_letter(c)) {
-      control_word();
-      return;
-    }
-    // A control symbol.
-    if (c == '\'') {
-      ++pos_;
-      int value = 0, digits = 0;
-      while (digits < 2 && pos_ < in_.size() && hex_value(in_[pos_]) >= 0) {
-        value = value * 16 + hex_value(in_[pos_++]);
-        ++digits;
-      }
-      if (state_.skip) return;
-      if (skip_fallback_ > 0) {
-        --skip_fallback_;
-        return;
-      }
-      if (digits == 2) {
-        if (char32_t cp = cp1252(static_cast<unsigned>(value)); cp != 0) emit(cp);
-      }
-      return;
-    }
-    // Any other symbol is one character (a whole UTF-8 sequence).
-    char32_t cp = static_cast<unsigned char>(c);
-    size_t len = cp < 0x80 ? 1 : utf8::decode_at(in_, pos_, cp);
-    pos_ += len;
-    if (cp == '*') {
-      if (group_start) state_.skip = true;
-      return;
-    }
-    if (state_.skip) return;
+  // Text a skipped group holds, or a \uN's fallback character: true when `cp`
+  // goes unseen.
+  bool consumed() {
+    if (state_.skip) return true;
     if (skip_fallback_ > 0) {
       --skip_fallback_;
+      return true;
+    }
+    return false;
+  }
+
+  // The character after a backslash.
+  void escaped(char32_t cp) {
+    mode_ = Mode::Text;
+    if (cp < 0x80 && is_letter(static_cast<char>(cp))) {
+      mode_ = Mode::Word;
+      name_[0] = static_cast<char>(cp);
+      name_length_ = 1;
+      has_param_ = false;
+      negative_ = false;
+      param_ = 0;
       return;
     }
+    if (cp == '\'') {
+      mode_ = Mode::Hex;
+      hex_ = 0;
+      hex_digits_ = 0;
+      return;
+    }
+    if (cp == '*') {
+      if (escape_at_group_start_) state_.skip = true;
+      return;
+    }
+    if (consumed()) return;
     switch (cp) {
       case '\\':
       case '{':
@@ -283,48 +464,63 @@ class Parser {
     }
   }
 
-  void control_word() {
-    size_t start = pos_;
-    while (pos_ < in_.size() && is_letter(in_[pos_])) ++pos_;
-    std::string_view name = in_.substr(start, pos_ - start);
-    // The parameter, saturated: only its sign and small values matter.
-    bool has_param = false;
-    int64_t param = 0;
-    bool negative = pos_ + 1 < in_.size() && in_[pos_] == '-' && is_digit(in_[pos_ + 1]);
-    if (negative) ++pos_;
-    while (pos_ < in_.size() && is_digit(in_[pos_])) {
-      has_param = true;
-      param = std::min<int64_t>(param * 10 + (in_[pos_++] - '0'), int64_t{1} << 40);
+  void finish_hex() {
+    mode_ = Mode::Text;
+    if (consumed()) return;
+    if (hex_digits_ == 2) {
+      if (char32_t cp = cp1252(static_cast<unsigned>(hex_)); cp != 0) emit(cp);
     }
-    if (negative) param = -param;
-    if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;  // the delimiter belongs to the word
+  }
 
-    auto it = words().find(name);
-    WordInfo info = it == words().end() ? WordInfo{} : it->second;
+  void start_param(unsigned char digit, bool negative) {
+    mode_ = Mode::Param;
+    has_param_ = true;
+    negative_ = negative;
+    param_ = digit - '0';
+  }
+
+  // The byte after a control word: its delimiter space belongs to it; any
+  // other byte is read as text (or is the first of a \bin's bytes).
+  void end_word(unsigned char b) {
+    finish_word();
+    if (b == ' ') return;
+    if (mode_ == Mode::Bin)
+      byte(b);
+    else
+      text_byte(b);
+  }
+
+  void finish_word() {
+    mode_ = Mode::Text;
+    const int64_t param = negative_ ? -param_ : param_;
+    // Words longer than any RTF knows are unknown.
+    WordInfo info;
+    if (name_length_ <= kMaxName) {
+      auto it = words().find(std::string_view(name_.data(), name_length_));
+      if (it != words().end()) info = it->second;
+    }
 
     // Binary data is skipped wherever it stands, or its bytes would be read
     // as RTF.
     if (info.word == Word::Bin) {
-      uint64_t n = param > 0 ? static_cast<uint64_t>(param) : 0;
-      pos_ += static_cast<size_t>(std::min<uint64_t>(n, in_.size() - pos_));
       if (!state_.skip && skip_fallback_ > 0) --skip_fallback_;
+      if (param > 0) {
+        mode_ = Mode::Bin;
+        bin_left_ = static_cast<uint64_t>(param);
+      }
       return;
     }
-    if (state_.skip) return;
-    if (skip_fallback_ > 0) {
-      --skip_fallback_;
-      return;
-    }
+    if (consumed()) return;
     switch (info.word) {
       case Word::Par: end_line(); break;
       case Word::Space: emit(' '); break;
       case Word::Char: emit(info.cp); break;
-      case Word::Bold: state_.bold = !has_param || param != 0; break;
-      case Word::Italic: state_.italic = !has_param || param != 0; break;
+      case Word::Bold: state_.bold = !has_param_ || param != 0; break;
+      case Word::Italic: state_.italic = !has_param_ || param != 0; break;
       case Word::Plain: state_.bold = state_.italic = false; break;
       case Word::UnicodeSkip: state_.uc = static_cast<uint16_t>(std::clamp<int64_t>(param, 0, 0xffff)); break;
       case Word::Unicode:
-        if (has_param) unicode(param);  // a bare \u is no escape
+        if (has_param_) unicode(param);  // a bare \u is no escape
         break;
       case Word::Destination: state_.skip = true; break;
       case Word::Bin:
@@ -355,61 +551,146 @@ class Parser {
   void flush_surrogate() {
     if (high_surrogate_) {
       high_surrogate_ = 0;
-      utf8::append(line_, 0xfffd);
+      add(0xfffd);
     }
   }
 
   void emit(char32_t cp) {
     flush_surrogate();
     if (cp < 0x20 || cp == 0x7f) return;  // tabs, carriage returns, other controls
-    utf8::append(line_, cp);
+    add(cp);
   }
 
-  // The line so far, its white space collapsed and trimmed; kept when
-  // anything remains.
+  // The line as it is kept: runs of white space one space, none at its
+  // start (nor, by end_line, at its end).
+  void add(char32_t cp) {
+    if (utf8::is_space(cp)) {
+      gap_ = line_chars_ > 0;
+      return;
+    }
+    if (gap_) {
+      put(' ');
+      gap_ = false;
+    }
+    put(cp);
+  }
+
+  bool keeping() const { return out_.lines.size() < limits_.max_lines; }
+
+  void put(char32_t cp) {
+    ++line_chars_;
+    if (!keeping()) return;  // counted only
+    if (line_chars_ <= limits_.max_line_chars)
+      utf8::append(line_, cp);
+    else
+      cut_ = true;
+  }
+
   void end_line() {
     flush_surrogate();
-    std::string clean;
-    clean.reserve(line_.size());
-    bool gap = false;
-    for (size_t i = 0; i < line_.size();) {
-      char32_t cp = 0;
-      size_t len = utf8::decode_at(line_, i, cp);  // line_ holds valid UTF-8 only
-      if (utf8::is_space(cp)) {
-        gap = true;
-      } else {
-        if (gap && !clean.empty()) clean += ' ';
-        gap = false;
-        clean.append(line_, i, len);
+    gap_ = false;
+    if (line_chars_ > 0) {
+      ++out_.line_count;
+      if (keeping()) {
+        if (cut_) line_ += "\xe2\x80\xa6";
+        out_.lines.push_back(std::move(line_));
       }
-      i += len;
     }
-    if (!clean.empty()) out_.lines.push_back(std::move(clean));
     line_.clear();
+    line_chars_ = 0;
+    cut_ = false;
   }
 
-  std::string_view in_;
-  size_t pos_ = 0;
+  static constexpr size_t kMaxName = 32;
+
+  RtfLimits limits_;
+  Mode mode_ = Mode::Text;
   GroupState state_;
   GroupStack groups_;
   bool at_group_start_ = false;
+  bool escape_at_group_start_ = false;
   unsigned skip_fallback_ = 0;
   char32_t high_surrogate_ = 0;
+  // A UTF-8 sequence under way.
+  std::array<unsigned char, 4> seq_{};
+  int pending_ = 0;
+  int need_ = 0;
+  // A control word under way.
+  std::array<char, kMaxName> name_{};
+  size_t name_length_ = 0;
+  bool has_param_ = false;
+  bool negative_ = false;
+  int64_t param_ = 0;
+  // A hex escape under way.
+  int hex_ = 0;
+  int hex_digits_ = 0;
+  uint64_t bin_left_ = 0;
+  // The line under way.
   std::string line_;
+  size_t line_chars_ = 0;
+  bool gap_ = false;
+  bool cut_ = false;
   RtfText out_;
+};
+
+RtfReader::RtfReader(RtfLimits limits) : m_(std::make_unique<Machine>(limits)) {}
+RtfReader::~RtfReader() = default;
+void RtfReader::feed(std::string_view bytes) { m_->feed(bytes); }
+std::optional<RtfText> RtfReader::finish() { return m_->finish(); }
+
+std::optional<RtfText> parse_rtf(std::string_view bytes, RtfLimits limits) {
+  RtfReader reader(limits);
+  reader.feed(bytes);
+  return reader.finish();
+}
+
+namespace {
+
+// Ends a read from inside its piece callback.
+struct StopReading {
+  RtfFileRead::Outcome outcome;
+  std::string error;
 };
 
 }  // namespace
 
-std::optional<RtfText> parse_rtf(std::string_view bytes) { return Parser(bytes).run(); }
-
-std::optional<RtfText> parse_rtf_file(const std::filesystem::path& path) {
+RtfFileRead parse_rtf_file(const std::filesystem::path& path, RtfLimits limits, const std::atomic<bool>* cancel) {
+  constexpr std::string_view kSignature = "{\\rtf";
+  RtfFileRead result;
+  RtfReader reader(limits);
+  std::string head;  // the first bytes, until the signature is checked
   try {
-    return parse_rtf(text_file::read_bytes(path));
-  } catch (const std::exception& e) {
-    report_with_trace("Error parsing RTF", e);
-    return std::nullopt;
+    const bool whole = text_file::read_in_pieces(path, kMaxRtfFileBytes, [&](std::string_view piece) {
+      if (cancel && cancel->load(std::memory_order_relaxed))
+        throw StopReading{RtfFileRead::Outcome::Unreadable, "cancelled"};
+      if (head.size() < kSignature.size()) {
+        head.append(piece.substr(0, kSignature.size() - head.size()));
+        if (head.size() == kSignature.size() && head != kSignature)
+          throw StopReading{RtfFileRead::Outcome::Refused, "not an RTF document: '" + utf8_of(path) + "'"};
+      }
+      reader.feed(piece);
+    });
+    if (!whole)
+      throw StopReading{RtfFileRead::Outcome::Refused, "file too large: '" + utf8_of(path) + "' holds more than " +
+                                                           std::to_string(kMaxRtfFileBytes) + " bytes"};
+    if (head != kSignature)
+      throw StopReading{RtfFileRead::Outcome::Refused, "not an RTF document: '" + utf8_of(path) + "'"};
+  } catch (const StopReading& stop) {
+    result.outcome = stop.outcome;
+    result.error = stop.error;
+    return result;
+  } catch (const text_file::NotRegularFile& e) {
+    result.outcome = RtfFileRead::Outcome::Refused;
+    result.error = e.what();
+    return result;
+  } catch (const text_file::ReadError& e) {
+    result.outcome = RtfFileRead::Outcome::Unreadable;
+    result.error = e.what();
+    return result;
   }
+  result.text = reader.finish();
+  result.outcome = result.text ? RtfFileRead::Outcome::Text : RtfFileRead::Outcome::NoText;
+  return result;
 }
 
 std::string font_style_of(const RtfText& text) {

@@ -30,10 +30,14 @@
 //   the end of the file, counting the outermost group, the document itself,
 //   as the file's own level: a switch inside a nested group ends with it.
 //
-// The reader is one pass with no recursion: any depth of groups, unbalanced
-// braces or binary data costs linear time and memory proportional to the
-// file at most.
+// The reader is one pass with no recursion over bytes that may come in pieces
+// of any size: any depth of groups, unbalanced braces or binary data costs
+// linear time, and memory follows what is kept (RtfLimits), not the input.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,21 +45,68 @@
 
 namespace orv::content {
 
+// What the reader keeps: the first `max_lines` lines, each of at most
+// `max_line_chars` code points (a longer one is cut there and ends in "…").
+// The rest is read for the style at its end and its line count only.
+struct RtfLimits {
+  size_t max_lines = SIZE_MAX;
+  size_t max_line_chars = SIZE_MAX;
+  bool operator==(const RtfLimits&) const = default;
+};
+
 struct RtfText {
-  std::vector<std::string> lines;  // never empty; each line non-empty UTF-8
+  std::vector<std::string> lines;  // each non-empty UTF-8; none only when max_lines is 0
   bool bold = false;
   bool italic = false;
+  size_t line_count = 0;  // every line of the text, kept or not
   bool operator==(const RtfText&) const = default;
 };
 
-// The text of an RTF document's bytes, or no value when it holds no text.
-// Pure; throws nothing but std::bad_alloc.
-std::optional<RtfText> parse_rtf(std::string_view bytes);
+// The reader itself, fed piece by piece. Pure; throws nothing but
+// std::bad_alloc.
+class RtfReader {
+ public:
+  explicit RtfReader(RtfLimits limits = {});
+  ~RtfReader();
+  RtfReader(const RtfReader&) = delete;
+  RtfReader& operator=(const RtfReader&) = delete;
 
-// parse_rtf_file: reads the file whole and parses it. A file that cannot be
-// read writes "Error parsing RTF: {error}" and a stack trace to the console;
-// then, as for a file without text, there is no value. Never throws.
-std::optional<RtfText> parse_rtf_file(const std::filesystem::path& path);
+  void feed(std::string_view bytes);
+  // The text of everything fed, or no value when it holds none. Once only.
+  std::optional<RtfText> finish();
+
+ private:
+  class Machine;
+  std::unique_ptr<Machine> m_;
+};
+
+// The text of an RTF document's bytes, or no value when it holds no text.
+std::optional<RtfText> parse_rtf(std::string_view bytes, RtfLimits limits = {});
+
+// Files larger than this are refused unread (and one that grows past it
+// while it is read).
+inline constexpr std::uint64_t kMaxRtfFileBytes = std::uint64_t{64} << 20;
+
+// What parse_rtf_file found.
+struct RtfFileRead {
+  enum class Outcome {
+    Text,        // `text` holds it
+    NoText,      // an RTF document without text
+    Unreadable,  // missing, no permission, a read error: `error` says it
+    Refused,     // not a regular file, not an RTF document ("{\rtf"), too large
+  };
+  Outcome outcome = Outcome::NoText;
+  std::optional<RtfText> text;
+  std::string error;
+};
+
+// parse_rtf_file: reads an RTF document in pieces, never whole. Only a
+// regular file is opened; its bytes must begin with "{\rtf". Says nothing
+// on the console (the caller words the failure); never throws but
+// std::bad_alloc. Safe on any thread; `cancel`, when set, ends the read
+// early (the result is then Unreadable).
+RtfFileRead parse_rtf_file(const std::filesystem::path& path, RtfLimits limits = {},
+                           const std::atomic<bool>* cancel = nullptr);
 
 // The font style the lines are drawn in: "bold italic", "bold", "italic" or
 // "normal".

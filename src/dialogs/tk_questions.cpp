@@ -8,6 +8,7 @@
 #include "dialogs/file_patterns.hpp"
 #include "settings/settings_codec.hpp"
 #include "tk/desktop.hpp"
+#include "util/numeric.hpp"
 #include "util/utf8.hpp"
 
 namespace orv {
@@ -15,7 +16,7 @@ namespace {
 
 // A number as the prompt shows it: a whole number without a fraction.
 std::string format_number(double v, bool whole) {
-  return whole ? std::to_string(static_cast<long long>(v)) : settings::format_double(v);
+  return whole ? std::to_string(saturate_to_llong(v)) : settings::format_double(v);
 }
 
 // A sign and decimal digits, as many as typed. A number too long for a

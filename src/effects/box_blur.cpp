@@ -1,4 +1,5 @@
 #include "effects/box_blur.hpp"
+#include "util/numeric.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -83,7 +84,7 @@ std::array<int, 3> gaussian_boxes(double sigma) {
   // Three boxes of widths wl or wl + 2 whose variances, (w^2 - 1) / 12 each,
   // add up as closely as they can to sigma^2.
   const int n = 3;
-  int wl = static_cast<int>(std::floor(std::sqrt(12.0 * sigma * sigma / n + 1)));
+  int wl = saturate_to_int(std::floor(std::sqrt(12.0 * sigma * sigma / n + 1)));
   if (wl % 2 == 0) --wl;
   wl = std::max(wl, 1);
   const int wu = wl + 2;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ticker/direction.hpp"
+#include "util/numeric.hpp"
 
 namespace orv::layout {
 
@@ -26,7 +27,7 @@ constexpr bool font_size_allowed(int size) { return size >= -kMaxFontSize && siz
 
 // A double click makes the window this many times the strip's height.
 inline constexpr double kExpandFactor = 1.5;
-constexpr int expanded_height(int height) { return static_cast<int>(height * kExpandFactor); }
+constexpr int expanded_height(int height) { return saturate_to_int(height * kExpandFactor); }
 
 // The strip's height for a font size (negative sizes are pixel sizes, and
 // give the height of the same positive size). Defined for every int; a result

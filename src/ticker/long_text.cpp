@@ -7,6 +7,7 @@
 
 #include "ticker/layout_rules.hpp"
 #include "ticker/text_ticker.hpp"
+#include "util/numeric.hpp"
 
 namespace orv {
 
@@ -100,10 +101,10 @@ void TextTicker::place_long_box() {
       static_cast<int64_t>(t.measure.line_count()) * t.measure.line_height(), std::numeric_limits<int>::max() / 2));
   const layout::Rect box =
       layout::text_item_box(anchor, 0, 0, t.measure.width(), height, std::max((cursor + 1) / 2, border));
-  t.x1 = static_cast<int>(box.x1);
-  t.y1 = static_cast<int>(box.y1);
-  t.x2 = static_cast<int>(box.x2);
-  t.y2 = static_cast<int>(box.y2);
+  t.x1 = saturate_to_int(box.x1);
+  t.y1 = saturate_to_int(box.y1);
+  t.x2 = saturate_to_int(box.x2);
+  t.y2 = saturate_to_int(box.y2);
   cut_excerpt(true);
 }
 

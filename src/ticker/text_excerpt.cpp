@@ -189,8 +189,13 @@ TextMeasure::Mark TextMeasure::find(uint32_t start, uint32_t end, double x, bool
 Excerpt TextMeasure::excerpt(const Rect& cover) const {
   const auto count = static_cast<double>(line_count_);
   const double h = line_height_;
-  const auto first = static_cast<size_t>(std::clamp(std::floor(cover.y1 / h), 0.0, count));
-  const auto end = static_cast<size_t>(std::clamp(std::ceil(cover.y2 / h), static_cast<double>(first), count));
+  // A line number that is no number (a cover or line height that is none)
+  // counts as the lowest; a plain cast of NaN is undefined.
+  auto within = [&](double line, double lo) {
+    return static_cast<size_t>(std::isnan(line) ? lo : std::clamp(line, lo, count));
+  };
+  const size_t first = within(std::floor(cover.y1 / h), 0.0);
+  const size_t end = within(std::ceil(cover.y2 / h), static_cast<double>(first));
   Excerpt e;
   e.first_line = static_cast<int>(first);
   if (first == end) return e;

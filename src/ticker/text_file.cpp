@@ -32,8 +32,25 @@ size_t read_into(int fd, std::string& buf, size_t filled, const std::filesystem:
 }
 
 void require_regular(const std::filesystem::path& path, const FileFacts& st) {
-  if (st.directory) fail(path, EISDIR);
-  if (!st.regular) throw ReadError("Not a regular file: '" + utf8_of(path) + "'");
+  if (st.directory) throw NotRegularFile(std::string(std::strerror(EISDIR)) + ": '" + utf8_of(path) + "'");
+  if (!st.regular) throw NotRegularFile("Not a regular file: '" + utf8_of(path) + "'");
+}
+
+// Opens a regular file for reading, refusing anything else before it is
+// opened and again after (a file swapped in between).
+UniqueFd open_regular(const std::filesystem::path& path, FileFacts& st) {
+  // Only a regular file has an end: /dev/zero or a FIFO whose writer never
+  // stops would be read until memory runs out. Devices are not even opened
+  // (opening one can have effects of its own); the check after opening
+  // catches a file swapped in between.
+  if (!path_facts(path, st)) fail(path, errno);
+  require_regular(path, st);
+  // A FIFO with no writer must not hold the strip still forever.
+  UniqueFd f(open_for_reading(path));
+  if (!f) fail(path, errno);
+  if (!file_facts(f.get(), st)) fail(path, errno);
+  require_regular(path, st);
+  return f;
 }
 
 constexpr size_t kReadStep = size_t{64} * 1024;
@@ -133,18 +150,8 @@ std::string to_ticker_text(std::string bytes, Decoding decoding) {
 }
 
 std::string read_bytes(const std::filesystem::path& path) {
-  // Only a regular file has an end: /dev/zero or a FIFO whose writer never
-  // stops would be read until memory runs out. Devices are not even opened
-  // (opening one can have effects of its own); the check after opening
-  // catches a file swapped in between.
   FileFacts st;
-  if (!path_facts(path, st)) fail(path, errno);
-  require_regular(path, st);
-  // A FIFO with no writer must not hold the strip still forever.
-  UniqueFd f(open_for_reading(path));
-  if (!f) fail(path, errno);
-  if (!file_facts(f.get(), st)) fail(path, errno);
-  require_regular(path, st);
+  UniqueFd f = open_regular(path, st);
 
   std::string buf;
   buf.resize(st.size > 0 ? static_cast<size_t>(st.size) : 0);
@@ -165,6 +172,25 @@ std::string read_bytes(const std::filesystem::path& path) {
     buf.append(more, static_cast<size_t>(n));
   }
   return buf;
+}
+
+bool read_in_pieces(const std::filesystem::path& path, std::uint64_t limit,
+                    const std::function<void(std::string_view)>& piece) {
+  FileFacts st;
+  UniqueFd f = open_regular(path, st);
+  if (st.size > 0 && static_cast<std::uint64_t>(st.size) > limit) return false;
+  std::string buf(kReadStep, '\0');
+  std::uint64_t total = 0;
+  while (true) {
+    ssize_t n = ::read(f.get(), buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(path, errno);
+    if (n == 0) return true;
+    const auto got = static_cast<std::uint64_t>(n);
+    if (got > limit - total) return false;
+    total += got;
+    piece(std::string_view(buf.data(), static_cast<size_t>(n)));
+  }
 }
 
 Probe probe(const std::filesystem::path& path, const std::optional<std::filesystem::file_time_type>& recorded) {

@@ -6,7 +6,9 @@
 // The decoding rules are pure functions over bytes; read_text_file adds the
 // one whole-file read. Everything is a few linear passes over the content, so
 // a file of tens of megabytes costs tens of milliseconds, not seconds.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +30,13 @@ class DecodeError : public Error {
 class ReadError : public Error {
  public:
   using Error::Error;
+};
+
+// The path names a directory, a device, a FIFO or a socket: refused without
+// being opened for reading.
+class NotRegularFile : public ReadError {
+ public:
+  using ReadError::ReadError;
 };
 
 enum class Decoding {
@@ -59,6 +68,16 @@ std::string to_ticker_text(std::string bytes, Decoding decoding);
 // The whole file's bytes: regular files only, of any size. Throws ReadError;
 // never opens a device and never reads from a FIFO.
 std::string read_bytes(const std::filesystem::path& path);
+
+// The file's bytes as read_bytes takes them, handed to `piece` in pieces of
+// at most 64 KiB as they are read, never held whole. Reads at most `limit`
+// bytes: false (and nothing handed) when the file's size is already above
+// it, false, before the piece that would pass `limit`, when it grew past
+// it; true at its end.
+// Throws ReadError (NotRegularFile for what is no regular file); an exception
+// from `piece` ends the read and passes through.
+bool read_in_pieces(const std::filesystem::path& path, std::uint64_t limit,
+                    const std::function<void(std::string_view)>& piece);
 
 // read_bytes + to_ticker_text. Throws ReadError, and DecodeError when strict.
 std::string read_text_file(const std::filesystem::path& path, Decoding decoding);

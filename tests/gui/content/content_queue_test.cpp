@@ -52,6 +52,16 @@ class Content : public TickerTest {
   int image_height(int id) { return tk->call({"image", "height", itemcget(id, "-image")}).as_int(); }
   // Sends the main text far out of the strip, so that the next tick's exit
   // test ends an item that follows it.
+  // Ticks until an item shows (a large report is read meanwhile, off the UI
+  // thread); false after the deadline.
+  bool tick_until_shown(int timeout_ms = 30000) {
+    return pump_until(
+        [&] {
+          tick();
+          return q().current_content_item().has_value();
+        },
+        timeout_ms);
+  }
   void send_text_away() { tk->call({ticker->strip().canvas, "coords", ticker->strip().text_id(), -100000, -100000}); }
 };
 
@@ -80,7 +90,7 @@ ContentItem image(const std::string& path, int w, int h, bool report = false) {
 struct KindCase {
   const char* name;
   std::function<ContentItem(Content&)> item;
-  int strip_height;  // after the first tick
+  int strip_height;  // after the first tick; -1: the check says
   bool text_shown;
   std::function<void(Content&)> check;  // the drawn items, after the first tick (before the move)
 };
@@ -168,15 +178,20 @@ const KindCase kKinds[] = {
        i.path = c.write("r.rtf", R"({\rtf1 {\fonttbl x}First line\par \b Second\par Third})");
        return i;
      },
-     3 * 34 + 40, false,
+     -1, false,
      [](Content& c) {
-       // Three lines 34 apart, the first at 71 - 51 = 20.
+       // Three lines a line height apart, around the middle; the strip holds
+       // them (and the rule's 3 * 34 + 40 at least).
        auto d = c.ids();
        ASSERT_EQ(d.size(), 3u);
-       EXPECT_EQ(c.coords(d[0]), (std::vector<double>{W - 1.0, 20}));
-       EXPECT_EQ(c.coords(d[2]), (std::vector<double>{W - 1.0, 88}));
+       const int line = c.tk->call({"font", "metrics", c.itemcget(d[0], "-font"), "-linespace"}).as_int();
+       const int h = c.ticker->strip().height();
+       EXPECT_EQ(h, std::max(3 * 34 + 40, 3 * line + 40));
+       const int first = h / 2 - line, last = h / 2 + line;
+       EXPECT_EQ(c.coords(d[0]), (std::vector<double>{W - 1.0, static_cast<double>(first)}));
+       EXPECT_EQ(c.coords(d[2]), (std::vector<double>{W - 1.0, static_cast<double>(last)}));
        EXPECT_EQ(c.itemcget(d[1], "-text"), "Second");
-       EXPECT_EQ(c.itemcget(d[0], "-width"), std::to_string(W - 200));
+       EXPECT_EQ(c.itemcget(d[0], "-width"), "0") << "one line each, never wrapped";
        EXPECT_EQ(c.tk->call({"lindex", c.itemcget(d[0], "-font"), 2}).str(), "bold");
      }},
     {"PdfReportFirstPage",
@@ -204,8 +219,10 @@ TEST_P(EachKind, IsDrawnAtItsStartAndEnlargesTheStrip) {
   q().set_queue({k.item(*this)});
   tick();
   ASSERT_TRUE(q().current_content_item());
-  EXPECT_EQ(t.strip().height(), k.strip_height);
-  EXPECT_EQ(cget(t.strip().canvas, "-height"), std::to_string(k.strip_height));
+  if (k.strip_height >= 0) {
+    EXPECT_EQ(t.strip().height(), k.strip_height);
+  }
+  EXPECT_EQ(cget(t.strip().canvas, "-height"), std::to_string(t.strip().height()));
   EXPECT_EQ(itemcget(t.strip().text_id(), "-state"), k.text_shown ? "normal" : "hidden");
   k.check(*this);
   // Drawn where the text stands: above it, below nothing of the logo's.
@@ -589,6 +606,183 @@ TEST_F(Content, AMarkerInAColourTkDoesNotKnowIsRefusedOnceWhenRead) {
   EXPECT_EQ(shown, (std::vector<std::string>{"NAMED", "NOT DRAWN IN IT", "SHORT HEX", "SECOND", "NAMED",
                                              "NOT DRAWN IN IT", "SHORT HEX", "SECOND"}));
 }
+
+ContentItem rtf_report(const std::string& path) {
+  ContentItem i;
+  i.type = ContentKind::Report;
+  i.format = ReportFormat::Rtf;
+  i.path = path;
+  return i;
+}
+
+// Ten paragraphs of some 400 words, and one paragraph of 20 MB: each line
+// one line of the strip, cut with "…" where the room ends, the lines a
+// line height apart and none over another.
+TEST_F(Content, ReportLinesFarWiderThanTheStripShowOneLineEachCut) {
+  std::string words;
+  for (int i = 0; i < 400; ++i) words += "word" + std::to_string(i % 10) + " ";
+  std::string ten = "{\\rtf1\\ansi ";
+  for (int p = 0; p < 12; ++p) ten += "P" + std::to_string(p) + " " + words + "\\par\r\n";
+  std::string huge = "{\\rtf1 " + std::string(size_t{20} << 20, 'w') + "}";
+  for (const std::string& rtf : {ten, huge}) {
+    TextTicker& t = make();
+    q().set_queue({rtf_report(write("long.rtf", rtf))});
+    ASSERT_TRUE(tick_until_shown());
+    const auto d = ids();
+    ASSERT_EQ(d.size(), rtf == ten ? 10u : 1u);
+    std::vector<int> previous;
+    for (int id : d) {
+      const std::string text = itemcget(id, "-text");
+      EXPECT_TRUE(text.ends_with("\xe2\x80\xa6")) << text.substr(0, 40);
+      EXPECT_EQ(itemcget(id, "-width"), "0");
+      const std::vector<int> b = bbox(id);
+      ASSERT_EQ(b.size(), 4u);
+      EXPECT_LE(b[2] - b[0], W - 200 + 4) << "wider than the room: " << text.size() << " bytes";
+      if (!previous.empty()) {
+        EXPECT_LE(previous[3], b[1] + 2) << "over the line before";
+      }
+      EXPECT_GE(b[1], -2);
+      EXPECT_LE(b[3], t.strip().height() + 2);
+      previous = b;
+    }
+    if (rtf == ten) {
+      EXPECT_EQ(itemcget(d[0], "-text").rfind("P0 word0 word1", 0), 0u);
+    }
+    restart();
+  }
+}
+
+// Reports that cannot be shown: each says its line once, the first time it
+// comes, not every round; the strip does not grow for it and the next item
+// shows at once. A changed queue file says them again.
+TEST_F(Content, ReportsThatFailAreSaidOnceAndSkipped) {
+  const std::string missing = (dir / "missing.rtf").string();
+  const std::string passwd = write("passwd.rtf", "root:x:0:0:root:/root:/bin/bash\n");
+  std::filesystem::create_directory(dir / "folder.rtf");
+  const std::string folder = (dir / "folder.rtf").string();
+  const std::string queue = std::string("[") + R"({"type": "report", "format": "rtf", "path": ")" + missing +
+                            R"("}, {"type": "report", "format": "rtf", "path": ")" + passwd +
+                            R"("}, {"type": "report", "format": "rtf", "path": ")" + folder +
+                            R"("}, {"type": "marker", "text": "NEXT", "font_size": 24}])";
+  write("content_queue.json", queue);
+  testing::internal::CaptureStdout();
+  TextTicker& t = make();
+  for (int round = 0; round < 3; ++round) {
+    send_text_away();
+    tick();  // the own text's pass ends (after the first round)
+    if (!q().current_content_item()) {
+      send_text_away();
+      tick();
+    }
+    ASSERT_TRUE(q().current_content_item()) << round;
+    EXPECT_EQ(q().current_content_item()->text, "NEXT");
+    EXPECT_EQ(q().current_content_index(), 3);
+    EXPECT_EQ(t.strip().height(), 64) << "grown for a report that failed";
+    send_text_away();
+    tick();  // the marker ends, and the round
+  }
+  pump(50);
+  // The queue file changes: said again.
+  write("content_queue.json", queue + " ");
+  std::filesystem::last_write_time(dir / "content_queue.json",
+                                   std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+  q().check_queue_file();
+  send_text_away();
+  tick();
+  send_text_away();
+  tick();
+  pump(50);
+  const std::string out = testing::internal::GetCapturedStdout();
+  auto count = [&](const std::string& line) {
+    size_t n = 0;
+    for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Error parsing RTF: No such file or directory: '" + missing + "'\n"), 2u) << out;
+  EXPECT_EQ(count("Error loading RTF file: not an RTF document: '" + passwd + "'\n"), 2u) << out;
+  EXPECT_EQ(count("Error loading RTF file: Is a directory: '" + folder + "'\n"), 2u) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 6) << out;
+  EXPECT_EQ(out.find("Stack trace"), std::string::npos);
+  std::vector<std::string> boxes;
+  for (const auto& m : questions.messages) boxes.push_back(m.title + ": " + m.text);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Error: Failed to load RTF file: not an RTF document: '" + passwd + "'",
+                                             "Error: Failed to load RTF file: Is a directory: '" + folder + "'",
+                                             "Error: Failed to load RTF file: not an RTF document: '" + passwd + "'",
+                                             "Error: Failed to load RTF file: Is a directory: '" + folder + "'"}));
+}
+
+TEST_F(Content, PicturesThatFailAreSaidOncePerCause) {
+  testing::internal::CaptureStdout();
+  make();
+  q().set_queue({image((dir / "gone.png").string(), 100, 100), marker("M")});
+  for (int i = 0; i < 6; ++i) {  // three rounds
+    send_text_away();
+    tick();
+  }
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  EXPECT_EQ(out.rfind("Error loading image: ", 0), 0u) << out;
+}
+
+// Whatever an item asks for, the strip grows to half the screen + 40 at
+// most, and a font size is drawn within the settings' bounds.
+struct TallCase {
+  const char* name;
+  std::function<ContentItem(Content&)> item;
+};
+
+class TallItem : public Content, public ::testing::WithParamInterface<TallCase> {};
+
+TEST_P(TallItem, NeverGrowsTheStripPastHalfTheScreen) {
+  TextTicker& t = make();
+  testing::internal::CaptureStdout();
+  q().set_queue({GetParam().item(*this)});
+  ASSERT_TRUE(tick_until_shown());
+  pump(100);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(t.strip().height(), kScreenHeight / 2 + 40);
+  EXPECT_TRUE(pump_until([&] { return window_height() == kScreenHeight / 2 + 40; }));
+  EXPECT_EQ(out.find("X error"), std::string::npos) << out;
+  for (int id : ids()) {
+    if (type_of(id) != "text") continue;
+    EXPECT_LE(std::abs(tk->call({"lindex", itemcget(id, "-font"), 1}).as_int()), 400);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, TallItem,
+                         ::testing::Values(TallCase{"MarkerOfFontSize50000",
+                                                    [](Content&) {
+                                                      ContentItem m = marker("HUGE");
+                                                      m.font_size = 50000;
+                                                      return m;
+                                                    }},
+                                           TallCase{"MarkerOfFontSizeMinus50000",
+                                                    [](Content&) {
+                                                      ContentItem m = marker("HUGE");
+                                                      m.font_size = -50000;
+                                                      return m;
+                                                    }},
+                                           TallCase{"MarkerOf100000Lines",
+                                                    [](Content&) {
+                                                      std::string text = "L";
+                                                      for (int i = 0; i < 100'000; ++i) text += "\nL";
+                                                      return marker(text);
+                                                    }},
+                                           TallCase{"RtfOfAMillionLines",
+                                                    [](Content& c) {
+                                                      std::string rtf = "{\\rtf1 ";
+                                                      for (int i = 0; i < 1'000'000; ++i) rtf += "a\\par ";
+                                                      return rtf_report(c.write("lines.rtf", rtf + "}"));
+                                                    }},
+                                           TallCase{"ImageOfHugeSizes",
+                                                    [](Content& c) {
+                                                      // The sizes the file says, not the picture's own.
+                                                      ContentItem i = image(
+                                                          plain_picture(c.dir, "p.png", 20, 20, "red"), 20, 20, true);
+                                                      i.height = i.max_height = 1 << 30;
+                                                      return i;
+                                                    }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The Show Queue dialog: the items listed in order, and its buttons acting on
 // the selected one, each change written to the file and shown in the list.

@@ -96,7 +96,10 @@ const SizeCase kCases[] = {
     {"MarkerOfThreeLines", text(ContentKind::Marker, std::nullopt, 30, "A\nB\nC"), 30 + 2 * 40 + 40},
     {"MarkerOfThreeLinesWithAnIcon", text(ContentKind::Marker, "icon32.png", 30, "A\nB\nC"), 32 + 110 + 60},
     {"MultiLineTextWithIconStaysOneLine", text(ContentKind::TextWithIcon, std::nullopt, 30, "A\nB"), 64},
-    {"HugeMarkerCutToIntRange", text(ContentKind::Marker, std::nullopt, INT_MAX, "A\nB"), INT_MAX},
+    // A marker's own font size within the settings' bounds, as it is drawn.
+    {"HugeMarkerMeasuredAtTheLargestFontSize", text(ContentKind::Marker, std::nullopt, INT_MAX, "A\nB"),
+     400 + 410 + 40},
+    {"MarkerBelowTheSmallestFontSize", text(ContentKind::Marker, std::nullopt, INT_MIN, "A"), 60},
     // ...and never below the marker's text as drawn.
     {"MarkerNeverBelowItsDrawnText", text(ContentKind::Marker, std::nullopt, 24, "drawn 150"), 150},
     {"MarkerDrawnSmallerKeepsTheRule", text(ContentKind::Marker, std::nullopt, 24, "drawn 30"), 64},
@@ -130,6 +133,15 @@ TEST(ContentSizeWithoutMeasures, IconsCountAsNotOpeningAndReportsAsTextless) {
   const ContentMeasures none;
   EXPECT_EQ(calculate_content_size(text(ContentKind::Marker, "icon32.png"), kScreen, 60, 24, none), 64);
   EXPECT_EQ(calculate_content_size(report(ReportFormat::Rtf, "three.rtf"), kScreen, 60, 24, none), 400);
+}
+
+TEST(ContentHeightLimit, HalfTheScreenAndTheMarginWhateverTheItem) {
+  EXPECT_EQ(content_height_limit(kScreen), 580);
+  EXPECT_EQ(content_height_limit({1280, 1025}), 552);
+  EXPECT_EQ(content_height_limit({0, -5}), 40);
+  EXPECT_EQ(shown_font_size(std::nullopt, 24), 24);
+  EXPECT_EQ(shown_font_size(50000, 24), 400);
+  EXPECT_EQ(shown_font_size(-50000, 24), -400);
 }
 
 TEST(ImageLimits, AtMostTheScreenLessAMarginAndHalfItsHeight) {

@@ -431,6 +431,23 @@ TEST(QueueFileOnDisk, SaysEachProblemOnOneLineAndNeverWritesTheFile) {
   }
 }
 
+TEST(QueueFileOnDisk, ManyBadItemsSayTheFirstFewAndACount) {
+  test::TempDir dir;
+  const auto path = dir / "content_queue.json";
+  std::string text = "[{\"type\": \"marker\", \"text\": \"kept\"}";
+  for (int i = 0; i < 100'000; ++i) text += ", 7";
+  test::write_file(path, text + "]");
+  Console console;
+  QueueFileRead got = read_queue_file(path, {kScreen, {}, {}});
+  EXPECT_EQ(got.items, std::vector<ContentItem>{marker("kept")});
+  const std::string prefix = "Error reading content queue: " + path.string() + ": ";
+  std::string expected;
+  for (size_t i = 1; i <= kProblemLines; ++i)
+    expected += prefix + "item at index " + std::to_string(i) + ": expected an object, got an integer\n";
+  expected += prefix + std::to_string(100'000 - kProblemLines) + " more items skipped\n";
+  EXPECT_EQ(console.lines(), expected);
+}
+
 TEST(QueueFileOnDisk, WriteReplacesTheFileAndReadsBack) {
   test::TempDir dir;
   const auto path = dir / "content_queue.json";

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+
 #include "support/app_dir.hpp"
 #include "support/process.hpp"
 #include "util/utf8.hpp"
@@ -116,6 +119,10 @@ const RtfCase kCases[] = {
      {"a\xef\xbf\xbd"
       "b"}},
     {"PlainTextIsText", "Just a line of text", {"Just a line of text"}},
+    {"WordsLongerThanAnyKnownAreUnknown",
+     "{\\rtf1 a\\parxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx b\\bxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx1 c}",
+     {"abc"}},
+    {"MinusWithoutDigitsIsText", "{\\rtf1 a\\li- b\\fi-x}", {"a- b-x"}},
 };
 
 class ParseRtf : public testing::TestWithParam<RtfCase> {};
@@ -190,24 +197,116 @@ TEST(ParseRtfHostile, TenMegabytesOfText) {
   EXPECT_EQ(got->lines.back(), "The quick brown fox jumps over the lazy dog. bold and \xc3\xa9");
 }
 
-TEST(ParseRtfFile, ReadsTheFileAndReportsWhatCannotBeRead) {
-  test::TempDir dir;
-  test::write_file(dir / "report.rtf", "{\\rtf1 \\i News\\par Today\\par}");
-  auto got = parse_rtf_file(dir / "report.rtf");
-  ASSERT_TRUE(got);
-  EXPECT_EQ(got->lines, (std::vector<std::string>{"News", "Today"}));
-  EXPECT_EQ(font_style_of(*got), "italic");
+// The reader takes its bytes in pieces that may end anywhere: in a UTF-8
+// sequence, a control word, its parameter, a hex escape, binary data.
+TEST_P(ParseRtf, ReadsTheSameInPiecesOfAnySize) {
+  const RtfCase& c = GetParam();
+  const auto whole = parse_rtf(c.rtf);
+  for (size_t piece : {1, 2, 3, 5, 64}) {
+    RtfReader reader;
+    for (size_t i = 0; i < c.rtf.size(); i += piece) reader.feed(std::string_view(c.rtf).substr(i, piece));
+    EXPECT_EQ(reader.finish(), whole) << "pieces of " << piece;
+  }
+}
 
+// What is kept is what can show; the rest is read for its count and style.
+TEST(ParseRtfLimits, KeepsTheFirstLinesCutAndCountsTheRest) {
+  std::string rtf = "{\\rtf1 ";
+  for (int i = 0; i < 100'000; ++i) rtf += "line " + std::to_string(i) + "\\par ";
+  rtf += "\\i last \xc3\xa9t\xc3\xa9 \\par}";
+  auto got = parse_rtf(rtf, {3, 6});
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->lines, (std::vector<std::string>{"line 0", "line 1", "line 2"}));
+  EXPECT_EQ(got->line_count, 100'001u);
+  EXPECT_TRUE(got->italic);  // set after the last kept line
+
+  // A line is cut at its character count (not bytes), with "…".
+  got = parse_rtf("{\\rtf1 \xc3\xa9t\xc3\xa9 d'\xc3\xa9t\xc3\xa9\\par short}", {10, 5});
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->lines, (std::vector<std::string>{"\xc3\xa9t\xc3\xa9 d\xe2\x80\xa6", "short"}));
+  EXPECT_EQ(got->line_count, 2u);
+
+  // One paragraph of 20 MB keeps as much of it as asked.
+  std::string paragraph = "{\\rtf1 " + std::string(size_t{20} << 20, 'x') + "}";
+  got = parse_rtf(paragraph, {10, 1000});
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->lines, std::vector<std::string>{std::string(1000, 'x') + "\xe2\x80\xa6"});
+}
+
+struct FileCase {
+  const char* name;
+  std::function<std::filesystem::path(const test::TempDir&)> make;
+  RtfFileRead::Outcome outcome;
+  const char* error;  // a part of it
+};
+std::ostream& operator<<(std::ostream& os, const FileCase& c) { return os << c.name; }
+
+std::filesystem::path file(const test::TempDir& dir, const std::string& bytes) {
+  test::write_file(dir / "report.rtf", bytes);
+  return dir / "report.rtf";
+}
+
+const FileCase kFiles[] = {
+    {"AnRtfDocument", [](const auto& d) { return file(d, "{\\rtf1 \\i News\\par Today\\par}"); },
+     RtfFileRead::Outcome::Text, ""},
+    {"AnRtfDocumentWithoutText", [](const auto& d) { return file(d, "{\\rtf1{\\fonttbl x}}"); },
+     RtfFileRead::Outcome::NoText, ""},
+    {"Missing", [](const auto& d) { return d / "missing.rtf"; }, RtfFileRead::Outcome::Unreadable,
+     "No such file or directory"},
+    {"NotAnRtfDocument", [](const auto& d) { return file(d, "root:x:0:0:root:/root:/bin/sh\n"); },
+     RtfFileRead::Outcome::Refused, "not an RTF document"},
+    {"Empty", [](const auto& d) { return file(d, ""); }, RtfFileRead::Outcome::Refused, "not an RTF document"},
+    {"ShorterThanTheSignature", [](const auto& d) { return file(d, "{\\rt"); }, RtfFileRead::Outcome::Refused,
+     "not an RTF document"},
+    {"TooLarge",
+     [](const auto& d) {
+       // Sparse: its size is all there is to it.
+       auto p = file(d, "{\\rtf1 x");
+       std::filesystem::resize_file(p, kMaxRtfFileBytes + 1);
+       return p;
+     },
+     RtfFileRead::Outcome::Refused, "file too large"},
+    {"JustSmallEnough",
+     [](const auto& d) {
+       auto p = file(d, "{\\rtf1 x}");
+       std::filesystem::resize_file(p, kMaxRtfFileBytes);
+       return p;
+     },
+     RtfFileRead::Outcome::Text, ""},
+    {"AFolder", [](const auto& d) { return d.path(); }, RtfFileRead::Outcome::Refused, "Is a directory"},
+};
+
+class ParseRtfFile : public testing::TestWithParam<FileCase> {};
+
+TEST_P(ParseRtfFile, ReadsRtfDocumentsAndRefusesTheRest) {
+  const FileCase& c = GetParam();
+  test::TempDir dir;
+  const auto path = c.make(dir);
   testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(parse_rtf_file(dir / "missing.rtf"));
-  EXPECT_FALSE(parse_rtf_file(dir.path()));  // a directory
-  std::string out = testing::internal::GetCapturedStdout();
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(out.rfind("Error parsing RTF: ", 0), 0u) << out;
-  EXPECT_NE(out.find("missing.rtf"), std::string::npos) << out;
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
-  EXPECT_NE(err.find("Stack trace"), std::string::npos);
+  RtfFileRead got = parse_rtf_file(path, {10, 100});
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the caller says it
+  EXPECT_EQ(got.outcome, c.outcome) << got.error;
+  EXPECT_NE(got.error.find(c.error), std::string::npos) << got.error;
+  EXPECT_EQ(got.text.has_value(), c.outcome == RtfFileRead::Outcome::Text);
+  // Named once, where it names the file at all.
+  const std::string name = path.string();
+  if (size_t at = got.error.find(name); at != std::string::npos) {
+    EXPECT_EQ(got.error.find(name, at + 1), std::string::npos) << got.error;
+  }
+  if (std::string(c.name) == "AnRtfDocument") {
+    EXPECT_EQ(got.text->lines, (std::vector<std::string>{"News", "Today"}));
+    EXPECT_EQ(font_style_of(*got.text), "italic");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ParseRtfFile, testing::ValuesIn(kFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParseRtfFileCancelled, StopsAtTheNextPiece) {
+  test::TempDir dir;
+  auto path = file(dir, "{\\rtf1 x\\par}");
+  std::atomic<bool> cancel{true};
+  EXPECT_EQ(parse_rtf_file(path, {}, &cancel).outcome, RtfFileRead::Outcome::Unreadable);
 }
 
 }  // namespace
