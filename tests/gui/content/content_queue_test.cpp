@@ -41,6 +41,15 @@ class Content : public TickerTest {
   // The ticker with the loop's own timer far away: the tests tick by hand.
   TextTicker& make(const std::string& extra = "") { return make_ticker(R"({"scroll_speed": 100000)" + extra + "}"); }
   content::ContentQueue& q() { return ticker->content_queue(); }
+  // The queue, with the pictures its first item shows decoded (they are
+  // decoded off this thread and arrive through the event loop).
+  void set_queue(std::vector<ContentItem> items) {
+    q().set_queue(std::move(items));
+    settle();
+  }
+  void settle() {
+    ASSERT_TRUE(pump_until([&] { return q().pictures_pending() == 0; }, 20000));
+  }
   void tick() { ticker->scroll_text(); }
   std::string write(const std::string& name, const std::string& text) {
     std::ofstream(dir / name, std::ios::binary) << text;
@@ -201,7 +210,7 @@ const KindCase kKinds[] = {
 TEST_P(EachKind, IsDrawnAtItsStartAndEnlargesTheStrip) {
   const KindCase& k = GetParam();
   TextTicker& t = make();
-  q().set_queue({k.item(*this)});
+  set_queue({k.item(*this)});
   tick();
   ASSERT_TRUE(q().current_content_item());
   EXPECT_EQ(t.strip().height(), k.strip_height);
@@ -252,12 +261,12 @@ TEST_P(EachKindTurning, IsDrawnAgainAtTheNewStart) {
     const std::string name = std::string(turn.from) + " to " + turn.to;
     // Started in the new direction...
     make(std::string(R"(, "text_direction": ")") + turn.to + "\"");
-    q().set_queue({k.item(*this)});
+    set_queue({k.item(*this)});
     const std::vector<Drawn> fresh = drawn_after(3);
     restart();
     // ...and turned to it on the way.
     TextTicker& t = make(std::string(R"(, "text_direction": ")") + turn.from + "\"");
-    q().set_queue({k.item(*this)});
+    set_queue({k.item(*this)});
     drawn_after(5);
     t.set_text_direction(turn.to_direction);
     ASSERT_TRUE(q().current_content_item()) << name;
@@ -283,7 +292,7 @@ TEST_F(Content, ExitAdvancesThenTheRoundEndsWithTheOwnTextAndHeight) {
   ContentItem text_item;
   text_item.type = ContentKind::TextWithIcon;
   text_item.text = "ITEM";
-  q().set_queue({image(plain_picture(dir, "p.png", 200, 200, "red"), 200, 200), text_item, marker("M")});
+  set_queue({image(plain_picture(dir, "p.png", 200, 200, "red"), 200, 200), text_item, marker("M")});
 
   tick();
   EXPECT_EQ(q().current_content_index(), 0);
@@ -335,7 +344,7 @@ TEST_F(Content, ATextWithIconStandsInForTheTextWithoutReplacingIt) {
   ContentItem text_item;
   text_item.type = ContentKind::TextWithIcon;
   text_item.text = "ITEM";
-  q().set_queue({text_item});
+  set_queue({text_item});
   tick();
   ASSERT_EQ(itemcget(t.strip().text_id(), "-text"), "ITEM");
 
@@ -365,7 +374,7 @@ TEST_F(Content, TheNextPictureIsDecodedAheadWhileAnItemShows) {
   // The picture's file gives no sizes: measured when it is decoded ahead.
   ContentItem picture = image(plain_picture(dir, "p.png", 400, 100, "red"), 0, 0);
   picture.width = picture.height = picture.max_width = picture.max_height = std::nullopt;
-  q().set_queue({marker("M"), picture});
+  set_queue({marker("M"), picture});
   tick();
   ASSERT_EQ(q().current_content_index(), 0);
   ASSERT_TRUE(pump_until([&] { return q().next_picture_ready(); }));
@@ -382,12 +391,12 @@ TEST_F(Content, TheNextPictureIsDecodedAheadWhileAnItemShows) {
 
 TEST_F(Content, EnlargesOnlyAboveThePresentHeight) {
   TextTicker& t = make(R"(, "font_size": 72)");  // 113 high; the marker (24) asks for 64
-  q().set_queue({marker("M")});
+  set_queue({marker("M")});
   tick();
   EXPECT_EQ(t.strip().height(), 113);
   EXPECT_FALSE(t.strip().dynamic_height_active());
   // While enlarged, a font change leaves the height alone.
-  q().set_queue({image(plain_picture(dir, "p.png", 100, 300, "red"), 100, 300)});
+  set_queue({image(plain_picture(dir, "p.png", 100, 300, "red"), 100, 300)});
   send_text_away();
   tick();  // the marker ends, and the round
   send_text_away();
@@ -415,7 +424,7 @@ TEST_P(BigMarker, GrowsTheStripAroundItsWholeText) {
   TextTicker& t = make(R"(, "text_content": "T", "text_direction": "right")");
   ContentItem m = marker(c.text);
   m.font_size = c.font_size;
-  q().set_queue({m});
+  set_queue({m});
   tick();
   ASSERT_EQ(ids().size(), 2u);
   std::vector<int> box;
@@ -455,7 +464,7 @@ TEST_P(ExpandAcrossAnItem, TheWindowFollowsTheStripAndTheUsersChoice) {
     t.toggle_expand();
     ASSERT_TRUE(window_becomes(90)) << window_height();
   }
-  q().set_queue({image(plain_picture(dir, "p.png", 64, 64, "red"), 64, 64)});
+  set_queue({image(plain_picture(dir, "p.png", 64, 64, "red"), 64, 64)});
   tick();
   ASSERT_EQ(t.strip().height(), 104);
   if (c.toggled_during) t.toggle_expand();
@@ -489,7 +498,7 @@ class Travel : public Content, public ::testing::WithParamInterface<TravelCase> 
 TEST_P(Travel, ItemsMoveWithTheText) {
   const TravelCase& c = GetParam();
   TextTicker& t = make(std::string(R"(, "text_direction": ")") + c.direction + "\"");
-  q().set_queue({marker("M")});
+  set_queue({marker("M")});
   tick();
   const auto item0 = coords(ids()[1]);
   const auto text0 = coords(t.strip().text_id());
@@ -594,7 +603,7 @@ TEST_F(Content, AMarkerInAColourTkDoesNotKnowIsRefusedOnceWhenRead) {
 // the selected one, each change written to the file and shown in the list.
 TEST_F(Content, ShowQueueListsMovesAndRemoves) {
   TextTicker& t = make();
-  q().set_queue({marker("A"), marker("B"), marker("C")});
+  set_queue({marker("A"), marker("B"), marker("C")});
   content::QueueDialogs& dialogs = t.queue_dialogs();
   const std::string w = dialogs.show_queue();
   const std::string list = dialogs.list_path();
@@ -658,10 +667,10 @@ TEST_F(Content, ShowQueueListsMovesAndRemoves) {
 
 TEST_F(Content, EmptiedUnderAnItemEndsTheRound) {
   TextTicker& t = make();
-  q().set_queue({image(plain_picture(dir, "p.png", 200, 200, "red"), 200, 200)});
+  set_queue({image(plain_picture(dir, "p.png", 200, 200, "red"), 200, 200)});
   tick();
   ASSERT_EQ(ids().size(), 1u);
-  q().set_queue({});
+  set_queue({});
   tick();
   EXPECT_TRUE(ids().empty());
   EXPECT_EQ(t.strip().height(), 60);
