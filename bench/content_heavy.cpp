@@ -87,7 +87,8 @@ void write_png(const fs::path& path, int w, int h, bool plain) {
   vips::VImage band = (xy.extract_band(0) / 64 + xy.extract_band(1) / 64).cast(VIPS_FORMAT_UCHAR);
   if (plain) band = (vips::VImage::black(w, h) + 90).cast(VIPS_FORMAT_UCHAR);
   vips::VImage::bandjoin({band, band, band})
-      .pngsave(path.c_str(), vips::VImage::option()->set("compression", 9)->set("filter", VIPS_FOREIGN_PNG_FILTER_NONE));
+      .pngsave(path.c_str(),
+               vips::VImage::option()->set("compression", 9)->set("filter", VIPS_FOREIGN_PNG_FILTER_NONE));
 }
 
 std::string read_text(const fs::path& p) {
@@ -115,7 +116,8 @@ struct Watch {
 // Runs the program in a fresh app directory holding `queue` (if any) for
 // `seconds`, sampling its UI thread and its memory.
 Watch run_and_watch(const fs::path& exe, const std::string& queue, int seconds) {
-  const fs::path app = bench::make_app_dir(exe, R"({"scroll_speed": 1, "text_content": "OWN"})" "\n");
+  const fs::path app = bench::make_app_dir(exe, R"({"scroll_speed": 1, "text_content": "OWN"})"
+                                                "\n");
   if (!queue.empty()) std::ofstream(app / "content_queue.json") << queue;
   Watch w;
   const pid_t pid = bench::spawn({(app / "orvanta").string()}, app);
@@ -169,8 +171,8 @@ int main(int argc, char** argv) {
 
   // The hostile queue: the PDF, then the three PNGs, each shown once.
   write_pdf_bomb(files / "bomb.pdf", uint64_t{4} << 30);
-  std::string hostile = "[{\"type\": \"report\", \"format\": \"pdf\", \"path\": " + quote((files / "bomb.pdf").string()) +
-                        "}";
+  std::string hostile =
+      "[{\"type\": \"report\", \"format\": \"pdf\", \"path\": " + quote((files / "bomb.pdf").string()) + "}";
   for (int i = 0; i < 3; ++i) {
     const fs::path png = files / ("big" + std::to_string(i) + ".png");
     write_png(png, 10000, 10000, true);
@@ -226,11 +228,11 @@ int main(int argc, char** argv) {
     missed += !peak_ok + !last_ok;
     std::printf("20-item queue (pictures, RTF, PDF), resident memory against the plain strip (%.1f MB):\n",
                 static_cast<double>(plain.peak_rss_kb) / 1024);
-    std::printf("  peak %.1f MB (+%.1f), at the end %.1f MB (+%.1f) (target <= plain + 15 MB) %s\n",
-                static_cast<double>(full.peak_rss_kb) / 1024,
-                static_cast<double>(full.peak_rss_kb - plain.peak_rss_kb) / 1024,
-                static_cast<double>(full.last_rss_kb) / 1024,
-                static_cast<double>(full.last_rss_kb - plain.peak_rss_kb) / 1024, peak_ok && last_ok ? "met" : "MISSED");
+    std::printf(
+        "  peak %.1f MB (+%.1f), at the end %.1f MB (+%.1f) (target <= plain + 15 MB) %s\n",
+        static_cast<double>(full.peak_rss_kb) / 1024, static_cast<double>(full.peak_rss_kb - plain.peak_rss_kb) / 1024,
+        static_cast<double>(full.last_rss_kb) / 1024, static_cast<double>(full.last_rss_kb - plain.peak_rss_kb) / 1024,
+        peak_ok && last_ok ? "met" : "MISSED");
     std::printf("  longest stall of the UI thread: %ld ms\n", full.longest_stall_ms);
   }
   fs::remove_all(files);

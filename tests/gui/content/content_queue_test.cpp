@@ -389,6 +389,90 @@ TEST_F(Content, TheNextPictureIsDecodedAheadWhileAnItemShows) {
   EXPECT_EQ(t.strip().height(), 140);
 }
 
+// The UI thread never waits for a decode: a picture not decoded when its item
+// starts is drawn when it arrives, where the item has travelled to by then.
+TEST_F(Content, APictureStillDecodingAtItsStartIsDrawnWhereTheItemHasGot) {
+  TextTicker& t = make();
+  q().set_queue({image(plain_picture(dir, "wide.png", 2400, 600, "blue"), 2400, 600)});
+  tick();  // starts the item: its picture is on its way
+  ASSERT_TRUE(q().current_content_item());
+  EXPECT_TRUE(ids().empty());
+  EXPECT_EQ(t.strip().height(), 335) << "enlarged at once from the item's sizes";
+  for (int i = 0; i < 4; ++i) tick();
+  ASSERT_TRUE(pump_until([&] { return ids().size() == 1; }, 20000));
+  EXPECT_EQ(image_width(ids()[0]), 1180);
+  EXPECT_EQ(coords(ids()[0]), (std::vector<double>{W - 5.0, 167}));
+  tick();
+  EXPECT_EQ(coords(ids()[0]), (std::vector<double>{W - 6.0, 167})) << "and travels on with the text";
+}
+
+// Sizes in the queue file beyond the screen are held to what a measured
+// picture gets: the screen's width less 100, half its height.
+TEST_F(Content, LimitsFromTheFileAreHeldToTheScreen) {
+  make();
+  ContentItem big = image(plain_picture(dir, "big.png", 3000, 2000, "blue"), 3000, 2000);
+  big.max_width = big.max_height = 16384;
+  set_queue({big});
+  tick();
+  ASSERT_EQ(ids().size(), 1u);
+  // 3000 x 2000 to 1180 wide (786 high), then to 360 high: 540 x 360.
+  EXPECT_EQ(image_width(ids()[0]), 540);
+  EXPECT_EQ(image_height(ids()[0]), 360);
+}
+
+// A round's pictures are kept for the next one (no decode at all), and a
+// file that changes is decoded again.
+TEST_F(Content, PicturesAreKeptForTheNextRoundUntilTheirFileChanges) {
+  make();
+  const std::string path = plain_picture(dir, "p.png", 200, 200, "red");
+  set_queue({image(path, 200, 200)});
+  auto show_round = [&] {
+    tick();
+    ASSERT_EQ(ids().size(), 1u);
+    tk->call({ticker->strip().canvas, "coords", ids()[0], -1000, 100});
+    tick();  // the round ends; the first picture is asked for again
+  };
+  show_round();
+  EXPECT_EQ(q().pictures_pending(), 0) << "kept: nothing to decode";
+  EXPECT_TRUE(q().next_picture_ready());
+  EXPECT_GE(q().kept_picture_bytes(), 200u * 200 * 4);
+
+  // A new picture under the same name.
+  plain_picture(dir, "p.png", 200, 200, "lime");
+  std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+  send_text_away();
+  tick();  // the own text's pass ends: the item again, its picture on its way
+  EXPECT_TRUE(ids().empty());
+  ASSERT_TRUE(pump_until([&] { return ids().size() == 1; }, 20000));
+  const std::string photo = itemcget(ids()[0], "-image");
+  EXPECT_EQ(tk->call({photo, "get", 100, 100}).str(), "0 255 0");
+}
+
+// A picture that fails is said once, not at every round; again when its
+// file changes.
+TEST_F(Content, AFailingPictureIsSaidOnceUntilItsFileChanges) {
+  make();
+  const std::string path = write("not-a-picture.png", "plain text");
+  set_queue({image(path, 100, 100)});
+  auto rounds = [&](int n) {
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < n; ++i) {
+      tick();  // the item; nothing drawn, so the text's box decides
+      EXPECT_TRUE(ids().empty());
+      send_text_away();
+      tick();  // the round ends
+      send_text_away();
+      settle();
+    }
+    return testing::internal::GetCapturedStdout();
+  };
+  const std::string line = "Error loading image: '" + path + "' is not a PNG, JPEG, BMP or ICO image\n";
+  EXPECT_EQ(rounds(3), line);
+  write("not-a-picture.png", "other text");
+  std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+  EXPECT_EQ(rounds(2), line);
+}
+
 TEST_F(Content, EnlargesOnlyAboveThePresentHeight) {
   TextTicker& t = make(R"(, "font_size": 72)");  // 113 high; the marker (24) asks for 64
   set_queue({marker("M")});
