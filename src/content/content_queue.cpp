@@ -297,7 +297,8 @@ void ContentQueue::decode_ahead(size_t index) {
 void ContentQueue::request(const PictureKey& key) {
   if (std::find(in_flight_.begin(), in_flight_.end(), key) != in_flight_.end()) return;
   in_flight_.push_back(key);
-  jobs_.submit(key.path, key.fit, [this, key](images::DecodeOutcome outcome) { arrived(key, std::move(outcome)); });
+  jobs_.submit(images::PictureJobs::decode(key.path, key.fit),
+               [this, key](images::DecodeOutcome outcome) { arrived(key, std::move(outcome)); });
 }
 
 void ContentQueue::arrived(const PictureKey& asked, images::DecodeOutcome outcome) {

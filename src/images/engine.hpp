@@ -11,7 +11,8 @@
 // call clears it. So every libvips call in this process runs under one lock,
 // which it holds from clearing the buffer to taking its own message: a
 // failure reports itself whole, whichever thread asked. In this process the
-// logo and its spin frames (UI thread) are the only users on Linux; the
+// logo is the only user on Linux (a saved logo decoded on a worker at start,
+// the other placements and the spin frames on the UI thread); the
 // content queue's pictures and PDF pages are decoded in a helper process of
 // their own (images/picture_process.hpp), which has its own libvips, can be
 // abandoned at its budget and gives its memory back when it ends. Where no

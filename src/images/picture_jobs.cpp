@@ -4,8 +4,6 @@
 
 namespace orv::images {
 
-PictureJobs::PictureJobs(DecodeBudget budget) : budget_(budget) {}
-
 PictureJobs::~PictureJobs() {
   *alive_ = false;
   {
@@ -14,15 +12,21 @@ PictureJobs::~PictureJobs() {
     jobs_.clear();
   }
   wake_.notify_all();
-  // The decode under way sees the stop within its poll and ends the helper
-  // process (where it runs in this process, the pixel limits bound it).
+  // A decode in the helper process sees the stop within its poll and ends
+  // the process; one in this process (a logo) is bounded by its pixel limits.
   if (worker_.joinable()) worker_.join();
 }
 
-void PictureJobs::submit(std::string path, PictureFit fit, Done done) {
+PictureJobs::Work PictureJobs::decode(std::string path, PictureFit fit, DecodeBudget budget) {
+  return [path = std::move(path), fit, budget](const std::atomic<bool>& stop) {
+    return decode_picture_apart(path, fit, budget, stop);
+  };
+}
+
+void PictureJobs::submit(Work work, Done done) {
   {
     std::lock_guard lock(mutex_);
-    jobs_.push_back({std::move(path), fit, std::move(done)});
+    jobs_.push_back({std::move(work), std::move(done)});
   }
   ++pending_;
   if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
@@ -39,7 +43,7 @@ void PictureJobs::run() {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    auto outcome = std::make_shared<DecodeOutcome>(decode_picture_apart(job.path, job.fit, budget_, stop_));
+    auto outcome = std::make_shared<DecodeOutcome>(job.work(stop_));
     if (stop_) return;
     tk::post_to_ui([this, alive = alive_, outcome, done = std::move(job.done)] {
       if (!*alive) return;

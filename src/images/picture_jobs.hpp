@@ -1,10 +1,10 @@
 #pragma once
-// Content pictures decoded on a worker thread of their own, one at a time in
-// the order asked (images/picture_process.hpp says where and within which
-// budget); each outcome is handed to the UI thread's `done` at the event
-// loop's next turn. The UI thread never waits on a decode: neither to ask,
-// nor to drop the jobs (the one under way is abandoned: its helper process
-// is ended).
+// Pictures decoded on a worker thread of their own, one at a time in the
+// order asked; each outcome is handed to the UI thread's `done` at the event
+// loop's next turn. The UI thread never waits on a decode to ask for it. A
+// content picture's work (decode()) runs in the helper process
+// (images/picture_process.hpp), so dropping the jobs abandons the one under
+// way at once (its process is ended).
 //
 // Created and destroyed on the UI thread; an outcome that arrives after its
 // owner is gone is dropped.
@@ -24,25 +24,27 @@ namespace orv::images {
 class PictureJobs {
  public:
   using Done = std::function<void(DecodeOutcome)>;
+  // Runs on the worker; `stop` is set when the jobs are dropped.
+  using Work = std::function<DecodeOutcome(const std::atomic<bool>& stop)>;
 
-  explicit PictureJobs(DecodeBudget budget = {});
+  PictureJobs() = default;
   ~PictureJobs();
   PictureJobs(const PictureJobs&) = delete;
   PictureJobs& operator=(const PictureJobs&) = delete;
 
-  void submit(std::string path, PictureFit fit, Done done);
+  void submit(Work work, Done done);
+  // The work of a content picture: decode_picture_apart with `budget`.
+  static Work decode(std::string path, PictureFit fit, DecodeBudget budget = {});
   // Jobs asked for whose outcome has not reached the UI thread yet.
   int pending() const { return pending_; }
 
  private:
   struct Job {
-    std::string path;
-    PictureFit fit;
+    Work work;
     Done done;
   };
   void run();
 
-  DecodeBudget budget_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   int pending_ = 0;  // UI thread only
   std::mutex mutex_;
