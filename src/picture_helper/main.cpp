@@ -45,7 +45,14 @@ int fail(orv::images::wire::Status status, const std::string& what) {
 int main(int argc, char** argv) {
   if (argc != 6) return fail(orv::images::wire::kFailed, "orvanta-picture: wrong arguments");
   const unsigned long long address_space = std::strtoull(argv[5], nullptr, 10);
-  if (address_space > 0) {
+  // AddressSanitizer reserves terabytes of address space for its shadow
+  // memory before main: under it the cap cannot apply.
+#ifndef __SANITIZE_ADDRESS__
+  const bool capped = address_space > 0;
+#else
+  const bool capped = false;
+#endif
+  if (capped) {
     const rlimit limit{address_space, address_space};
     setrlimit(RLIMIT_AS, &limit);
   }

@@ -164,6 +164,9 @@ TEST_F(SlowPage, RenderedPastTheTimeBudgetIsAbandonedAtIt) {
 }
 
 TEST(DecodeBudget, TheAddressSpaceBudgetEndsTheDecoder) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's shadow memory leaves no address space budget to apply";
+#endif
   TempDir dir;
   const std::string png = write_png(dir, "p.png", 64, 64, {0, 0, 255});
   DecodeBudget budget;
