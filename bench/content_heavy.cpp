@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
     std::printf("20-item queue: the program did not start\n");
     ++failed;
   } else {
-    const long limit = plain.peak_rss_kb + 15 * 1024;
+    const long limit = plain.peak_rss_kb + 15L * 1024;
     const bool peak_ok = full.peak_rss_kb <= limit, last_ok = full.last_rss_kb <= limit;
     missed += !peak_ok + !last_ok;
     std::printf("20-item queue (pictures, RTF, PDF), resident memory against the plain strip (%.1f MB):\n",

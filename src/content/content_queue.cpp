@@ -343,7 +343,8 @@ void ContentQueue::arrived(const PictureKey& asked, images::DecodeOutcome outcom
     }
     for (const PendingDraw& p : now) {
       const bool picture_item = p.shown == Shown::Image || p.shown == Shown::ReportImage;
-      const double y = picture_item ? s_.height() / 2 + travelled_.second : p.y + travelled_.second;
+      const int middle = s_.height() / 2;  // whole pixels, rounded down
+      const double y = picture_item ? middle + travelled_.second : p.y + travelled_.second;
       put_decoded(*find_decoded(key), p.x + travelled_.first, y, p.shown);
     }
   }
@@ -473,7 +474,8 @@ void ContentQueue::render_rich_content(const ContentItem& item) {
       }
       const bool report = item.type == ContentKind::Report;
       // Pictures stand in the middle of the strip in every direction.
-      show_picture(item.path, fit_of(item, screen()), x, h / 2, report ? Shown::ReportImage : Shown::Image);
+      const int middle = h / 2;
+      show_picture(item.path, fit_of(item, screen()), x, middle, report ? Shown::ReportImage : Shown::Image);
       break;
     }
     case ContentKind::Marker: {

@@ -108,6 +108,7 @@ DecodeOutcome decode_picture_apart(const std::string& path, const PictureFit& fi
                                 fit.exact ? "1" : "0",
                                 std::to_string(budget.address_space)};
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;

@@ -21,7 +21,7 @@ const std::atomic<bool> kGoOn{false};
 
 std::string write_png(const TempDir& dir, const std::string& name, int w, int h, Pixel colour) {
   use_vips();
-  const std::string path = (dir / name).string();
+  std::string path = (dir / name).string();
   to_vips(painted(w, h, [&](int, int) { return colour; })).pngsave(path.c_str());
   return path;
 }
@@ -49,7 +49,7 @@ std::string write_slow_pdf(const TempDir& dir, uint64_t inflated) {
     } while (z.avail_out == 0);
   }
   deflateEnd(&z);
-  const std::string path = (dir / "slow.pdf").string();
+  std::string path = (dir / "slow.pdf").string();
   write_file(path,
              "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
              "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
