@@ -24,7 +24,7 @@ build: deps $(BUILD)/CMakeCache.txt
 	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory -s
 
 program: deps $(BUILD)/CMakeCache.txt
-	@cmake --build $(BUILD) -j $(JOBS) --target orvanta orvanta_images orvanta_http -- --no-print-directory -s
+	@cmake --build $(BUILD) -j $(JOBS) --target orvanta orvanta_picture orvanta_images orvanta_http -- --no-print-directory -s
 
 run: program
 	@scripts/run $(BUILD)/orvanta

@@ -28,7 +28,7 @@ inline std::filesystem::path make_temp_dir(const std::string& prefix = "orvanta-
 }
 
 // A temporary application directory: `exe` copied in as "orvanta", with its
-// modules (liborvanta-*.so*) from beside it, and `settings` as
+// modules (liborvanta-*.so*) and picture decoder (orvanta-picture) from beside it, and `settings` as
 // settings.txt unless empty. The caller removes it.
 inline std::filesystem::path make_app_dir(const std::filesystem::path& exe, const std::string& settings = "",
                                           const std::string& prefix = "orvanta-bench") {
@@ -36,7 +36,8 @@ inline std::filesystem::path make_app_dir(const std::filesystem::path& exe, cons
   fs::path dir = make_temp_dir(prefix);
   fs::copy_file(exe, dir / "orvanta");
   for (const auto& e : fs::directory_iterator(exe.parent_path()))
-    if (e.path().filename().string().rfind("liborvanta-", 0) == 0) fs::copy_file(e.path(), dir / e.path().filename());
+    if (e.path().filename().string().rfind("liborvanta-", 0) == 0 || e.path().filename() == "orvanta-picture")
+      fs::copy_file(e.path(), dir / e.path().filename());
   if (!settings.empty()) std::ofstream(dir / "settings.txt") << settings;
   return dir;
 }

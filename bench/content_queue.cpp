@@ -4,9 +4,12 @@
 //   - switching to an image item of a 6000 x 4000 JPEG (its picture decoded
 //     ahead while the text ran, handed to a photo, drawn; the strip
 //     enlarged): target no more than placing a logo from the same file
-//     (BM_PlaceLogoBigJpeg); and the same with the decode at the switch.
+//     (BM_PlaceLogoBigJpeg); and the same when the file has just changed, so
+//     that its picture is still being decoded at the switch (the switch
+//     never waits for it: target 1 ms).
 // Needs a display: without DISPLAY it says so and measures nothing.
 #include <benchmark/benchmark.h>
+#include <tcl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -67,37 +70,48 @@ void BM_ContentStepNoChange(benchmark::State& state) {
 }
 BENCHMARK(BM_ContentStepNoChange)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The decodes run on another thread and arrive through the event loop.
+void wait_for_pictures(orv::content::ContentQueue& q) {
+  while (q.pictures_pending() > 0) {
+    if (!Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 // The switch from the ticker's own text to the image item. `ahead`: as it
 // happens in the ticker, the picture decoded ahead while the text ran (its
-// decode is waited for outside the timing); otherwise decoded at the switch.
+// decode is waited for outside the timing); otherwise the file has just
+// changed and its picture is on its way at the switch.
 void switch_to_big_jpeg(benchmark::State& state, bool ahead) {
   Strip& s = strip();
   orv::content::ContentQueue& q = s.ticker().content_queue();
   ContentItem image = q.make_image(s.jpeg);
+  int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
     q.set_queue({});
     q.content_step();  // the round ends
-    if (ahead) {
-      q.set_queue({image});
-      while (!q.next_picture_ready()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!ahead) {
+      wait_for_pictures(q);
+      fs::last_write_time(s.jpeg, fs::file_time_type::clock::now() + std::chrono::seconds(++round));
     }
+    q.set_queue({image});
+    if (ahead) wait_for_pictures(q);
     state.ResumeTiming();
-    if (!ahead) q.set_queue({image});
     q.content_step();  // after the own text's pass: here it begins at once
     if (q.text_pass()) {
       s.ticker().strip().place_text(-100000, -100000);
       q.content_step();
     }
   }
-  if (q.photo_count() != 1) state.SkipWithError("the picture was not drawn");
+  wait_for_pictures(q);
+  if (ahead && q.photo_count() != 1) state.SkipWithError("the picture was not drawn");
 }
 
 void BM_SwitchToBigJpegItem(benchmark::State& state) { switch_to_big_jpeg(state, true); }
 BENCHMARK(BM_SwitchToBigJpegItem)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_SwitchToBigJpegItemDecodedAtTheSwitch(benchmark::State& state) { switch_to_big_jpeg(state, false); }
-BENCHMARK(BM_SwitchToBigJpegItemDecodedAtTheSwitch)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_SwitchToBigJpegItemStillDecoding(benchmark::State& state) { switch_to_big_jpeg(state, false); }
+BENCHMARK(BM_SwitchToBigJpegItemStillDecoding)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlaceLogoBigJpeg(benchmark::State& state) {
   Strip& s = strip();

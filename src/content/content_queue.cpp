@@ -12,6 +12,7 @@
 #include "images/engine.hpp"
 #include "settings/atomic_file.hpp"
 #include "ticker/layout_rules.hpp"
+#include "util/allocator.hpp"
 #include "util/console.hpp"
 #include "util/error.hpp"
 #include "util/file_lock.hpp"
@@ -28,6 +29,10 @@ constexpr int kPdfHeight = 400;
 // How long a change of the menu waits for another writer's lock: that writer
 // holds it for one read and rewrite, milliseconds.
 constexpr int kLockWaitMs = 2000;
+// Decoded pictures kept for later rounds: a screen-wide picture fits, so a
+// large photo in the queue is decoded once, not every round.
+constexpr size_t kKeptPictureBytes = size_t{6} << 20;
+constexpr size_t kKeptFailures = 64;
 
 bool file_exists(const std::optional<std::string>& path) {
   std::error_code ec;
@@ -64,15 +69,28 @@ std::pair<int, int> travel_step(std::optional<Direction> direction) {
   return {0, 0};
 }
 
-// The sizes of a picture: its own from the file's header, and the limits
-// the item does not give itself.
-void measure_picture(ContentItem& item, ScreenSize screen) {
-  images::PictureSize size = images::engine().picture_size(item.path);
+// The sizes of a picture: its own, and the limits the item does not give
+// itself.
+void set_picture_size(ContentItem& item, images::PictureSize size, ScreenSize screen) {
   ImageLimits limits = image_limits(size.width, size.height, screen);
   item.width = size.width;
   item.height = size.height;
   if (!item.max_width) item.max_width = limits.max_width;
   if (!item.max_height) item.max_height = limits.max_height;
+}
+
+// From the file's header, on this thread (a picture the user has just chosen).
+void measure_picture(ContentItem& item, ScreenSize screen) {
+  set_picture_size(item, images::engine().picture_size(item.path), screen);
+}
+
+bool is_pdf(const ContentItem& item) { return item.type == ContentKind::Report && item.format == ReportFormat::Pdf; }
+
+// An icon's side at a font size, in 64 bits: a huge size is refused by the
+// decode, never wrapped around. A pixel size (negative) counts its pixels.
+int icon_side(int64_t font_size, int64_t tenths) {
+  const int64_t size = font_size < 0 ? -font_size : font_size;
+  return static_cast<int>(std::clamp<int64_t>(size * tenths / 10, 0, std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -115,6 +133,8 @@ void ContentQueue::content_step() {
   auto [dx, dy] = travel_step(direction());
   if (dx || dy) {
     for (int id : ids_) s_.tk.call({s_.canvas, "move", id, dx, dy});
+    travelled_.first += dx;
+    travelled_.second += dy;
   }
 }
 
@@ -134,7 +154,7 @@ bool ContentQueue::begin_item() {
       return false;
     }
   }
-  measure_if_needed(queue_[static_cast<size_t>(index_)]);
+  apply_stored_size(queue_[static_cast<size_t>(index_)]);
   current_ = queue_[static_cast<size_t>(index_)];
   adjust_canvas_for_content(*current_);
   restart_text();
@@ -194,12 +214,15 @@ void ContentQueue::message_later(const std::string& text) {
   });
 }
 
-void ContentQueue::measure_if_needed(ContentItem& item) {
+void ContentQueue::apply_stored_size(ContentItem& item) const {
   if (!is_picture(item) || (item.width && item.height)) return;
-  try {
-    measure_picture(item, screen());
-  } catch (const std::exception&) {
-    // Left unmeasured: the drawing says what is wrong with the file.
+  for (const auto& [path, size] : stored_sizes_) {
+    if (path == item.path) {
+      ContentItem measured = item;
+      set_picture_size(measured, size, {s_.width(), s_.tk.screen_height()});
+      item = std::move(measured);
+      return;
+    }
   }
 }
 
@@ -237,7 +260,14 @@ bool ContentQueue::has_left(const ContentItem& item) {
 void ContentQueue::clear_drawn() {
   for (int id : ids_) s_.tk.try_call({s_.canvas, "delete", id});
   ids_.clear();
+  pending_draws_.clear();
+  travelled_ = {0, 0};
+  if (photos_.empty()) return;
+  size_t bytes = 0;
+  for (const auto& photo : photos_) bytes += static_cast<size_t>(photo->width()) * photo->height() * 4;
   photos_.clear();
+  // A large picture's pages go back to the system with it.
+  if (bytes >= (size_t{1} << 20)) give_back_freed_memory();
 }
 
 int ContentQueue::keep(int id) {
@@ -247,52 +277,222 @@ int ContentQueue::keep(int id) {
 }
 
 bool ContentQueue::next_picture_ready() const {
-  return ahead_ && ahead_->picture.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  if (!ahead_) return false;
+  for (const Decoded& d : kept_)
+    if (d.key == *ahead_) return true;
+  return false;
 }
 
-images::PictureFit ContentQueue::fit_of(const ContentItem& item, int W) {
+size_t ContentQueue::kept_picture_bytes() const {
+  size_t bytes = 0;
+  for (const Decoded& d : kept_)
+    if (d.picture) bytes += d.picture->pixels.size();
+  return bytes;
+}
+
+images::PictureFit ContentQueue::fit_of(const ContentItem& item, ScreenSize screen) {
+  const int W = screen.width;
   const bool report = item.type == ContentKind::Report;
   if (report && item.format == ReportFormat::Pdf) return {std::max(1, W - 100), kPdfHeight - kPdfMarginTotal, false};
-  return {std::max(1, item.max_width.value_or(W - 100)), std::max(1, item.max_height.value_or(report ? 300 : 200)),
-          false};
+  // Limits from the file are held to the screen as measured ones are.
+  const ImageLimits screen_limits = image_limits(W, screen.height, screen);
+  return {std::clamp(item.max_width.value_or(W - 100), 1, std::max(1, screen_limits.max_width)),
+          std::clamp(item.max_height.value_or(report ? 300 : 200), 1, std::max(1, screen_limits.max_height)), false};
+}
+
+ContentQueue::PictureKey ContentQueue::key_of(const std::string& path, images::PictureFit fit) const {
+  // A picture shrunk to fit is known by the size it comes out at, once its
+  // stored size is known: the first decode of an unmeasured item serves the
+  // measured item too.
+  if (!fit.exact) {
+    for (const auto& [p, size] : stored_sizes_) {
+      if (p != path || size.width < 1 || size.height < 1) continue;
+      int64_t w = size.width, h = size.height;
+      if (w > fit.width) {
+        h = std::max<int64_t>(1, h * fit.width / w);
+        w = fit.width;
+      }
+      if (h > fit.height) {
+        w = std::max<int64_t>(1, w * fit.height / h);
+        h = fit.height;
+      }
+      fit = {static_cast<int>(w), static_cast<int>(h), false};
+      break;
+    }
+  }
+  PictureKey key{path, fit};
+  std::error_code ec;
+  const std::filesystem::path p = path_from_utf8(path);
+  if (std::filesystem::is_regular_file(p, ec)) {
+    key.mtime = std::filesystem::last_write_time(p, ec);
+    key.size = std::filesystem::file_size(p, ec);
+  }
+  return key;
+}
+
+std::optional<ContentQueue::PictureKey> ContentQueue::picture_of(const ContentItem& item) {
+  if (is_pdf(item)) return key_of(item.path, fit_of(item, screen()));
+  if (is_picture(item)) {
+    ContentItem sized = item;
+    apply_stored_size(sized);
+    images::PictureFit fit = fit_of(sized, screen());
+    // Unmeasured: within the limits its measure will give.
+    if (!(sized.width && sized.height)) fit.height = std::max(1, sized.max_height.value_or(screen().height / 2));
+    return key_of(item.path, fit);
+  }
+  if (!file_exists(item.icon_path)) return std::nullopt;
+  // As drawn: the size within the settings' bounds.
+  const int fs = shown_font_size(item.font_size, look_.font_size);
+  const int side = icon_side(fs, item.type == ContentKind::Marker ? 8 : 12);
+  if (side < 1) return std::nullopt;
+  return key_of(*item.icon_path, {side, side, true});
+}
+
+ContentQueue::Decoded* ContentQueue::find_decoded(const PictureKey& key) {
+  for (Decoded& d : kept_)
+    if (d.key == key) return &d;
+  return nullptr;
 }
 
 void ContentQueue::decode_ahead(size_t index) {
+  ahead_.reset();
   if (index >= queue_.size()) return;
-  ContentItem& item = queue_[index];
-  const bool pdf = item.type == ContentKind::Report && item.format == ReportFormat::Pdf;
-  if (!is_picture(item) && !pdf) return;
-  // One decode at a time: a future of std::async waits for its thread when
-  // it goes, which must not happen on this thread while it decodes.
-  if (ahead_ && !next_picture_ready()) return;
-  try {
-    measure_if_needed(item);
-    images::Engine& engine = images::engine();  // the module is opened here, on this thread
-    const images::PictureFit fit = fit_of(item, s_.width());
-    if (ahead_ && ahead_->path == item.path && ahead_->fit == fit) return;
-    ahead_ = Ahead{item.path, fit, std::async(std::launch::async, [&engine, path = item.path, fit] {
-                     return engine.load_picture(path, fit);
-                   })};
-  } catch (const std::exception&) {
-    // No module, or no thread: the switch decodes it and says what failed.
-    ahead_.reset();
-  }
+  std::optional<PictureKey> key = picture_of(queue_[index]);
+  if (!key) return;
+  ahead_ = *key;
+  if (!find_decoded(*key)) request(*key);
+  trim_kept();
 }
 
-int ContentQueue::draw_photo(const std::string& path, images::PictureFit fit, double x, double y) {
-  images::Rgba picture;
-  if (ahead_ && ahead_->path == path && ahead_->fit == fit) {
-    std::future<images::Rgba> decoded = std::move(ahead_->picture);
-    ahead_.reset();
-    picture = decoded.get();  // throws what the decode threw
-  } else {
-    picture = images::engine().load_picture(path, fit);
+void ContentQueue::request(const PictureKey& key) {
+  if (std::find(in_flight_.begin(), in_flight_.end(), key) != in_flight_.end()) return;
+  in_flight_.push_back(key);
+  jobs_.submit(images::PictureJobs::decode(key.path, key.fit),
+               [this, key](images::DecodeOutcome outcome) { arrived(key, std::move(outcome)); });
+}
+
+void ContentQueue::arrived(const PictureKey& asked, images::DecodeOutcome outcome) {
+  in_flight_.erase(std::remove(in_flight_.begin(), in_flight_.end(), asked), in_flight_.end());
+  Decoded d;
+  d.key = asked;
+  d.kind = outcome.kind;
+  d.error = std::move(outcome.error);
+  d.last_use = ++uses_;
+  if (outcome.kind == images::DecodeOutcome::Kind::Decoded) {
+    d.picture = std::make_shared<const images::Rgba>(std::move(outcome.picture));
+    // The stored size, for the items of this file that lack theirs.
+    auto known = std::find_if(stored_sizes_.begin(), stored_sizes_.end(),
+                              [&](const auto& entry) { return entry.first == asked.path; });
+    if (known == stored_sizes_.end()) {
+      stored_sizes_.emplace_back(asked.path, outcome.source);
+    } else {
+      known->second = outcome.source;
+    }
+    for (ContentItem& item : queue_) apply_stored_size(item);
+    d.key = key_of(asked.path, asked.fit);
+    d.key.mtime = asked.mtime;
+    d.key.size = asked.size;
   }
-  auto photo = std::make_unique<tk::Photo>(s_.tk);
-  photo->put(picture);
-  int id = s_.tk.call({s_.canvas, "create", "image", x, y, "-anchor", "center", "-image", photo->name()}).as_int();
-  photos_.push_back(std::move(photo));
-  return keep(id);
+  const PictureKey key = d.key;
+  if (ahead_ && *ahead_ == asked) ahead_ = key;
+  if (Decoded* old = find_decoded(key)) {
+    *old = std::move(d);
+  } else {
+    kept_.push_back(std::move(d));
+  }
+  // The item on show may have waited for its picture (and its size).
+  if (current_ && !pending_draws_.empty()) {
+    std::vector<PendingDraw> waiting;
+    std::vector<PendingDraw> now;
+    for (PendingDraw& p : pending_draws_) (p.key == asked ? now : waiting).push_back(std::move(p));
+    pending_draws_ = std::move(waiting);
+    if (!now.empty()) {
+      const bool unmeasured = is_picture(*current_) && !(current_->width && current_->height);
+      apply_stored_size(*current_);
+      if (unmeasured) adjust_canvas_for_content(*current_);
+    }
+    for (const PendingDraw& p : now) {
+      const bool picture_item = p.shown == Shown::Image || p.shown == Shown::ReportImage;
+      const int middle = s_.height() / 2;  // whole pixels, rounded down
+      const double y = picture_item ? middle + travelled_.second : p.y + travelled_.second;
+      put_decoded(*find_decoded(key), p.x + travelled_.first, y, p.shown);
+    }
+  }
+  trim_kept();
+}
+
+void ContentQueue::trim_kept() {
+  // Newest first; the next item's picture and those being waited for stay
+  // whatever they cost.
+  std::sort(kept_.begin(), kept_.end(), [](const Decoded& a, const Decoded& b) { return a.last_use > b.last_use; });
+  auto needed = [this](const PictureKey& key) {
+    if (ahead_ && *ahead_ == key) return true;
+    for (const PendingDraw& p : pending_draws_)
+      if (p.key == key) return true;
+    return false;
+  };
+  size_t bytes = 0, failures = 0, dropped = 0;
+  std::vector<Decoded> kept;
+  for (Decoded& d : kept_) {
+    const size_t size = d.picture ? d.picture->pixels.size() : 0;
+    bool keep = needed(d.key);
+    if (!keep && d.picture && bytes + size <= kKeptPictureBytes) {
+      keep = true;
+      bytes += size;
+    }
+    if (!keep && !d.picture && failures < kKeptFailures) {
+      keep = true;
+      ++failures;
+    }
+    if (keep) {
+      kept.push_back(std::move(d));
+    } else {
+      dropped += size;
+    }
+  }
+  kept_ = std::move(kept);
+  if (dropped >= (size_t{1} << 20)) give_back_freed_memory();
+}
+
+void ContentQueue::show_picture(const std::string& path, images::PictureFit fit, double x, double y, Shown shown) {
+  const PictureKey key = key_of(path, fit);
+  if (Decoded* d = find_decoded(key)) {
+    put_decoded(*d, x, y, shown);
+    if (ahead_ && *ahead_ == key) ahead_.reset();  // taken by the switch
+    trim_kept();
+    return;
+  }
+  pending_draws_.push_back({key, x, y, shown});
+  request(key);
+}
+
+void ContentQueue::put_decoded(Decoded& d, double x, double y, Shown shown) {
+  d.last_use = ++uses_;
+  if (!d.picture) {
+    // Once per cause: again when the file changes (its key then differs).
+    if (d.said) return;
+    d.said = true;
+    const bool no_pdf = d.kind == images::DecodeOutcome::Kind::Unsupported;
+    if (no_pdf && said_no_pdf_) return;
+    said_no_pdf_ = said_no_pdf_ || no_pdf;
+    switch (shown) {
+      case Shown::Icon: console_line("Error loading icon: " + d.error); break;
+      case Shown::MarkerIcon: break;  // a marker's icon fails silently
+      case Shown::Image: console_line("Error loading image: " + d.error); break;
+      case Shown::ReportImage: console_line("Error loading report image: " + d.error); break;
+    }
+    return;
+  }
+  try {
+    auto photo = std::make_unique<tk::Photo>(s_.tk);
+    photo->put(*d.picture);
+    int id = s_.tk.call({s_.canvas, "create", "image", x, y, "-anchor", "center", "-image", photo->name()}).as_int();
+    photos_.push_back(std::move(photo));
+    keep(id);
+  } catch (const std::exception& e) {
+    // Tk out of memory: the item runs on without its picture.
+    console_line(std::string("Error loading image: ") + e.what());
+  }
 }
 
 // ---------------------------------------------------------------- drawing
@@ -310,15 +510,10 @@ void ContentQueue::render_rich_content(const ContentItem& item) {
     case ContentKind::TextWithIcon: {
       const int fs = shown_font_size(item.font_size, look.font_size);
       if (file_exists(item.icon_path)) {
-        // Whole pixels, rounded down; a pixel size (negative) counts its pixels.
-        const int side = std::abs(fs) * 6 / 5;
-        try {
-          // Whole pixels: a quarter of the font size per character, half the icon.
-          const long long shift = static_cast<long long>(char_count(item.text)) * fs / 4 + side / 2 + 10;
-          if (side >= 1) draw_photo(*item.icon_path, {side, side, true}, x - static_cast<double>(shift), y);
-        } catch (const std::exception& e) {
-          say_once(std::string("Error loading icon: ") + e.what());
-        }
+        const int side = icon_side(fs, 12);
+        // Whole pixels: a quarter of the font size per character, half the icon.
+        const long long shift = static_cast<long long>(char_count(item.text)) * fs / 4 + side / 2 + 10;
+        show_picture(*item.icon_path, {side, side, true}, x - static_cast<double>(shift), y, Shown::Icon);
       }
       s_.set_text_shown(true);
       s_.show_instead_of_text(item.text);
@@ -343,21 +538,9 @@ void ContentQueue::render_rich_content(const ContentItem& item) {
         break;
       }
       const bool report = item.type == ContentKind::Report;
-      const images::PictureFit fit = fit_of(item, W);
-      try {
-        // Pictures stand in the middle of the strip in every direction.
-        const int middle = h / 2;
-        draw_photo(item.path, fit, x, middle);
-      } catch (const std::exception& e) {
-        const std::string what = e.what();
-        if (report && item.format == ReportFormat::Pdf &&
-            what.find("PDF support is not available") != std::string::npos) {
-          if (!said_no_pdf_) console_line("Error loading report image: " + what);
-          said_no_pdf_ = true;
-        } else {
-          say_once((report ? "Error loading report image: " : "Error loading image: ") + what);
-        }
-      }
+      // Pictures stand in the middle of the strip in every direction.
+      const int middle = h / 2;
+      show_picture(item.path, fit_of(item, screen()), x, middle, report ? Shown::ReportImage : Shown::Image);
       break;
     }
     case ContentKind::Marker: {
@@ -369,12 +552,8 @@ void ContentQueue::render_rich_content(const ContentItem& item) {
                     "-width", 2})
                .as_int());
       if (file_exists(item.icon_path)) {
-        const int side = fs * 4 / 5;  // rounded down
-        try {
-          if (side >= 1) draw_photo(*item.icon_path, {side, side, true}, x - r - 10, y);
-        } catch (const std::exception&) {
-          // The marker's icon fails silently.
-        }
+        const int side = icon_side(fs, 8);
+        if (side >= 1) show_picture(*item.icon_path, {side, side, true}, x - r - 10, y, Shown::MarkerIcon);
       }
       keep(tk.call({s_.canvas, "create", "text", x, y, "-text", item.text, "-font", marker_font(item), "-fill", color,
                     "-anchor", a.anchor})
@@ -443,13 +622,12 @@ std::string ContentQueue::fitted(const std::string& line, const tk::Obj& font, i
 
 ContentMeasures ContentQueue::measures() {
   ContentMeasures m;
-  m.icon_height = [](const std::string& path) -> std::optional<int> {
-    try {
-      if (!file_exists(path)) return std::nullopt;
-      return images::engine().picture_size(path).height;
-    } catch (const std::exception&) {
-      return std::nullopt;
-    }
+  // Known from the icon's decode (asked for ahead); unknown until then.
+  m.icon_height = [this](const std::string& path) -> std::optional<int> {
+    if (!file_exists(path)) return std::nullopt;
+    for (const auto& [p, size] : stored_sizes_)
+      if (p == path) return size.height;
+    return std::nullopt;
   };
   // What the report's read kept (begin_item reads it first).
   m.rtf_line_count = [this](const std::string& path) -> size_t {

@@ -14,11 +14,18 @@
 // ticker's own text, and runs one pass of its own before the first item
 // starts again.
 //
-// A picture item whose file gave no sizes is measured when it first shows
-// (start-up reads no picture), and keeps the sizes for the next rounds.
-// The picture of the item after the one on show (or of the first item,
-// while the ticker's own text runs) is decoded ahead on a thread of its own,
-// so that the switch to it only hands the pixels to a photo.
+// Pictures (an image's, a PDF report's first page, an icon) are never
+// decoded on the UI thread: a worker decodes them (images/picture_jobs.hpp),
+// at the size they are shown, and the UI takes the pixels when they are
+// ready. The picture of the item after the one on show (or of the first
+// item, while the ticker's own text runs) is asked for ahead, so that the
+// switch to it only hands the pixels to a photo; one that is not ready when
+// its item starts is drawn when it arrives, where the item has travelled to
+// by then. A picture item whose file gave no sizes takes its file's stored
+// size from its first decode (start-up reads no picture), and keeps it.
+// Decoded pictures are kept for the next rounds while they fit in a few
+// megabytes (least recently shown out first), and so are failures: a file
+// that fails is said once, and again only when it changes.
 //
 // A "text_with_icon" item shows its text in place of the ticker's own, which
 // stays the ticker's: the settings save it, and a text file read meanwhile
@@ -57,6 +64,7 @@
 #include "content/rtf_reports.hpp"
 #include "dialogs/questions.hpp"
 #include "images/picture.hpp"
+#include "images/picture_jobs.hpp"
 #include "settings/settings_table.hpp"
 #include "ticker/strip.hpp"
 #include "tk/photo.hpp"
@@ -89,6 +97,10 @@ class ContentQueue {
   bool text_pass() const { return text_pass_; }
   // The next item's picture has been decoded ahead and waits for its switch.
   bool next_picture_ready() const;
+  // Pictures asked for and not arrived yet.
+  int pictures_pending() const { return jobs_.pending(); }
+  // Bytes of decoded pictures kept for later rounds.
+  size_t kept_picture_bytes() const;
 
   // One tick's content work, before the text moves.
   void content_step();
@@ -187,8 +199,8 @@ class ContentQueue {
   void say_once(const std::string& line);
   // A message box, shown after the tick so that its wait never runs inside one.
   void message_later(const std::string& text);
-  // The sizes of a picture item that lacks them, from its file's header.
-  void measure_if_needed(ContentItem& item);
+  // The stored size of a picture item that lacks it, when a decode gave it.
+  void apply_stored_size(ContentItem& item) const;
   std::optional<Direction> direction() const { return look_.text_direction.known(); }
   ScreenSize screen() { return {s_.width(), s_.tk.screen_height()}; }
   void end_round();
@@ -197,12 +209,50 @@ class ContentQueue {
   void restart_text();
   // Stacks a new item directly above the text (or the item drawn before).
   int keep(int id);
-  int draw_photo(const std::string& path, images::PictureFit fit, double x, double y);
-  // Starts decoding the picture of the item at `index` (when it is a
-  // picture) unless that is under way; one decode at a time.
+  // Which picture a failure is, for its console line (a marker's icon fails
+  // silently).
+  enum class Shown { Icon, MarkerIcon, Image, ReportImage };
+  // A decoded picture, by file (and the file's time and size, so that a
+  // changed file is decoded again) and the size it is shown at.
+  struct PictureKey {
+    std::string path;
+    images::PictureFit fit;
+    std::filesystem::file_time_type mtime{};
+    std::uintmax_t size = 0;
+    bool operator==(const PictureKey&) const = default;
+  };
+  struct Decoded {
+    PictureKey key;
+    std::shared_ptr<const images::Rgba> picture;  // empty: it failed
+    images::DecodeOutcome::Kind kind = images::DecodeOutcome::Kind::Failed;
+    std::string error;
+    bool said = false;  // its failure is on the console
+    uint64_t last_use = 0;
+  };
+  // A picture drawn when it arrives: at (x, y) plus the way the item has
+  // travelled since; a picture item's y is the strip's middle then.
+  struct PendingDraw {
+    PictureKey key;
+    double x = 0, y = 0;
+    Shown shown = Shown::Image;
+  };
+  PictureKey key_of(const std::string& path, images::PictureFit fit) const;
+  // Draws the picture now when it is decoded, else asks for it and draws it
+  // when it arrives.
+  void show_picture(const std::string& path, images::PictureFit fit, double x, double y, Shown shown);
+  void put_decoded(Decoded& d, double x, double y, Shown shown);
+  void request(const PictureKey& key);
+  void arrived(const PictureKey& key, images::DecodeOutcome outcome);
+  Decoded* find_decoded(const PictureKey& key);
+  // Drops the kept pictures beyond the budget, least recently used first.
+  void trim_kept();
+  // The picture an item shows, if any: an image, a PDF page or an icon.
+  std::optional<PictureKey> picture_of(const ContentItem& item);
+  // Asks for the picture of the item at `index`, if it has one.
   void decode_ahead(size_t index);
-  // How a picture item's picture is sized on a strip `screen_width` wide.
-  static images::PictureFit fit_of(const ContentItem& item, int screen_width);
+  // How a picture item's picture is sized on this screen.
+  // Never beyond the screen, whatever the item says.
+  static images::PictureFit fit_of(const ContentItem& item, ScreenSize screen);
   ContentMeasures measures();
   // A marker's text font: its own family and size (absent: the ticker's), bold.
   tk::Obj marker_font(const ContentItem& item) const;
@@ -233,13 +283,16 @@ class ContentQueue {
   std::optional<FileStamp> failed_stamp_;
   tk::Timer watch_;
 
-  // The picture decoded ahead: which file at which size.
-  struct Ahead {
-    std::string path;
-    images::PictureFit fit;
-    std::future<images::Rgba> picture;
-  };
-  std::optional<Ahead> ahead_;
+  // The next item's picture, kept until its item shows it.
+  std::optional<PictureKey> ahead_;
+  std::vector<Decoded> kept_;
+  std::vector<PictureKey> in_flight_;
+  std::vector<PendingDraw> pending_draws_;
+  std::vector<std::pair<std::string, images::PictureSize>> stored_sizes_;  // by path
+  std::pair<int, int> travelled_{0, 0};                                    // since the item was drawn
+  uint64_t uses_ = 0;
+  // Last: its worker goes first, so that no outcome reaches a half-gone queue.
+  images::PictureJobs jobs_;
 };
 
 }  // namespace orv::content

@@ -6,12 +6,32 @@
 //
 // Every operation throws orv::Error with a short description on failure; it
 // never ends the process and never allocates without bound for hostile input.
+//
+// Threads. libvips keeps one error buffer for the whole process, and every
+// call clears it. So every libvips call in this process runs under one lock,
+// which it holds from clearing the buffer to taking its own message: a
+// failure reports itself whole, whichever thread asked. In this process the
+// logo is the only user on Linux (a saved logo decoded on a worker at start,
+// the other placements and the spin frames on the UI thread); the
+// content queue's pictures and PDF pages are decoded in a helper process of
+// their own (images/picture_process.hpp), which has its own libvips, can be
+// abandoned at its budget and gives its memory back when it ends. Where no
+// helper process is built (Windows, whose libvips reads no PDF), the queue's
+// decodes run on the queue's worker thread and take the same lock.
 #include <cstdint>
 #include <string>
 
 #include "images/picture.hpp"
+#include "util/error.hpp"
 
 namespace orv::images {
+
+// The file is of a kind this build cannot read at all (a PDF where libvips
+// has no PDF loader): said once, not at every round.
+class Unsupported : public Error {
+ public:
+  using Error::Error;
+};
 
 class Engine {
  public:
@@ -38,15 +58,16 @@ class Engine {
 
   // Content pictures: the same formats and limits as a logo, and PDF files,
   // of which the first page is the picture (its size at 72 dpi). Where the
-  // library has no PDF loader a PDF is a failure that says so.
+  // library has no PDF loader a PDF throws Unsupported.
   // The picture's stored size, from the file's header.
   virtual PictureSize picture_size(const std::string& path) = 0;
-  // The picture scaled as `fit` says (Lanczos).
-  virtual Rgba load_picture(const std::string& path, const PictureFit& fit) = 0;
+  // The picture scaled as `fit` says (Lanczos); `source`, when given, gets
+  // the stored size.
+  virtual Rgba load_picture(const std::string& path, const PictureFit& fit, PictureSize* source = nullptr) = 0;
 };
 
-// The engine, loaded on first use. Throws orv::Error when the module cannot be
-// opened. UI thread only.
+// The engine, loaded on first use, from any thread. Throws orv::Error when
+// the module cannot be opened (and tries again at the next call).
 Engine& engine();
 
 }  // namespace orv::images

@@ -1,3 +1,5 @@
+#include <mutex>
+
 #include "images/engine.hpp"
 #include "util/error.hpp"
 #include "util/module.hpp"
@@ -19,7 +21,9 @@ Engine* open_engine() {
 
 Engine& engine() {
   // The module stays loaded for the life of the process.
+  static std::mutex opening;
   static Engine* instance = nullptr;
+  std::lock_guard lock(opening);
   if (!instance) instance = open_engine();
   return *instance;
 }

@@ -22,6 +22,7 @@
 
 #include "dialogs/questions.hpp"
 #include "images/picture.hpp"
+#include "images/picture_jobs.hpp"
 #include "logo/logo_rules.hpp"
 #include "settings/settings_table.hpp"
 #include "ticker/item_id.hpp"
@@ -50,6 +51,15 @@ class Logo {
   // Places the image at `file_path` at the canvas's height. A failure writes
   // "Error loading logo image: {error}" and leaves the previous logo as it was.
   void load_logo_image(const std::string& file_path);
+  // The saved logo at start, without holding the strip's first paint back:
+  // the picture module is opened and the file decoded on a worker thread,
+  // and the logo is placed, as load_logo_image places it, when it is
+  // decoded (a failure then writes the same line). A placement asked for
+  // meanwhile wins over it; a strip whose height changed meanwhile has it
+  // decoded again at its new height.
+  void place_saved_logo(const std::string& file_path);
+  // A saved logo is being decoded.
+  bool logo_decoding() const { return decoding_ > 0; }
   // The animation of the current mode, when animations are on and a logo is placed.
   void start_current_animation();
   // The canvas's height: measured, or the configured height while the
@@ -108,6 +118,8 @@ class Logo {
   };
 
   bool placed() const { return logo_id_ && logo_original_image_; }
+  // Steps 7 to 14 of a placement, with the picture decoded at height H.
+  void place_decoded(images::Rgba image, int H);
   bool mode_is(LogoMode mode) const { return s_.logo_animation_mode == mode; }
   void run_spin_step();
   void end_spin();
@@ -153,6 +165,12 @@ class Logo {
   int logo_transition_total_frames_ = logo::kRollFrames;
   int logo_transition_current_frame_ = 0;
   tk::Timer roll_timer_;  // the pause or the next frame of the roll
+
+  // The saved logo's decode at start; every placement counts, so that an
+  // older decode never replaces a newer logo.
+  unsigned placements_ = 0;
+  int decoding_ = 0;
+  std::unique_ptr<images::PictureJobs> jobs_;  // last: its worker goes first
 };
 
 }  // namespace orv

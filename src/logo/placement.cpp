@@ -1,6 +1,7 @@
 // Placing the logo: the picture scaled to the strip's height at its left end,
 // over a clip rectangle in the background colour that hides the text passing
 // behind it.
+#include <atomic>
 #include <exception>
 
 #include "images/engine.hpp"
@@ -35,15 +36,59 @@ int Logo::canvas_height(bool process_pending) {
 }
 
 void Logo::load_logo_image(const std::string& file_path) {
-  tk::Interp& tk = strip_.tk;
-  const std::string& c = strip_.canvas;
+  ++placements_;
   try {
-    // 1-7. All the work that can fail, before anything on the canvas changes.
+    // All the work that can fail, before anything on the canvas changes.
     // The logo is as high as the strip the font asks for: content that
     // enlarges the strip for a while leaves it that size, in the middle of
     // the taller strip.
     const int H = canvas_height(true);
-    images::Rgba image = images::engine().load_logo(file_path, logo_height(H));
+    place_decoded(images::engine().load_logo(file_path, logo_height(H)), H);
+  } catch (const std::exception& e) {
+    console_line(std::string("Error loading logo image: ") + e.what());
+  }
+}
+
+void Logo::place_saved_logo(const std::string& file_path) {
+  const unsigned placement = ++placements_;
+  const int H = canvas_height(true);
+  if (!jobs_) jobs_ = std::make_unique<images::PictureJobs>();
+  ++decoding_;
+  jobs_->submit(
+      [file_path, L = logo_height(H)](const std::atomic<bool>&) {
+        images::DecodeOutcome out;
+        try {
+          out.picture = images::engine().load_logo(file_path, L);
+          out.kind = images::DecodeOutcome::Kind::Decoded;
+        } catch (const std::exception& e) {
+          out.error = e.what();
+        }
+        return out;
+      },
+      [this, file_path, H, placement](images::DecodeOutcome out) {
+        --decoding_;
+        if (placement != placements_) return;  // a later placement stands
+        if (out.kind != images::DecodeOutcome::Kind::Decoded) {
+          console_line("Error loading logo image: " + out.error);
+          return;
+        }
+        if (canvas_height(false) != H) {
+          place_saved_logo(file_path);
+          return;
+        }
+        try {
+          place_decoded(std::move(out.picture), H);
+        } catch (const std::exception& e) {
+          console_line(std::string("Error loading logo image: ") + e.what());
+        }
+      });
+}
+
+void Logo::place_decoded(images::Rgba image, int H) {
+  tk::Interp& tk = strip_.tk;
+  const std::string& c = strip_.canvas;
+  {
+    // The photo: the last thing that can fail.
     auto photo = std::make_unique<tk::Photo>(tk);
     photo->put(image);
     const int w = image.width;
@@ -81,8 +126,6 @@ void Logo::load_logo_image(const std::string& file_path) {
 
     // 14.
     start_current_animation();
-  } catch (const std::exception& e) {
-    console_line(std::string("Error loading logo image: ") + e.what());
   }
 }
 

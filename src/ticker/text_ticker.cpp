@@ -80,12 +80,10 @@ TextTicker::TextTicker(tk::Interp& tk_, TickerOptions options)
   tk.call({canvas, "lower", text_shadow_id_, text_id_});
   if (long_text) set_item_text(s.text_content);
 
-  // 6. A saved logo, on top of everything.
+  // 6. A saved logo, on top of everything once it is decoded: the strip is
+  // shown first, the picture module loads and the file decodes meanwhile.
   const OptString& logo_path = settings_.logo.logo_path;
-  if (logo_path && !logo_path->empty()) {
-    logo_.load_logo_image(*logo_path);
-    if (logo_.logo_id()) tk.try_call({canvas, "raise", *logo_.logo_id()});
-  }
+  if (logo_path && !logo_path->empty()) logo_.place_saved_logo(*logo_path);
 
   // 7-8. The first tick now; the loaded effects once the window stands.
   scroll_text();

@@ -11,4 +11,8 @@ namespace orv {
 
 void keep_freed_memory_for_reuse();
 
+// Hands what the heap keeps of freed memory back to the system now: after a
+// large picture has gone, so that the kept memory does not outlive it.
+void give_back_freed_memory();
+
 }  // namespace orv

@@ -12,4 +12,6 @@ void keep_freed_memory_for_reuse() {
   mallopt(M_ARENA_MAX, 1);
 }
 
+void give_back_freed_memory() { malloc_trim(0); }
+
 }  // namespace orv

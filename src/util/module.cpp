@@ -26,10 +26,12 @@ bool is_there(const std::filesystem::path& path) {
 
 }  // namespace
 
-bool module_present(const char* file_name) {
+bool module_present(const char* file_name) { return !find_module_file(file_name).empty(); }
+
+std::filesystem::path find_module_file(const char* file_name) {
   for (const auto& path : candidates(file_name))
-    if (is_there(path)) return true;
-  return false;
+    if (is_there(path)) return path;
+  return {};
 }
 
 void* open_module_symbol(const char* file_name, const char* symbol, const char* what) {

@@ -8,10 +8,16 @@
 // temporary directory). An opened module stays loaded for the life of the
 // process. The opening itself is the platform's (util/dynamic_library.hpp).
 
+#include <filesystem>
+
 namespace orv {
 
 // The module file is there; nothing is loaded.
 bool module_present(const char* file_name);
+
+// Where the module file (or a helper program kept with the modules) is, by
+// the same search; empty when none is there.
+std::filesystem::path find_module_file(const char* file_name);
 
 // Opens the module and returns its exported `symbol`. Throws orv::Error
 // "{what} is not available ({reasons})" when no candidate opens or none

@@ -16,8 +16,8 @@ class VipsEngine final : public Engine {
 
   PictureSize picture_size(const std::string& path) override { return vipsmod::picture_size(path); }
 
-  Rgba load_picture(const std::string& path, const PictureFit& fit) override {
-    return vipsmod::load_picture(path, fit);
+  Rgba load_picture(const std::string& path, const PictureFit& fit, PictureSize* source) override {
+    return vipsmod::load_picture(path, fit, source);
   }
 };
 

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "images/engine.hpp"
 #include "util/file_open.hpp"
 #include "util/path_text.hpp"
 #include "util/unique_fd.hpp"
@@ -79,7 +80,7 @@ bool pdf_supported() {
 // A PDF's first page: its size at 72 dpi from the document's header, the same
 // limits as any picture.
 Source pdf_source(std::string_view data, const std::string& path) {
-  if (!pdf_supported()) throw Error("PDF support is not available (libvips was built without pdfload)");
+  if (!pdf_supported()) throw Unsupported("PDF support is not available (libvips was built without pdfload)");
   Source src{data, "", {}, true};
   guarded("cannot read PDF file " + quoted(path), [&] {
     VImage header = VImage::new_from_buffer(data.data(), data.size(), "");
@@ -217,7 +218,7 @@ PictureSize picture_size(const std::string& path) {
   return {static_cast<int>(src.facts.width), static_cast<int>(src.facts.height)};
 }
 
-Rgba load_picture(const std::string& path, const PictureFit& fit) {
+Rgba load_picture(const std::string& path, const PictureFit& fit, PictureSize* source) {
   if (fit.width < 1 || fit.height < 1 || fit.width > kMaxLogoSide || fit.height > kMaxLogoSide) {
     throw Error("cannot scale a picture to " + std::to_string(fit.width) + " x " + std::to_string(fit.height) +
                 " pixels");
@@ -225,6 +226,7 @@ Rgba load_picture(const std::string& path, const PictureFit& fit) {
   start_vips();
   const std::string data = read_whole_file(path);
   const Source src = choose_source(data, path, true);
+  if (source) *source = {static_cast<int>(src.facts.width), static_cast<int>(src.facts.height)};
   int64_t w = fit.width, h = fit.height;
   if (!fit.exact) {
     // Shrunk, never enlarged: first to the width, then to the height, the

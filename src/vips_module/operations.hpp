@@ -17,6 +17,6 @@ inline constexpr int kMaxLogoSide = 16384;
 Rgba load_logo(const std::string& path, int height);
 Rgba spin_frame(const Rgba& src, double degrees, int width, int height);
 PictureSize picture_size(const std::string& path);
-Rgba load_picture(const std::string& path, const PictureFit& fit);
+Rgba load_picture(const std::string& path, const PictureFit& fit, PictureSize* source = nullptr);
 
 }  // namespace orv::images::vipsmod

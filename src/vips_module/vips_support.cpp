@@ -60,6 +60,11 @@ void start_vips() {
   });
 }
 
+std::recursive_mutex& vips_lock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
 void clear_vips_error() {
   vips_error_clear();
   std::lock_guard<std::mutex> lock(warnings_mutex);

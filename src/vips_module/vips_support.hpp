@@ -2,6 +2,7 @@
 // libvips inside the picture module: started once, on the thread that first
 // needs a picture, and its failures turned into orv::Error.
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 #include <vips/vips8>
@@ -21,9 +22,14 @@ std::string take_vips_error();
 // Forgets what earlier steps left in the error buffer and the messages.
 void clear_vips_error();
 
-// Runs f; a libvips failure inside becomes orv::Error("<context>: <libvips text>").
+// The lock every libvips call in this process runs under (images/engine.hpp).
+std::recursive_mutex& vips_lock();
+
+// Runs f under the lock; a libvips failure inside becomes
+// orv::Error("<context>: <libvips text>").
 template <class F>
 auto guarded(const std::string& context, F&& f) -> decltype(f()) {
+  std::lock_guard lock(vips_lock());
   clear_vips_error();
   try {
     return f();

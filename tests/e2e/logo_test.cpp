@@ -35,10 +35,14 @@ TEST(Logo, ASavedLogoStandsAtTheLeftEndOnABoxOfTheBackground) {
 
 TEST(Logo, ASavedLogoThatIsGoneIsReportedAndTheTextScrolls) {
   RunningTicker t(R"({"logo_path": "/nonexistent/orvanta-logo.png", "text_content": "WWWWWWWW"})");
-  EXPECT_NE(t.proc->out().find("Error loading logo image: cannot open '/nonexistent/orvanta-logo.png': No such "
-                               "file or directory\nTextTicker application initialized\n"),
-            std::string::npos)
-      << t.proc->out();
+  // The saved logo is decoded after the strip is shown: its failure comes
+  // after the start-up's line.
+  const std::string failure =
+      "Error loading logo image: cannot open '/nonexistent/orvanta-logo.png': No such file or directory\n";
+  ASSERT_TRUE(wait_until([&] { return t.proc->out().find(failure) != std::string::npos; }, 5000ms)) << t.proc->out();
+  const size_t started = t.proc->out().find("TextTicker application initialized\n");
+  EXPECT_NE(started, std::string::npos) << t.proc->out();
+  EXPECT_LT(started, t.proc->out().find(failure)) << t.proc->out();
   auto white = [](Pixel p) { return p.r > 240 && p.g > 240 && p.b > 240; };
   auto leftmost_white = [&] {
     Screenshot shot;

@@ -66,10 +66,19 @@ void TickerTest::TearDown() {
   tk.reset();
 }
 
-TextTicker& TickerTest::make_ticker(const std::string& settings) {
+TextTicker& TickerTest::make_ticker(const std::string& settings, bool wait_for_logo) {
   if (!settings.empty()) write_file(settings_file(), settings);
   ticker = std::make_unique<TextTicker>(*tk, TickerOptions{settings_file(), &questions});
   tk->update_idletasks();
+  // A saved logo is decoded off the UI thread and arrives as an event: wait
+  // for it handling window events only, so that no timer runs meanwhile.
+  if (wait_for_logo) {
+    wait_until([&] { return !ticker->logo().logo_decoding(); }, std::chrono::seconds(20),
+               [] {
+                 if (!Tcl_DoOneEvent(TCL_WINDOW_EVENTS | TCL_DONT_WAIT))
+                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
+               });
+  }
   return *ticker;
 }
 

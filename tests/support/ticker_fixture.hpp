@@ -56,7 +56,9 @@ class TickerTest : public ::testing::Test {
 
   // Builds the ticker; `settings` (when not empty) is written to the settings
   // file first.
-  TextTicker& make_ticker(const std::string& settings = "");
+  // `wait_for_logo`: returns once a saved logo is placed (or has failed), as
+  // a ticker that placed it at once would.
+  TextTicker& make_ticker(const std::string& settings = "", bool wait_for_logo = true);
   // Drops the ticker and the interpreter and builds a fresh interpreter (for
   // the next case of a table).
   void restart();

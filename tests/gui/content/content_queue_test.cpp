@@ -41,6 +41,15 @@ class Content : public TickerTest {
   // The ticker with the loop's own timer far away: the tests tick by hand.
   TextTicker& make(const std::string& extra = "") { return make_ticker(R"({"scroll_speed": 100000)" + extra + "}"); }
   content::ContentQueue& q() { return ticker->content_queue(); }
+  // The queue, with the pictures its first item shows decoded (they are
+  // decoded off this thread and arrive through the event loop).
+  void set_queue(std::vector<ContentItem> items) {
+    q().set_queue(std::move(items));
+    settle();
+  }
+  void settle() {
+    ASSERT_TRUE(pump_until([&] { return q().pictures_pending() == 0; }, 20000));
+  }
   void tick() { ticker->scroll_text(); }
   std::string write(const std::string& name, const std::string& text) {
     std::ofstream(dir / name, std::ios::binary) << text;
@@ -216,7 +225,7 @@ const KindCase kKinds[] = {
 TEST_P(EachKind, IsDrawnAtItsStartAndEnlargesTheStrip) {
   const KindCase& k = GetParam();
   TextTicker& t = make();
-  q().set_queue({k.item(*this)});
+  set_queue({k.item(*this)});
   tick();
   ASSERT_TRUE(q().current_content_item());
   if (k.strip_height >= 0) {
@@ -269,12 +278,12 @@ TEST_P(EachKindTurning, IsDrawnAgainAtTheNewStart) {
     const std::string name = std::string(turn.from) + " to " + turn.to;
     // Started in the new direction...
     make(std::string(R"(, "text_direction": ")") + turn.to + "\"");
-    q().set_queue({k.item(*this)});
+    set_queue({k.item(*this)});
     const std::vector<Drawn> fresh = drawn_after(3);
     restart();
     // ...and turned to it on the way.
     TextTicker& t = make(std::string(R"(, "text_direction": ")") + turn.from + "\"");
-    q().set_queue({k.item(*this)});
+    set_queue({k.item(*this)});
     drawn_after(5);
     t.set_text_direction(turn.to_direction);
     ASSERT_TRUE(q().current_content_item()) << name;
@@ -300,7 +309,7 @@ TEST_F(Content, ExitAdvancesThenTheRoundEndsWithTheOwnTextAndHeight) {
   ContentItem text_item;
   text_item.type = ContentKind::TextWithIcon;
   text_item.text = "ITEM";
-  q().set_queue({image(plain_picture(dir, "p.png", 200, 200, "red"), 200, 200), text_item, marker("M")});
+  set_queue({image(plain_picture(dir, "p.png", 200, 200, "red"), 200, 200), text_item, marker("M")});
 
   tick();
   EXPECT_EQ(q().current_content_index(), 0);
@@ -352,7 +361,7 @@ TEST_F(Content, ATextWithIconStandsInForTheTextWithoutReplacingIt) {
   ContentItem text_item;
   text_item.type = ContentKind::TextWithIcon;
   text_item.text = "ITEM";
-  q().set_queue({text_item});
+  set_queue({text_item});
   tick();
   ASSERT_EQ(itemcget(t.strip().text_id(), "-text"), "ITEM");
 
@@ -382,7 +391,7 @@ TEST_F(Content, TheNextPictureIsDecodedAheadWhileAnItemShows) {
   // The picture's file gives no sizes: measured when it is decoded ahead.
   ContentItem picture = image(plain_picture(dir, "p.png", 400, 100, "red"), 0, 0);
   picture.width = picture.height = picture.max_width = picture.max_height = std::nullopt;
-  q().set_queue({marker("M"), picture});
+  set_queue({marker("M"), picture});
   tick();
   ASSERT_EQ(q().current_content_index(), 0);
   ASSERT_TRUE(pump_until([&] { return q().next_picture_ready(); }));
@@ -397,14 +406,98 @@ TEST_F(Content, TheNextPictureIsDecodedAheadWhileAnItemShows) {
   EXPECT_EQ(t.strip().height(), 140);
 }
 
+// The UI thread never waits for a decode: a picture not decoded when its item
+// starts is drawn when it arrives, where the item has travelled to by then.
+TEST_F(Content, APictureStillDecodingAtItsStartIsDrawnWhereTheItemHasGot) {
+  TextTicker& t = make();
+  q().set_queue({image(plain_picture(dir, "wide.png", 2400, 600, "blue"), 2400, 600)});
+  tick();  // starts the item: its picture is on its way
+  ASSERT_TRUE(q().current_content_item());
+  EXPECT_TRUE(ids().empty());
+  EXPECT_EQ(t.strip().height(), 335) << "enlarged at once from the item's sizes";
+  for (int i = 0; i < 4; ++i) tick();
+  ASSERT_TRUE(pump_until([&] { return ids().size() == 1; }, 20000));
+  EXPECT_EQ(image_width(ids()[0]), 1180);
+  EXPECT_EQ(coords(ids()[0]), (std::vector<double>{W - 5.0, 167}));
+  tick();
+  EXPECT_EQ(coords(ids()[0]), (std::vector<double>{W - 6.0, 167})) << "and travels on with the text";
+}
+
+// Sizes in the queue file beyond the screen are held to what a measured
+// picture gets: the screen's width less 100, half its height.
+TEST_F(Content, LimitsFromTheFileAreHeldToTheScreen) {
+  make();
+  ContentItem big = image(plain_picture(dir, "big.png", 3000, 2000, "blue"), 3000, 2000);
+  big.max_width = big.max_height = 16384;
+  set_queue({big});
+  tick();
+  ASSERT_EQ(ids().size(), 1u);
+  // 3000 x 2000 to 1180 wide (786 high), then to 360 high: 540 x 360.
+  EXPECT_EQ(image_width(ids()[0]), 540);
+  EXPECT_EQ(image_height(ids()[0]), 360);
+}
+
+// A round's pictures are kept for the next one (no decode at all), and a
+// file that changes is decoded again.
+TEST_F(Content, PicturesAreKeptForTheNextRoundUntilTheirFileChanges) {
+  make();
+  const std::string path = plain_picture(dir, "p.png", 200, 200, "red");
+  set_queue({image(path, 200, 200)});
+  auto show_round = [&] {
+    tick();
+    ASSERT_EQ(ids().size(), 1u);
+    tk->call({ticker->strip().canvas, "coords", ids()[0], -1000, 100});
+    tick();  // the round ends; the first picture is asked for again
+  };
+  show_round();
+  EXPECT_EQ(q().pictures_pending(), 0) << "kept: nothing to decode";
+  EXPECT_TRUE(q().next_picture_ready());
+  EXPECT_GE(q().kept_picture_bytes(), 200u * 200 * 4);
+
+  // A new picture under the same name.
+  plain_picture(dir, "p.png", 200, 200, "lime");
+  std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+  send_text_away();
+  tick();  // the own text's pass ends: the item again, its picture on its way
+  EXPECT_TRUE(ids().empty());
+  ASSERT_TRUE(pump_until([&] { return ids().size() == 1; }, 20000));
+  const std::string photo = itemcget(ids()[0], "-image");
+  EXPECT_EQ(tk->call({photo, "get", 100, 100}).str(), "0 255 0");
+}
+
+// A picture that fails is said once, not at every round; again when its
+// file changes.
+TEST_F(Content, AFailingPictureIsSaidOnceUntilItsFileChanges) {
+  make();
+  const std::string path = write("not-a-picture.png", "plain text");
+  set_queue({image(path, 100, 100)});
+  auto rounds = [&](int n) {
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < n; ++i) {
+      tick();  // the item; nothing drawn, so the text's box decides
+      EXPECT_TRUE(ids().empty());
+      send_text_away();
+      tick();  // the round ends
+      send_text_away();
+      settle();
+    }
+    return testing::internal::GetCapturedStdout();
+  };
+  const std::string line = "Error loading image: '" + path + "' is not a PNG, JPEG, BMP or ICO image\n";
+  EXPECT_EQ(rounds(3), line);
+  write("not-a-picture.png", "other text");
+  std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+  EXPECT_EQ(rounds(2), line);
+}
+
 TEST_F(Content, EnlargesOnlyAboveThePresentHeight) {
   TextTicker& t = make(R"(, "font_size": 72)");  // 113 high; the marker (24) asks for 64
-  q().set_queue({marker("M")});
+  set_queue({marker("M")});
   tick();
   EXPECT_EQ(t.strip().height(), 113);
   EXPECT_FALSE(t.strip().dynamic_height_active());
   // While enlarged, a font change leaves the height alone.
-  q().set_queue({image(plain_picture(dir, "p.png", 100, 300, "red"), 100, 300)});
+  set_queue({image(plain_picture(dir, "p.png", 100, 300, "red"), 100, 300)});
   send_text_away();
   tick();  // the marker ends, and the round
   send_text_away();
@@ -432,7 +525,7 @@ TEST_P(BigMarker, GrowsTheStripAroundItsWholeText) {
   TextTicker& t = make(R"(, "text_content": "T", "text_direction": "right")");
   ContentItem m = marker(c.text);
   m.font_size = c.font_size;
-  q().set_queue({m});
+  set_queue({m});
   tick();
   ASSERT_EQ(ids().size(), 2u);
   std::vector<int> box;
@@ -472,7 +565,7 @@ TEST_P(ExpandAcrossAnItem, TheWindowFollowsTheStripAndTheUsersChoice) {
     t.toggle_expand();
     ASSERT_TRUE(window_becomes(90)) << window_height();
   }
-  q().set_queue({image(plain_picture(dir, "p.png", 64, 64, "red"), 64, 64)});
+  set_queue({image(plain_picture(dir, "p.png", 64, 64, "red"), 64, 64)});
   tick();
   ASSERT_EQ(t.strip().height(), 104);
   if (c.toggled_during) t.toggle_expand();
@@ -506,7 +599,7 @@ class Travel : public Content, public ::testing::WithParamInterface<TravelCase> 
 TEST_P(Travel, ItemsMoveWithTheText) {
   const TravelCase& c = GetParam();
   TextTicker& t = make(std::string(R"(, "text_direction": ")") + c.direction + "\"");
-  q().set_queue({marker("M")});
+  set_queue({marker("M")});
   tick();
   const auto item0 = coords(ids()[1]);
   const auto text0 = coords(t.strip().text_id());
@@ -853,10 +946,10 @@ TEST_F(Content, ShowQueueListsMovesAndRemoves) {
 
 TEST_F(Content, EmptiedUnderAnItemEndsTheRound) {
   TextTicker& t = make();
-  q().set_queue({image(plain_picture(dir, "p.png", 200, 200, "red"), 200, 200)});
+  set_queue({image(plain_picture(dir, "p.png", 200, 200, "red"), 200, 200)});
   tick();
   ASSERT_EQ(ids().size(), 1u);
-  q().set_queue({});
+  set_queue({});
   tick();
   EXPECT_TRUE(ids().empty());
   EXPECT_EQ(t.strip().height(), 60);

@@ -287,6 +287,8 @@ TEST_F(Compositor, EffectsAndTheLogoBoxCoverTheStripAtEveryHeight) {
     i.width = i.max_width = 300;
     i.height = i.max_height = 200;
     t.content_queue().set_queue({i});
+    // Decoded off the UI thread: the picture arrives through the event loop.
+    ASSERT_TRUE(pump_until([&] { return t.content_queue().pictures_pending() == 0; }, 20000));
     tick(t);
   };
   for (const Case& c : std::vector<Case>{

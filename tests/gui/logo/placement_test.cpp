@@ -226,5 +226,40 @@ TEST_F(Placement, ASavedLogoThatIsGoneLeavesAScrollingStripWithoutLogo) {
   EXPECT_FALSE(l.spin_start_pending());
 }
 
+// The saved logo at start: the ticker is built and shown without it; the
+// logo comes when its file is decoded, on top of everything.
+TEST_F(Placement, ASavedLogoIsPlacedOnceDecodedAfterTheStripIsBuilt) {
+  const std::string path = plain_picture(dir, "logo.png", 200, 100, "lime");
+  TextTicker& t = make_ticker(R"({"logo_animation_enabled": false, "logo_path": )" + settings::quote(path) + "}",
+                              /*wait_for_logo=*/false);
+  Logo& l = t.logo();
+  EXPECT_TRUE(l.logo_decoding());
+  EXPECT_FALSE(l.logo_id()) << "not waited for";
+  ASSERT_TRUE(pump_until([&] { return l.logo_id().has_value(); }, 20000));
+  EXPECT_FALSE(l.logo_decoding());
+  EXPECT_EQ(l.photo()->width(), 120);
+  EXPECT_EQ(l.photo()->height(), 60);
+  EXPECT_EQ(l.logo_width(), 160);
+  const std::vector<tk::Obj> stack = tk->call({t.strip().canvas, "find", "all"}).elements();
+  ASSERT_FALSE(stack.empty());
+  EXPECT_EQ(stack.back().as_int(), *l.logo_id()) << "on top";
+}
+
+// A logo chosen while the saved one is still decoding stands: the older
+// decode, arriving later, changes nothing.
+TEST_F(Placement, ALogoChosenWhileTheSavedOneDecodesStands) {
+  const std::string saved = plain_picture(dir, "saved.png", 200, 100, "lime");
+  const std::string chosen = plain_picture(dir, "chosen.png", 60, 60, "red");
+  TextTicker& t = make_ticker(R"({"logo_animation_enabled": false, "logo_path": )" + settings::quote(saved) + "}",
+                              /*wait_for_logo=*/false);
+  Logo& l = t.logo();
+  questions.files.push_back(chosen);
+  l.load_logo();
+  ASSERT_TRUE(l.logo_id());
+  ASSERT_TRUE(pump_until([&] { return !l.logo_decoding(); }, 20000));
+  EXPECT_EQ(l.photo()->width(), 60);
+  EXPECT_EQ(t.settings().logo.logo_path, chosen);
+}
+
 }  // namespace
 }  // namespace orv::test

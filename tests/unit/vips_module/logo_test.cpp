@@ -2,7 +2,9 @@
 // layouts turned into RGBA, and files that must fail with a clear message.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include <thread>
 
 #include <functional>
 #include <string>
@@ -382,6 +384,42 @@ TEST_F(LogoFiles, AFailureLeavesNothingBehindForTheNextLoad) {
   } catch (const Error& e) {
     EXPECT_THAT(e.what(), HasSubstr("cut.png"));
     EXPECT_THAT(e.what(), ::testing::Not(HasSubstr("magick")));
+  }
+}
+
+// The logo's work and the queue's decodes may fail at the same time on two
+// threads: libvips' error buffer is the process's, so each failure must still
+// report its own reason, whole, and nothing of the other's.
+TEST_F(LogoFiles, FailuresOnTwoThreadsEachReportTheirOwn) {
+  std::string png = read_file(noisy_png(*this));
+  png[png.find("IDAT")] = 'H';
+  const std::string chunk = file("chunk.png", png);
+  const std::string jpeg = read_file(saved("n.jpg", to_vips_rgb(noisy_picture())));
+  const std::string cut = file("cut.jpg", jpeg.substr(0, jpeg.size() / 2));
+  auto failures = [](const std::function<void()>& load) {
+    std::vector<std::string> out;
+    for (int i = 0; i < 40; ++i) {
+      try {
+        load();
+        out.push_back("loaded");
+      } catch (const Error& e) {
+        out.push_back(e.what());
+      }
+    }
+    return out;
+  };
+  std::vector<std::string> logo, picture;
+  std::thread other([&] { picture = failures([&] { engine_under_test().load_picture(cut, {200, 200, false}); }); });
+  logo = failures([&] { engine_under_test().load_logo(chunk, 60); });
+  other.join();
+  for (const std::string& e : logo) {
+    EXPECT_THAT(e, HasSubstr("chunk.png': HDAT: CRC error"));
+    EXPECT_THAT(e, ::testing::Not(HasSubstr("JPEG")));
+  }
+  for (const std::string& e : picture) {
+    EXPECT_THAT(e, HasSubstr("cannot read image file '" + cut + "': "));
+    EXPECT_THAT(e, ::testing::Not(HasSubstr("unknown libvips failure")));
+    EXPECT_THAT(e, ::testing::Not(HasSubstr("HDAT")));
   }
 }
 
