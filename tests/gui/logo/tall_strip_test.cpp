@@ -16,7 +16,8 @@ class TallStrip : public LogoTest, public ::testing::WithParamInterface<const ch
 
 TEST_P(TallStrip, LogoKeepsTheFontsHeightAndNothingCoversIt) {
   // A red logo of 2:1 (120 x 60 in the 60-pixel strip) and a blue picture
-  // 300 x 400 in the queue.
+  // 300 x 300 in the queue (within half the 720-pixel screen, which bounds
+  // how tall a picture shows).
   TextTicker& t = ticker_with_logo(plain_picture(dir, "logo.png", 200, 100, "#ff0000"),
                                    std::string(R"(, "scroll_speed": 100000000, "bg_color": "#203040",)") +
                                        R"("text_direction": "left", "logo_animation_interval": 600000,)" +
@@ -24,17 +25,18 @@ TEST_P(TallStrip, LogoKeepsTheFontsHeightAndNothingCoversIt) {
   Strip& strip = t.strip();
   content::ContentItem picture;
   picture.type = content::ContentKind::Image;
-  picture.path = plain_picture(dir, "tall.png", 300, 400, "#0000ff");
+  picture.path = plain_picture(dir, "tall.png", 300, 300, "#0000ff");
   picture.width = 300;
-  picture.height = 400;
+  picture.height = 300;
   picture.max_width = 300;
-  picture.max_height = 400;
+  picture.max_height = 300;
   t.content_queue().set_queue({picture});
+  ASSERT_TRUE(pump_until([&] { return t.content_queue().pictures_pending() == 0; }, 20000));
   tk->call({strip.canvas, "coords", strip.text_id(), -100000, -100000});
   t.scroll_text();  // the own text's pass ends: the picture
   ASSERT_TRUE(strip.dynamic_height_active());
   const int H = strip.height();
-  ASSERT_GT(H, 400);
+  ASSERT_GT(H, 300);
   ASSERT_TRUE(pump_until([&] { return window_height() == H; }));
 
   // The logo, or the roll's copy at rest: 120 x 60, in the middle.
@@ -62,9 +64,9 @@ TEST_P(TallStrip, LogoKeepsTheFontsHeightAndNothingCoversIt) {
     // Its box, beside it and above and below it, hides the picture.
     EXPECT_TRUE(near(shot.at(135, mid), bg, 8)) << shot.at(135, mid);
     EXPECT_TRUE(near(shot.at(60, mid - 100), bg, 8)) << shot.at(60, mid - 100);
-    EXPECT_TRUE(near(shot.at(60, mid + 150), bg, 8)) << shot.at(60, mid + 150);
+    EXPECT_TRUE(near(shot.at(60, mid + 120), bg, 8)) << shot.at(60, mid + 120);
     // Right of the box the picture shows, the whole height of it.
-    for (int y : {mid - 190, mid, mid + 190})
+    for (int y : {mid - 140, mid, mid + 140})
       EXPECT_TRUE(near(shot.at(200, y), blue, 8)) << y << ": " << shot.at(200, y);
   };
   check_screen("as the picture came");
