@@ -76,6 +76,7 @@ void TextTicker::toggle_canvas_border() {
 void TextTicker::close_ticker() {
   try {
     save_settings();
+    save_preferences();
     led_.disconnect_led_display();
   } catch (const std::exception& e) {
     console_line(std::string("Error saving settings: ") + e.what());

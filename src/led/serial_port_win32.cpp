@@ -48,7 +48,7 @@ std::wstring registry_string(HKEY key, const wchar_t* name) {
 
 }  // namespace
 
-SerialPort::SerialPort(const std::string& device) {
+SerialPort::SerialPort(const std::string& device, LineFormat format) {
   const std::string what = "could not open port " + device;
   // No sharing: a second open, ours or another program's, fails.
   HANDLE h = CreateFileW(device_path(device).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -61,8 +61,9 @@ SerialPort::SerialPort(const std::string& device) {
   dcb.DCBlength = sizeof dcb;
   if (GetCommState(h, &dcb)) {
     dcb.BaudRate = CBR_9600;
-    dcb.ByteSize = 8;
-    dcb.Parity = NOPARITY;
+    const bool seven_even = format == LineFormat::seven_even_one;
+    dcb.ByteSize = seven_even ? 7 : 8;
+    dcb.Parity = seven_even ? EVENPARITY : NOPARITY;
     dcb.StopBits = ONESTOPBIT;
     dcb.fBinary = TRUE;
     dcb.fParity = FALSE;
