@@ -17,6 +17,7 @@ struct PaceState {
 struct Pace {
   std::chrono::steady_clock::duration gap;     // 1 s / led_max_per_second
   std::chrono::steady_clock::duration resend;  // 60 s
+  bool operator==(const Pace&) const = default;
 };
 
 // When the next attempt is due; time_point::max() when nothing is to be sent.

@@ -30,9 +30,20 @@ void DeviceWorker::submit(DeviceMessage message, Pace pace) {
   work_cv_.notify_one();
 }
 
-void DeviceWorker::forget_device() {
-  std::lock_guard lock(mutex_);
-  ++generation_;
+void DeviceWorker::set_pace(Pace pace) {
+  {
+    std::lock_guard lock(mutex_);
+    pace_ = pace;
+  }
+  work_cv_.notify_one();
+}
+
+void DeviceWorker::set_serial(std::shared_ptr<SerialPort> port) {
+  {
+    std::lock_guard lock(mutex_);
+    serial_ = std::move(port);
+  }
+  work_cv_.notify_one();
 }
 
 bool DeviceWorker::finish(std::chrono::milliseconds timeout) {
@@ -49,7 +60,8 @@ void DeviceWorker::stop() {
   work_cv_.notify_one();
   if (thread_.joinable()) thread_.join();
   std::lock_guard lock(mutex_);
-  message_ = DeviceMessage{};  // the serial link goes with it
+  message_ = DeviceMessage{};  // the serial links go with them
+  serial_.reset();
 }
 
 DeliveryStatus DeviceWorker::status() const {
@@ -61,7 +73,6 @@ void DeviceWorker::run() {
   for (;;) {
     wake_.clear();
     DeviceMessage job;
-    uint64_t generation = 0;
     {
       std::unique_lock lock(mutex_);
       busy_ = false;
@@ -69,22 +80,18 @@ void DeviceWorker::run() {
       for (;;) {
         if (stopping_) return;
         const auto due = next_attempt(state_, pace_);
-        if (has_message_ && due <= Clock::now()) break;
-        if (!has_message_ || due == Clock::time_point::max())
+        const bool can_send = message_.config.kind != Kind::serial || message_.serial || serial_;
+        if (has_message_ && can_send && due <= Clock::now()) break;
+        if (!has_message_ || !can_send || due == Clock::time_point::max())
           work_cv_.wait(lock);
         else
           work_cv_.wait_until(lock, due);
       }
       job = message_;
-      generation = generation_;
+      if (!job.serial) job.serial = serial_;
       state_.fresh = false;
       state_.last_attempt = Clock::now();
       busy_ = true;
-    }
-    if (generation != learnt_generation_) {
-      learnt_generation_ = generation;
-      wled_.reset();
-      cut_reported_ = false;
     }
     Interrupt interrupt{wake_.fd(), [this] {
                           std::lock_guard lock(mutex_);
@@ -104,7 +111,7 @@ void DeviceWorker::run() {
       state_.failed = !ok;
       if (ok) state_.holding = !job.text.empty();
       // A cleared device keeps no link of ours.
-      if (ok && job.text.empty() && message_ == job) message_.serial.reset();
+      if (ok && job.text.empty() && message_.text.empty()) message_.serial.reset();
       status_ = DeliveryStatus{true, ok, ok ? std::string() : error, std::chrono::system_clock::now()};
       if (!ok && !failing_) line = "LED delivery failed: " + error;
       if (ok && failing_) line = "LED delivery works again";
@@ -181,6 +188,16 @@ bool DeviceWorker::deliver(const DeviceMessage& m, const Interrupt& interrupt, s
       if (c.kind == Kind::serial) {
         if (!m.serial) return error = "the serial port is not open", false;
         if (!m.serial->write_all(frame, interrupt)) return error = "the serial write failed", false;
+        if (m.text.empty()) {
+          // The clearing message comes just before the link closes, and a
+          // close discards what the driver and the line still hold: give the
+          // line the time it needs to carry it (10 bits a byte at 9600 baud),
+          // and longer while the driver says it still holds bytes.
+          const Deadline carried = Clock::now() + std::chrono::milliseconds(100 + frame.size() * 10 * 1000 / 9600);
+          const Deadline limit = carried + std::chrono::seconds(2);
+          while (!interrupt.requested() && Clock::now() < limit && (Clock::now() < carried || m.serial->queued() > 0))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         return true;
       }
       if (!send_tcp_bytes(c.ip, c.port, frame, interrupt)) return error = "interrupted", false;

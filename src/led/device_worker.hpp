@@ -35,7 +35,7 @@ struct DeviceMessage {
   LedConfig config;  // kind, address and port (the colour string is not used)
   std::string text;  // empty: the device is cleared
   Rgb color;
-  std::shared_ptr<SerialPort> serial;  // Alpha on a serial display: the open link
+  std::shared_ptr<SerialPort> serial;  // Alpha on a serial display: the link for this message (else the worker's)
   bool operator==(const DeviceMessage& o) const {
     return protocol == o.protocol && config.kind == o.config.kind && config.ip == o.config.ip &&
            config.port == o.config.port && config.serial_port == o.config.serial_port && text == o.text &&
@@ -54,9 +54,12 @@ class DeviceWorker {
 
   // The newest message for the device, paced by `pace`; returns at once.
   void submit(DeviceMessage message, Pace pace);
-  // A new connection: what the worker learnt of the device (WLED's effect
-  // list, the cut line) is learnt again.
-  void forget_device();
+  // A new pace for what waits or is shown.
+  void set_pace(Pace pace);
+  // The serial link that Alpha messages on a serial display are written to;
+  // nullptr for none. Such a message waits (unsent, unreported) while there
+  // is none.
+  void set_serial(std::shared_ptr<SerialPort> port);
   // Waits until no new message waits and none is being sent, at most
   // `timeout`; false when that did not happen. For the close and for tests.
   bool finish(std::chrono::milliseconds timeout);
@@ -76,11 +79,11 @@ class DeviceWorker {
   std::condition_variable work_cv_;
   std::condition_variable idle_cv_;
   DeviceMessage message_;
+  std::shared_ptr<SerialPort> serial_;
   bool has_message_ = false;
   bool busy_ = false;
   bool failing_ = false;
   bool stopping_ = false;
-  uint64_t generation_ = 0;  // forget_device() counts up
   PaceState state_;
   Pace pace_{std::chrono::milliseconds(500), std::chrono::seconds(60)};
   DeliveryStatus status_;
@@ -88,8 +91,7 @@ class DeviceWorker {
   // Worker thread only.
   std::unique_ptr<HttpPoster> http_;
   std::optional<WledDevice> wled_;
-  std::string wled_where_;
-  uint64_t learnt_generation_ = 0;
+  std::string wled_where_;  // the address wled_ was learnt from
   bool cut_reported_ = false;
   std::thread thread_;
 };

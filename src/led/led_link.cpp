@@ -29,7 +29,6 @@ LedLink::~LedLink() {
 
 void LedLink::connect(const LedConfig& config, ConsoleFn console, Protocol protocol) {
   end_probe();
-  device_.forget_device();
   try {
     if (config.kind == Kind::serial) {
       if (!capabilities().SERIAL_AVAILABLE || config.serial_port.empty()) return;
@@ -44,9 +43,11 @@ void LedLink::connect(const LedConfig& config, ConsoleFn console, Protocol proto
       }
       if (alpha) {
         worker_.set_serial(nullptr);
-        device_serial_ = std::move(port);
+        device_serial_ = port;
+        device_.set_serial(std::move(port));
       } else {
         device_serial_.reset();
+        device_.set_serial(nullptr);
         worker_.set_serial(std::move(port));
       }
       console("Connected to serial LED: " + config.serial_port);
@@ -69,12 +70,10 @@ void LedLink::disconnect(const std::optional<DeviceMessage>& device, Pace pace) 
     device_.submit(std::move(clear), pace);
   }
   device_serial_.reset();
+  device_.set_serial(nullptr);
 }
 
-void LedLink::send_device(DeviceMessage message, Pace pace) {
-  if (message.config.kind == Kind::serial) message.serial = device_serial_;
-  device_.submit(std::move(message), pace);
-}
+void LedLink::send_device(DeviceMessage message, Pace pace) { device_.submit(std::move(message), pace); }
 
 void LedLink::start_probe(const LedConfig& config, ConsoleFn console) {
   auto probe = std::make_unique<Probe>();

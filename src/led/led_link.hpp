@@ -50,8 +50,7 @@ class LedLink {
   // connect(), disconnect() or the destructor abandons a test still running;
   // its line is never reported.
   // With `protocol` alpha, a serial port is opened in the signs' 7E1 format
-  // and written by the device worker. A new connect makes the device worker
-  // learn the device again.
+  // and written by the device worker.
   void connect(const LedConfig& config, ConsoleFn console, Protocol protocol = Protocol::line);
 
   // Abandons a running connection test (after this returns, no line of an
@@ -68,6 +67,7 @@ class LedLink {
   // Hands the newest message of a device protocol to the device worker (with
   // the serial link opened for it, on a serial display); returns at once.
   void send_device(DeviceMessage message, Pace pace);
+  void set_device_pace(Pace pace) { device_.set_pace(pace); }
 
   // The last delivery of the line formats, or of the device protocols.
   DeliveryStatus status(bool device) { return device ? device_.status() : worker_.status(); }

@@ -63,13 +63,16 @@ void LedOutput::send_to_led(const std::string& text) {
     // Compared in place first: an unchanged tick costs no copy of the text.
     const led::LedConfig& c = config();
     const led::Rgb rgb = text_rgb();
+    const led::Pace now_pace = pace();
+    if (last_device_ && now_pace != last_pace_) link().set_device_pace(now_pace);
+    last_pace_ = now_pace;
     if (last_device_ && last_device_->protocol == p && last_device_->text == text && last_device_->color == rgb &&
         last_device_->config.kind == c.kind && last_device_->config.ip == c.ip && last_device_->config.port == c.port &&
         last_device_->config.serial_port == c.serial_port)
       return;
     led::DeviceMessage m{p, c, text, rgb, nullptr};
     last_device_ = m;
-    link().send_device(std::move(m), pace());
+    link().send_device(std::move(m), now_pace);
   } catch (const std::exception&) {
     // A link that cannot start delivers nothing, like any failed delivery.
   }

@@ -107,6 +107,7 @@ class LedOutput {
   std::string rgb_of_;  // the colour string text_rgb_ was resolved from
   led::Rgb text_rgb_;
   std::optional<led::DeviceMessage> last_device_;  // the last message handed to the device worker
+  led::Pace last_pace_{};                          // and its pace
   std::unique_ptr<led::LedLink> link_;
   // Declared after the link, so that open setup dialogs close before it goes.
   DialogCommands dialogs_;

@@ -54,6 +54,10 @@ class SerialPort {
   // interrupt is requested first, possibly after part of the bytes.
   bool write_all(std::string_view bytes, const Interrupt& interrupt);
 
+  // Bytes the driver still holds to send (0 when it cannot tell). The last
+  // message before a close waits for it: the close discards what is left.
+  size_t queued() const;
+
  private:
   std::intptr_t handle_ = -1;  // the descriptor, or the Windows HANDLE
 };

@@ -48,6 +48,12 @@ SerialPort::~SerialPort() {
   ::ioctl(fd.get(), TIOCNXCL);
 }
 
+size_t SerialPort::queued() const {
+  int n = 0;
+  if (::ioctl(static_cast<int>(handle_), TIOCOUTQ, &n) != 0 || n < 0) return 0;
+  return static_cast<size_t>(n);
+}
+
 bool SerialPort::write_all(std::string_view bytes, const Interrupt& interrupt) {
   while (!bytes.empty()) {
     const int fd = static_cast<int>(handle_);

@@ -97,6 +97,13 @@ SerialPort::~SerialPort() {
   CloseHandle(handle_of(handle_));
 }
 
+size_t SerialPort::queued() const {
+  COMSTAT stat{};
+  DWORD errors = 0;
+  if (!ClearCommError(reinterpret_cast<HANDLE>(handle_), &errors, &stat)) return 0;
+  return stat.cbOutQue;
+}
+
 bool SerialPort::write_all(std::string_view bytes, const Interrupt& interrupt) {
   while (!bytes.empty()) {
     DWORD written = 0;

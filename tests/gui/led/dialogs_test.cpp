@@ -154,8 +154,9 @@ TEST_F(LedDialogs, TheDialogsAreStackedPlainWindowsFilledFromTheSharedFields) {
     EXPECT_EQ(tk->call({"bind", w, "<Escape>"}).str(), "");
 
     // Widgets top to bottom with their spacing.
-    std::vector<std::pair<std::string, std::string>> expected{
-        {w + ".ip_label", "10"}, {w + ".ip", "5"}, {w + ".port_label", "10"}, {w + ".port", "5"}};
+    std::vector<std::pair<std::string, std::string>> expected{{w + ".ip_label", "10"},      {w + ".ip", "5"},
+                                                              {w + ".port_label", "10"},    {w + ".port", "5"},
+                                                              {w + ".protocol_label", "5"}, {w + ".protocol", "5"}};
     if (android) expected.push_back({w + ".note", "10"});
     expected.push_back({w + ".save", "20"});
     auto slaves = tk->call({"pack", "slaves", w}).elements();
@@ -260,7 +261,8 @@ TEST_P(StatusBox, ReportsTheSwitchAndTheConfiguration) {
   ASSERT_EQ(questions.messages.size(), 1u);
   EXPECT_EQ(questions.messages[0].kind, MessageKind::Info);
   EXPECT_EQ(questions.messages[0].title, "LED Display Settings");
-  EXPECT_EQ(questions.messages[0].text, c.text);
+  // The fixed text, then the protocol and the last delivery.
+  EXPECT_EQ(questions.messages[0].text, std::string(c.text) + "\n\nProtocol: Line\nLast delivery: none yet");
 }
 
 INSTANTIATE_TEST_SUITE_P(
