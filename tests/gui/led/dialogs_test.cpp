@@ -5,11 +5,13 @@
 #include <chrono>
 
 #include "led_ticker_fixture.hpp"
+#include "support/process.hpp"
 
 namespace orv::test {
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 class LedDialogs : public LedTickerTest {
  protected:
   // One option of a widget's packing ("-pady" ...).
@@ -324,6 +326,39 @@ TEST_F(LedDialogs, TheSerialDialogListsThePortsAndSavesTheDeviceName) {
   auto failed = console.starting("Failed to connect serial LED: ");
   ASSERT_EQ(failed.size(), 1u);
   EXPECT_NE(failed[0].find("/dev/ttyUSB9"), std::string::npos) << failed[0];
+}
+
+TEST_F(LedDialogs, TheProtocolChoiceOffersWhatFitsTheKindAndAChangeIsWrittenAtOnce) {
+  TextTicker& t = make_ticker();
+  t.led().list_serial_ports = [] { return std::vector<led::SerialPortInfo>{{"/dev/ttyUSB9", "n/a"}}; };
+  t.led().setup_serial_led();
+  t.led().setup_network_led();
+  const std::string serial = dialog("Setup Serial/USB LED"), network = dialog("Setup Network LED");
+  auto labels = [&](const std::string& w) {
+    std::vector<std::string> out;
+    for (const auto& v : tk->call({w + ".protocol", "cget", "-values"}).elements()) out.push_back(v.str());
+    return out;
+  };
+  EXPECT_EQ(labels(serial), (std::vector<std::string>{"Line", "Alpha sign"}));
+  EXPECT_EQ(labels(network), (std::vector<std::string>{"Line", "WLED", "AWTRIX 3", "Alpha sign"}));
+  for (const std::string& w : {serial, network}) {
+    EXPECT_EQ(tk->call({w + ".protocol", "get"}).str(), "Line");
+    EXPECT_EQ(cget(w + ".protocol", "-state"), "readonly");
+    EXPECT_EQ(cget(w + ".protocol_label", "-text"), "Protocol:");
+    EXPECT_EQ(cget(w + ".protocol_label", "-foreground"), "#4ecdc4");
+  }
+  tk->call({"destroy", serial});
+
+  const fs::path prefs = dir / "preferences.json";
+  EXPECT_FALSE(fs::exists(prefs));
+  tk->call({network + ".protocol", "set", "AWTRIX 3"});
+  type_into(network + ".ip", "192.0.2.1");
+  save(network);
+  EXPECT_EQ(t.preferences().led_protocol, led::Protocol::awtrix);
+  EXPECT_NE(read_file(prefs).find("\"led_protocol\": \"awtrix\""), std::string::npos) << "written with the save";
+  t.led().show_led_settings();
+  EXPECT_NE(questions.messages.back().text.find("\n\nProtocol: AWTRIX 3\nLast delivery: "), std::string::npos)
+      << questions.messages.back().text;
 }
 
 TEST_F(LedDialogs, ATypedPtyPathConnectsAndCarriesTheTextAsUtf8) {
