@@ -137,7 +137,7 @@ bool DeviceWorker::post(const std::string& url, const std::string& body, const I
   reply.limit = kWledInfoLimit;
   switch (http_->request(false, url, body, reply, interrupt)) {
     case HttpPoster::Outcome::interrupted: error = "interrupted"; return false;
-    case HttpPoster::Outcome::failed: error = "no reply from " + url; return false;
+    case HttpPoster::Outcome::failed: error = "no usable reply from " + url; return false;
     case HttpPoster::Outcome::replied: break;
   }
   if (reply.status < 200 || reply.status > 299) {
@@ -168,7 +168,7 @@ bool DeviceWorker::deliver(const DeviceMessage& m, const Interrupt& interrupt, s
         if (outcome != HttpPoster::Outcome::replied || reply.status < 200 || reply.status > 299) {
           error = outcome == HttpPoster::Outcome::replied
                       ? "HTTP status " + std::to_string(reply.status) + " from " + *info_url
-                      : "no reply from " + *info_url;
+                      : "no usable reply from " + *info_url;
           return false;
         }
         wled_ = wled_device(reply.body);

@@ -286,6 +286,48 @@ INSTANTIATE_TEST_SUITE_P(Chips, WledName,
                          ::testing::Values(CutCase{"Esp8266", "esp8266", 32}, CutCase{"Esp32", "esp32", 64}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Devices that misbehave, each a real socket: the strip keeps its pace, the
+// descriptors stay as they were, one line says the device fails.
+struct BadCase {
+  const char* name;
+  FakeTcpDisplay::Mode mode;
+  std::string reply;
+};
+
+class BadDevice : public LedTickerTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadDevice, CostsTheStripNothingAndIsReportedOnce) {
+  FakeTcpDisplay display(GetParam().mode, GetParam().reply);
+  write_file(dir / "preferences.json", R"({"led_protocol": "wled", "led_max_per_second": 10})");
+  ConsoleCapture console;
+  TextTicker& t = make_ticker(led_settings("network", display.port(), true, "hello"));
+  ASSERT_TRUE(pump_until([&] { return display.accepted() >= 1; }));
+  const int fds = open_fd_count();
+  const auto x0 = coords(t.strip().text_id())[0];
+  for (int i = 0; i < 20; ++i) {
+    t.settings().strip.text_content = "hello " + std::to_string(i);  // a change each time: no waiting text is kept
+    pump(100);
+  }
+  EXPECT_NE(coords(t.strip().text_id())[0], x0);
+  ASSERT_TRUE(pump_until([&] { return !console.starting("LED delivery failed: ").empty(); }, 4000));
+  EXPECT_EQ(console.starting("LED delivery failed: ").size(), 1u);
+  EXPECT_TRUE(console.starting("LED delivery works again").empty());
+  EXPECT_LE(display.accepted(), 2 * 10 + 4) << "never faster than led_max_per_second";
+  // A hung exchange may hold one connection: the count stays within it.
+  EXPECT_LE(open_fd_count(), fds + 2);
+}
+
+const std::string kHugeReply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 10485760\r\n\r\n" +
+                               std::string(10485760, '[');
+
+INSTANTIATE_TEST_SUITE_P(Devices, BadDevice,
+                         ::testing::Values(BadCase{"NeverAnswers", FakeTcpDisplay::Mode::silent, ""},
+                                           BadCase{"ClosesEarly", FakeTcpDisplay::Mode::http_once, ""},
+                                           BadCase{"AnswersGarbage", FakeTcpDisplay::Mode::http_once,
+                                                   "garbage\r\n\r\n"},
+                                           BadCase{"AnswersTenMegabytes", FakeTcpDisplay::Mode::http_once, kHugeReply}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LedTickerTest, AProtocolThatDoesNotFitTheKindFallsBackToTheLineOnEveryTick) {
   Pty pty;
   write_file(dir / "preferences.json", R"({"led_protocol": "awtrix"})");
