@@ -4,11 +4,13 @@
 // caller keeps the LED fields (and led_enabled: it calls send() and connect()
 // only while output is on) and passes them in a LedConfig each time.
 //
-// Nothing here waits for a display: deliveries run on a DeliveryWorker, the
-// connection test on a short-lived thread. Console lines come back through the
-// callback given to connect(), possibly from that thread, so the callback must
-// be safe to call from any thread and must not wait for the UI thread (the
-// ticker's writes the line straight to the console).
+// Nothing here waits for a display: the line formats are delivered by a
+// DeliveryWorker, the device protocols (WLED, AWTRIX 3, Alpha) by a
+// DeviceWorker, the connection test runs on a short-lived thread. The test's
+// console lines come back through the callback given to connect(), possibly
+// from that thread, so the callback must be safe to call from any thread and
+// must not wait for the UI thread (the ticker's writes the line straight to
+// the console); the device worker writes its own lines to the console.
 #include <chrono>
 #include <functional>
 #include <memory>

@@ -10,7 +10,12 @@
 // still running (no line after that) and stops the worker promptly, whatever
 // the display does.
 //
-// It writes the LED settings, reads the text colour (sent to HTTP displays),
+// A device protocol (preferences.json's led_protocol, where it fits the kind)
+// gets a message only when the text or its colour changed; the colour is
+// resolved to RGB here, on the UI thread, since a colour name needs the
+// toolkit. Switching output off clears the device.
+//
+// It writes the LED settings and the LED preferences, reads the text colour,
 // builds its dialogs with the interpreter, shows boxes through `questions`,
 // and reads and ticks the menu's "Enable LED Display" check variable. UI
 // thread only.
