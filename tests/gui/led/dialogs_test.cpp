@@ -181,6 +181,8 @@ TEST_F(LedDialogs, TheDialogsAreStackedPlainWindowsFilledFromTheSharedFields) {
     EXPECT_EQ(tk->call({w + ".ip", "get"}).str(), "192.0.2.7");
     EXPECT_EQ(tk->call({w + ".port", "get"}).str(), "9123");
     EXPECT_EQ(cget(w + ".save", "-text"), "Save");
+    tk->update_idletasks();
+    EXPECT_LE(tk->call({"winfo", "reqheight", w}).as_int(), 350) << "the Save button would be cut off";
     EXPECT_EQ(cget(w + ".save", "-background"), "#10b981");
     EXPECT_EQ(cget(w + ".save", "-foreground"), "#0a0a0a");
     EXPECT_EQ(cget(w + ".save", "-font"), "{Segoe UI} 10 bold");
@@ -313,6 +315,8 @@ TEST_F(LedDialogs, TheSerialDialogListsThePortsAndSavesTheDeviceName) {
   EXPECT_EQ(tk->call({box, "get"}).str(), "/dev/ttyUSB9 - FT232R USB UART");
   EXPECT_EQ(pack_option(box, "-padx"), "20");
   EXPECT_EQ(pack_option(box, "-pady"), "10");
+  tk->update_idletasks();
+  EXPECT_LE(tk->call({"winfo", "reqheight", w}).as_int(), 300) << "the Save button would be cut off";
 
   // The device does not exist: saved all the same, and the open fails.
   save(w);
