@@ -6,7 +6,7 @@ set(ORVANTA_WIN_TESTS
   unit_app:unit/app/ipc_decoder_test.cpp,unit/app/raise_pacer_test.cpp
   unit_content:unit/content/content_size_test.cpp,unit/content/queue_file_test.cpp,unit/content/rtf_test.cpp
   unit_effects:unit/effects/pictures_test.cpp
-  unit_led:unit/led/wire_test.cpp,unit/led/setup_rules_test.cpp
+  unit_led:unit/led/wire_test.cpp,unit/led/setup_rules_test.cpp,unit/led/device_wire_test.cpp
   unit_logo:unit/logo/logo_rules_test.cpp
   unit_settings:unit/settings/settings_codec_test.cpp
   unit_ticker:unit/ticker/layout_rules_test.cpp

@@ -84,6 +84,7 @@ void TextTicker::close_ticker(Ending how) {
     failures.push_back(std::string("Error saving settings: ") + e.what());
     console_line(failures.back());
   }
+  if (auto failure = save_preferences()) failures.push_back(*failure);
   // Its own step and line: a failed save still closes the link, and a link
   // that fails to close is not taken for a settings problem.
   try {

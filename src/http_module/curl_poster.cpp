@@ -18,6 +18,15 @@ namespace {
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
+// Keeps the body up to its limit; a longer one ends the transfer (failed).
+size_t keep(char* data, size_t size, size_t count, void* to) {
+  auto* reply = static_cast<HttpPoster::Reply*>(to);
+  const size_t n = size * count;
+  if (reply->body.size() + n > reply->limit) return 0;
+  reply->body.append(data, n);
+  return n;
+}
+
 void set(CURL* easy, CURLoption opt, auto value) {
   CURLcode rc = curl_easy_setopt(easy, opt, value);
   if (rc != CURLE_OK) throw Error(std::string("curl_easy_setopt: ") + curl_easy_strerror(rc));
@@ -30,8 +39,11 @@ class CurlPoster final : public HttpPoster {
   CurlPoster& operator=(const CurlPoster&) = delete;
 
   Outcome post(const std::string& url, const std::string& body, const Interrupt& interrupt) override;
+  Outcome request(bool get, const std::string& url, const std::string& body, Reply& reply,
+                  const Interrupt& interrupt) override;
 
  private:
+  Outcome perform(const Interrupt& interrupt);
   static int on_ready(void* self, char*, char*, int, int);
 
   // Destroyed in reverse order: the easy handle, then the multi handle that
@@ -88,12 +100,39 @@ int CurlPoster::on_ready(void* self, char*, char*, int, int) {
 
 HttpPoster::Outcome CurlPoster::post(const std::string& url, const std::string& body, const Interrupt& interrupt) {
   CURL* easy = easy_.get();
-  CURLM* multi = multi_.get();
   if (curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) != CURLE_OK ||
       curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) != CURLE_OK ||
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data()) != CURLE_OK) {
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data()) != CURLE_OK ||
+      curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard) != CURLE_OK) {
     return Outcome::failed;
   }
+  return perform(interrupt);
+}
+
+HttpPoster::Outcome CurlPoster::request(bool get, const std::string& url, const std::string& body, Reply& reply,
+                                        const Interrupt& interrupt) {
+  CURL* easy = easy_.get();
+  reply.status = 0;
+  reply.body.clear();
+  bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &keep) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply) == CURLE_OK;
+  if (ok && get) {
+    ok = curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+  } else if (ok) {
+    ok = curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) == CURLE_OK &&
+         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data()) == CURLE_OK;
+  }
+  Outcome outcome = ok ? perform(interrupt) : Outcome::failed;
+  if (outcome == Outcome::replied) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.status);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
+  return outcome;
+}
+
+HttpPoster::Outcome CurlPoster::perform(const Interrupt& interrupt) {
+  CURL* easy = easy_.get();
+  CURLM* multi = multi_.get();
   reply_deadline_ = kNoDeadline;
   if (curl_multi_add_handle(multi, easy) != CURLM_OK) return Outcome::failed;
 

@@ -106,7 +106,10 @@ void DeliveryWorker::run() {
       epoch = epoch_;
     }
     Interrupt interrupt{wake_.fd(), [this, epoch] { return stopping_ || epoch_ != epoch; }};
-    deliver(job, port.get(), interrupt);
+    const bool ok = deliver(job, port.get(), interrupt);
+    std::lock_guard lock(mutex_);
+    status_ =
+        DeliveryStatus{true, ok, ok ? std::string() : std::string("not delivered"), std::chrono::system_clock::now()};
   }
   http_.reset();
   std::lock_guard lock(mutex_);
@@ -129,14 +132,17 @@ void DeliveryWorker::wait_for_work(std::unique_lock<std::mutex>& lock) {
   }
 }
 
-void DeliveryWorker::deliver(const Job& job, SerialPort* port, const Interrupt& interrupt) {
+DeliveryStatus DeliveryWorker::status() {
+  std::lock_guard lock(mutex_);
+  return status_;
+}
+
+bool DeliveryWorker::deliver(const Job& job, SerialPort* port, const Interrupt& interrupt) {
   // Every failure is silent: the next submission simply tries again.
   try {
     switch (job.route) {
-      case Route::none: return;
-      case Route::serial:
-        if (port) port->write_all(serial_message(job.text), interrupt);
-        return;
+      case Route::none: return false;
+      case Route::serial: return port && port->write_all(serial_message(job.text), interrupt);
       case Route::http_then_raw:
         if (auto url = display_url(job.config.ip, job.config.port)) {
           HttpPoster::Outcome outcome = HttpPoster::Outcome::failed;
@@ -146,13 +152,14 @@ void DeliveryWorker::deliver(const Job& job, SerialPort* port, const Interrupt& 
           } catch (const std::exception&) {
             // No usable HTTP client: counts as a failed exchange.
           }
-          if (outcome != HttpPoster::Outcome::failed) return;
+          if (outcome != HttpPoster::Outcome::failed) return outcome == HttpPoster::Outcome::replied;
         }
         [[fallthrough]];
-      case Route::raw: send_raw_line(job.config.ip, job.config.port, job.text, interrupt); return;
+      case Route::raw: return send_raw_line(job.config.ip, job.config.port, job.text, interrupt);
     }
   } catch (const std::exception&) {
   }
+  return false;
 }
 
 }  // namespace orv::led

@@ -63,6 +63,9 @@ class DeliveryWorker {
   // longer than `timeout`. For tests and measurements.
   bool wait_idle(std::chrono::milliseconds timeout);
 
+  // How the last delivery went (HTTP: any reply counts as delivered).
+  DeliveryStatus status();
+
  private:
   struct Job {
     std::string text;
@@ -72,13 +75,14 @@ class DeliveryWorker {
 
   void run();
   void wait_for_work(std::unique_lock<std::mutex>& lock);
-  void deliver(const Job& job, SerialPort* port, const Interrupt& interrupt);
+  bool deliver(const Job& job, SerialPort* port, const Interrupt& interrupt);
   void abandon_current();  // with mutex_ held
 
   std::mutex mutex_;
   std::condition_variable work_cv_;  // a job waits, or stopping
   std::condition_variable idle_cv_;  // the worker went idle
   Job pending_;
+  DeliveryStatus status_;
   bool has_pending_ = false;
   bool busy_ = false;
   // Pacing: while submissions come at a steady pace the worker wakes on its

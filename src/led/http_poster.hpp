@@ -27,9 +27,21 @@ class HttpPoster {
 
   virtual ~HttpPoster() = default;
 
+  // What came back, for the requests that want it.
+  struct Reply {
+    long status = 0;           // the HTTP status
+    std::string body;          // the reply's body, up to `limit` bytes
+    size_t limit = 64 * 1024;  // a longer body fails the exchange
+  };
+
   // POSTs `body` to `url` with "Content-Type: application/json". The reply's
   // body is read and dropped.
   virtual Outcome post(const std::string& url, const std::string& body, const Interrupt& interrupt) = 0;
+
+  // The same exchange, keeping the status and the body in `reply`; with
+  // `get`, a GET without a body instead. The same time-outs bound it.
+  virtual Outcome request(bool get, const std::string& url, const std::string& body, Reply& reply,
+                          const Interrupt& interrupt) = 0;
 };
 
 // A new poster. Throws orv::Error when there is no HTTP client: the module

@@ -1,6 +1,9 @@
 // The "Smart LED Display" cascade: switching output, the three setup dialogs
 // (plain dialogs, built anew each time, several may be open at once) and the
 // status box.
+#include <chrono>
+#include <ctime>
+
 #include "dialogs/dialog_style.hpp"
 #include "led/led_link.hpp"
 #include "led/led_output.hpp"
@@ -60,9 +63,38 @@ void LedOutput::toggle_led_display() {
 }
 
 void LedOutput::show_led_settings() {
+  const led::Protocol p = protocol();
+  const led::DeliveryStatus last = link_ ? link_->status(p != led::Protocol::line) : led::DeliveryStatus{};
+  char at[16] = "";
+  if (last.attempted) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(last.at);
+    if (const std::tm* local = std::localtime(&t)) std::strftime(at, sizeof at, "%H:%M:%S", local);
+  }
   questions_.message(MessageKind::Info, "LED Display Settings",
                      led::status_text(s_.led_enabled, s_.led_type.known(), s_.led_port.value_or(""),
-                                      s_.led_ip.value_or(""), s_.led_port_num));
+                                      s_.led_ip.value_or(""), s_.led_port_num) +
+                         "\n\n" + led::status_lines(p, last, at));
+}
+
+void LedOutput::add_protocol_choice(const std::string& window, bool serial) {
+  add_label(tk_, window + ".protocol_label", "Protocol:", 5);
+  std::vector<tk::Obj> labels;
+  for (led::Protocol p : {led::Protocol::line, led::Protocol::wled, led::Protocol::awtrix, led::Protocol::alpha}) {
+    const bool fits = serial ? (p == led::Protocol::line || p == led::Protocol::alpha) : true;
+    if (fits) labels.emplace_back(std::string(led::protocol_label(p)));
+  }
+  const std::string box = window + ".protocol";
+  tk_.call({"ttk::combobox", box, "-values", tk::Obj::list(labels), "-state", "readonly", "-width", 20, "-font",
+            style::font(10)});
+  tk_.call({box, "set", std::string(led::protocol_label(prefs_.led_protocol))});
+  tk_.call({"pack", box, "-pady", 5});
+}
+
+void LedOutput::save_protocol(const std::string& window) {
+  const std::optional<led::Protocol> chosen = led::protocol_from_label(tk_.call({window + ".protocol", "get"}).str());
+  if (!chosen || *chosen == prefs_.led_protocol) return;
+  prefs_.led_protocol = *chosen;
+  if (prefs_changed_) prefs_changed_();
 }
 
 void LedOutput::setup_serial_led() {
@@ -96,6 +128,7 @@ void LedOutput::setup_serial_led() {
   tk.call({"ttk::combobox", box, "-values", tk::Obj::list(choices), "-width", 50, "-font", style::font(10)});
   tk.call({box, "current", 0});
   tk.call({"pack", box, "-pady", 10, "-padx", 20});
+  add_protocol_choice(w, true);
   add_button(tk, w + ".save", "Save", dialogs_.add(w, [this, w](const tk::Args&) { save_serial(w); }), 10);
 }
 
@@ -103,6 +136,7 @@ void LedOutput::save_serial(const std::string& window) {
   const std::string choice = tk_.call({window + ".port", "get"}).str();
   if (choice.empty()) return;
   const std::string port = led::port_from_choice(choice);
+  save_protocol(window);
   s_.led_type = led::Kind::serial;
   s_.led_port = port;
   s_.led_enabled = true;
@@ -121,6 +155,7 @@ void LedOutput::open_address_dialog(bool android) {
   add_entry(tk, w + ".ip", s_.led_ip.value_or(""), 5);
   add_label(tk, w + ".port_label", "Port (default: 8080):", 10);
   add_entry(tk, w + ".port", std::to_string(s_.led_port_num), 5);
+  add_protocol_choice(w, false);
   if (android) {
     tk.call({"label", w + ".note", "-text", kAndroidNote, "-font", style::font(9), "-foreground", kNoteFg,
              "-background", style::kDialogBg});
@@ -144,6 +179,7 @@ void LedOutput::save_address(const std::string& window, bool android) {
     questions_.message(MessageKind::Error, "Error", "Please enter IP address");
     return;
   }
+  save_protocol(window);
   s_.led_type = android ? led::Kind::android : led::Kind::network;
   s_.led_ip = ip;
   s_.led_port_num = *port;

@@ -6,6 +6,7 @@
 #include "led/net.hpp"
 #include "led/serial_port.hpp"
 #include "util/capabilities.hpp"
+#include "util/console.hpp"
 
 namespace orv::led {
 
@@ -17,26 +18,38 @@ struct LedLink::Probe {
   std::thread thread;
 };
 
-LedLink::LedLink() = default;
+LedLink::LedLink() : device_([](const std::string& line) { console_line(line); }) {}
 
 LedLink::~LedLink() {
   end_probe();
+  device_.finish(kClearGrace);
+  device_.stop();
   worker_.stop();
 }
 
-void LedLink::connect(const LedConfig& config, ConsoleFn console) {
+void LedLink::connect(const LedConfig& config, ConsoleFn console, Protocol protocol) {
   end_probe();
   try {
     if (config.kind == Kind::serial) {
       if (!capabilities().SERIAL_AVAILABLE || config.serial_port.empty()) return;
+      const bool alpha = protocol == Protocol::alpha;
       std::shared_ptr<SerialPort> port;
       try {
-        port = std::make_shared<SerialPort>(config.serial_port);
+        port = std::make_shared<SerialPort>(config.serial_port,
+                                            alpha ? LineFormat::seven_even_one : LineFormat::eight_none_one);
       } catch (const std::exception& e) {
         console(std::string("Failed to connect serial LED: ") + e.what());
         return;
       }
-      worker_.set_serial(std::move(port));
+      if (alpha) {
+        worker_.set_serial(nullptr);
+        device_serial_ = port;
+        device_.set_serial(std::move(port));
+      } else {
+        device_serial_.reset();
+        device_.set_serial(nullptr);
+        worker_.set_serial(std::move(port));
+      }
       console("Connected to serial LED: " + config.serial_port);
     } else if (is_network_kind(config.kind) && !config.ip.empty()) {
       start_probe(config, std::move(console));
@@ -46,11 +59,21 @@ void LedLink::connect(const LedConfig& config, ConsoleFn console) {
   }
 }
 
-void LedLink::disconnect() {
+void LedLink::disconnect(const std::optional<DeviceMessage>& device, Pace pace) {
   end_probe();
   worker_.cancel();
   worker_.set_serial(nullptr);
+  if (device) {
+    DeviceMessage clear = *device;
+    clear.text.clear();
+    if (clear.config.kind == Kind::serial) clear.serial = device_serial_;
+    device_.submit(std::move(clear), pace);
+  }
+  device_serial_.reset();
+  device_.set_serial(nullptr);
 }
+
+void LedLink::send_device(DeviceMessage message, Pace pace) { device_.submit(std::move(message), pace); }
 
 void LedLink::start_probe(const LedConfig& config, ConsoleFn console) {
   auto probe = std::make_unique<Probe>();

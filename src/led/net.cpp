@@ -78,6 +78,10 @@ Connection connect_tcp(const std::vector<Endpoint>& endpoints, Deadline deadline
 }
 
 bool send_raw_line(const std::string& ip, long long port, std::string_view text, const Interrupt& interrupt) {
+  return send_tcp_bytes(ip, port, raw_line(text), interrupt);
+}
+
+bool send_tcp_bytes(const std::string& ip, long long port, std::string_view bytes, const Interrupt& interrupt) {
   Deadline deadline = Clock::now() + kConnectTimeout;
   auto endpoints = resolve_tcp(ip, port, deadline, interrupt);
   if (!endpoints) return false;
@@ -89,8 +93,7 @@ bool send_raw_line(const std::string& ip, long long port, std::string_view text,
     case ConnectResult::connected: break;
   }
 
-  std::string line = raw_line(text);
-  std::string_view rest = line;
+  std::string_view rest = bytes;
   deadline = Clock::now() + kConnectTimeout;
   while (!rest.empty()) {
     long n = sock::send_some(conn.fd.get(), rest.data(), rest.size());

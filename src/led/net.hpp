@@ -53,6 +53,9 @@ Connection connect_tcp(const std::vector<Endpoint>& endpoints, Deadline deadline
 // address cannot be used, the connection fails or times out, or the send fails.
 bool send_raw_line(const std::string& ip, long long port, std::string_view text, const Interrupt& interrupt);
 
+// The same for any bytes: a new connection, `bytes`, close.
+bool send_tcp_bytes(const std::string& ip, long long port, std::string_view bytes, const Interrupt& interrupt);
+
 // The connection test of a network or Android display: connect to ip:port
 // within `timeout`, close at once, and return the console line:
 //   "Connected to {type} LED: {ip}:{port}"            connected

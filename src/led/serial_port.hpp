@@ -17,7 +17,7 @@
 namespace orv::led {
 
 // An open serial port: write-only, 9600 baud, 8 data bits, no parity, one stop
-// bit, no flow control, raw (bytes go out unchanged), held exclusively:
+// bit (or 7E1, see LineFormat), no flow control, raw (bytes go out unchanged), held exclusively:
 // POSIX: TIOCEXCL (another open by anyone but root fails with EBUSY) and an
 // flock() lock (a second SerialPort on the same device fails, even as root).
 // Windows: the port is opened without sharing, as COM ports always are. A
@@ -29,11 +29,16 @@ namespace orv::led {
 // Not thread-safe; one thread writes at a time. The link shares it between the
 // UI thread (which opens it, and drops it on disconnect) and the delivery
 // worker (which writes), so whichever lets go last closes it.
+// The character format on the line: 8 data bits, no parity (the plain line
+// format), or 7 data bits with even parity (the Alpha signs' own); one stop bit
+// either way.
+enum class LineFormat { eight_none_one, seven_even_one };
+
 class SerialPort {
  public:
   // Opens `device` ("/dev/ttyUSB0"; "COM3"). Throws orv::Error "could not
   // open port {device}: {reason}" ("port is busy" when it is held).
-  explicit SerialPort(const std::string& device);
+  explicit SerialPort(const std::string& device, LineFormat format = LineFormat::eight_none_one);
   // Discards output still queued in the driver (so a line that cannot drain
   // does not hold the close), clears the exclusive flag (on a pty it would
   // outlive the descriptor), closes. Failures are ignored.
@@ -48,6 +53,10 @@ class SerialPort {
   // taken every byte; false when the write fails (device gone: EIO) or the
   // interrupt is requested first, possibly after part of the bytes.
   bool write_all(std::string_view bytes, const Interrupt& interrupt);
+
+  // Bytes the driver still holds to send (0 when it cannot tell). The last
+  // message before a close waits for it: the close discards what is left.
+  size_t queued() const;
 
  private:
   std::intptr_t handle_ = -1;  // the descriptor, or the Windows HANDLE

@@ -15,7 +15,7 @@
 
 namespace orv::led {
 
-SerialPort::SerialPort(const std::string& device) {
+SerialPort::SerialPort(const std::string& device, LineFormat format) {
   auto fail = [&](int err) { throw_errno("could not open port " + device, err); };
   UniqueFd fd(::open(device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) fail(errno);
@@ -31,7 +31,7 @@ SerialPort::SerialPort(const std::string& device) {
   if (::tcgetattr(fd.get(), &tio) != 0) fail(errno);
   ::cfmakeraw(&tio);
   tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
-  tio.c_cflag |= CS8 | CLOCAL | CREAD;
+  tio.c_cflag |= (format == LineFormat::seven_even_one ? (CS7 | PARENB) : CS8) | CLOCAL | CREAD;
   tio.c_iflag &= ~(IXON | IXOFF | IXANY);
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 10;  // a 1 s read time-out, should anything ever read
@@ -46,6 +46,12 @@ SerialPort::~SerialPort() {
   UniqueFd fd(static_cast<int>(handle_));
   ::tcflush(fd.get(), TCOFLUSH);
   ::ioctl(fd.get(), TIOCNXCL);
+}
+
+size_t SerialPort::queued() const {
+  int n = 0;
+  if (::ioctl(static_cast<int>(handle_), TIOCOUTQ, &n) != 0 || n < 0) return 0;
+  return static_cast<size_t>(n);
 }
 
 bool SerialPort::write_all(std::string_view bytes, const Interrupt& interrupt) {

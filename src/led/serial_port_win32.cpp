@@ -48,7 +48,7 @@ std::wstring registry_string(HKEY key, const wchar_t* name) {
 
 }  // namespace
 
-SerialPort::SerialPort(const std::string& device) {
+SerialPort::SerialPort(const std::string& device, LineFormat format) {
   const std::string what = "could not open port " + device;
   // No sharing: a second open, ours or another program's, fails.
   HANDLE h = CreateFileW(device_path(device).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -61,8 +61,9 @@ SerialPort::SerialPort(const std::string& device) {
   dcb.DCBlength = sizeof dcb;
   if (GetCommState(h, &dcb)) {
     dcb.BaudRate = CBR_9600;
-    dcb.ByteSize = 8;
-    dcb.Parity = NOPARITY;
+    const bool seven_even = format == LineFormat::seven_even_one;
+    dcb.ByteSize = seven_even ? 7 : 8;
+    dcb.Parity = seven_even ? EVENPARITY : NOPARITY;
     dcb.StopBits = ONESTOPBIT;
     dcb.fBinary = TRUE;
     dcb.fParity = FALSE;
@@ -94,6 +95,13 @@ SerialPort::~SerialPort() {
   // Output still queued must not hold the close.
   PurgeComm(handle_of(handle_), PURGE_TXABORT | PURGE_TXCLEAR);
   CloseHandle(handle_of(handle_));
+}
+
+size_t SerialPort::queued() const {
+  COMSTAT stat{};
+  DWORD errors = 0;
+  if (!ClearCommError(reinterpret_cast<HANDLE>(handle_), &errors, &stat)) return 0;
+  return stat.cbOutQue;
 }
 
 bool SerialPort::write_all(std::string_view bytes, const Interrupt& interrupt) {

@@ -60,4 +60,47 @@ std::string status_text(bool enabled, std::optional<Kind> kind, std::string_view
   return text + "Type: Not configured";
 }
 
+bool protocol_fits(std::optional<Kind> kind, Protocol protocol) {
+  switch (protocol) {
+    case Protocol::line: return true;
+    case Protocol::wled:
+    case Protocol::awtrix: return kind == Kind::network || kind == Kind::android;
+    case Protocol::alpha: return kind == Kind::serial || kind == Kind::network;
+  }
+  return false;
+}
+
+std::string protocol_mismatch_line(std::string_view kind, Protocol protocol) {
+  return "LED protocol " + std::string(name_of(protocol)) + " does not fit a " + std::string(kind) +
+         " display: using line";
+}
+
+namespace {
+constexpr std::array<Named<Protocol>, 4> kLabels{{
+    {Protocol::line, "Line"},
+    {Protocol::wled, "WLED"},
+    {Protocol::awtrix, "AWTRIX 3"},
+    {Protocol::alpha, "Alpha sign"},
+}};
+}  // namespace
+
+std::string_view protocol_label(Protocol protocol) {
+  for (const auto& l : kLabels)
+    if (l.value == protocol) return l.name;
+  return "Line";
+}
+
+std::optional<Protocol> protocol_from_label(std::string_view label) {
+  for (const auto& l : kLabels)
+    if (l.name == label) return l.value;
+  return std::nullopt;
+}
+
+std::string status_lines(Protocol protocol, const DeliveryStatus& last, std::string_view at_local) {
+  std::string text = "Protocol: " + std::string(protocol_label(protocol)) + "\nLast delivery: ";
+  if (!last.attempted) return text + "none yet";
+  if (last.ok) return text + "delivered at " + std::string(at_local);
+  return text + "failed at " + std::string(at_local) + ": " + last.error;
+}
+
 }  // namespace orv::led

@@ -31,4 +31,28 @@ std::string port_choice(std::string_view device, std::string_view description);
 std::string status_text(bool enabled, std::optional<Kind> kind, std::string_view port, std::string_view ip,
                         long long port_num);
 
+// Whether `protocol` can speak to a display of `kind`: "line" to any; WLED
+// and AWTRIX 3 over the network (network and Android kinds); Alpha on a serial
+// line or a serial-to-network adapter (network kind).
+bool protocol_fits(std::optional<Kind> kind, Protocol protocol);
+
+// The protocol in use: `wanted` where it fits, otherwise "line".
+inline Protocol protocol_for(std::optional<Kind> kind, Protocol wanted) {
+  return protocol_fits(kind, wanted) ? wanted : Protocol::line;
+}
+
+// "LED protocol {protocol} does not fit a {kind} display: using line".
+std::string protocol_mismatch_line(std::string_view kind, Protocol protocol);
+
+// The protocol's name in the setup dialogs: "Line", "WLED", "AWTRIX 3",
+// "Alpha sign"; and back (nullopt for another text).
+std::string_view protocol_label(Protocol protocol);
+std::optional<Protocol> protocol_from_label(std::string_view label);
+
+// The lines the "LED Settings" box adds after its fixed text:
+// "Protocol: {label}", then "Last delivery: none yet", or "Last delivery:
+// delivered at {HH:MM:SS}" / "Last delivery: failed at {HH:MM:SS}: {error}",
+// the time being the local time `at_local`.
+std::string status_lines(Protocol protocol, const DeliveryStatus& last, std::string_view at_local);
+
 }  // namespace orv::led

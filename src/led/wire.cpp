@@ -66,7 +66,9 @@ std::string lookup_host(std::string_view ip) {
   return std::string(ip);
 }
 
-std::optional<std::string> display_url(std::string_view ip, long long port) {
+std::optional<std::string> display_url(std::string_view ip, long long port) { return device_url(ip, port, "/display"); }
+
+std::optional<std::string> device_url(std::string_view ip, long long port, std::string_view path) {
   if (!valid_tcp_port(port)) return std::nullopt;
   std::string host;
   std::string_view bare = is_bracketed(ip) ? ip.substr(1, ip.size() - 2) : ip;
@@ -79,7 +81,7 @@ std::optional<std::string> display_url(std::string_view ip, long long port) {
   } else {
     return std::nullopt;
   }
-  return "http://" + host + ":" + std::to_string(port) + "/display";
+  return "http://" + host + ":" + std::to_string(port) + std::string(path);
 }
 
 Route route_for(std::string_view text, const LedConfig& config, bool http_available) {

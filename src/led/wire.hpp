@@ -37,6 +37,10 @@ std::string lookup_host(std::string_view ip);
 // "@", "?", "#", blanks) or the port is out of range.
 std::optional<std::string> display_url(std::string_view ip, long long port);
 
+// "http://{host}:{port}{path}" by the same rules; `path` begins with "/" and
+// may carry a query ("/api/custom?name=orvanta").
+std::optional<std::string> device_url(std::string_view ip, long long port, std::string_view path);
+
 // How one delivery of `text` to `config` goes out.
 enum class Route {
   none,           // nothing to send: empty text, kind "none" or unknown, no address

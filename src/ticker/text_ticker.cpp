@@ -23,6 +23,7 @@ TextTicker::TextTicker(tk::Interp& tk_, TickerOptions options)
       options_(std::move(options)),
       own_questions_(options_.questions ? nullptr : std::make_unique<TkQuestions>(tk_, root)),
       questions_(options_.questions ? *options_.questions : *own_questions_),
+      preferences_file_(settings::preferences_file_beside(SETTINGS_FILE)),
       text_source_(questions_, settings_.text_file,
                    [this](std::string text) {
                      settings_.strip.text_content = std::move(text);
@@ -30,7 +31,8 @@ TextTicker::TextTicker(tk::Interp& tk_, TickerOptions options)
                    }),
       logo_(strip(), questions_, settings_.logo, settings_.strip, logo_anim_var),
       effects_(strip(), questions_, settings_.effects, settings_.strip),
-      led_(tk_, questions_, settings_.led, settings_.strip, led_enabled_var),
+      led_(tk_, questions_, settings_.led, settings_.strip, led_enabled_var, preferences_,
+           [this] { preferences_file_.changed(preferences_); }),
       appearance_(strip(), questions_, settings_.strip),
       content_queue_(strip(), questions_, settings_.strip, content::queue_file_beside(SETTINGS_FILE)),
       queue_dialogs_(tk_, root, questions_, settings_.strip, content_queue_) {
@@ -136,6 +138,7 @@ void TextTicker::show_about() { orv::show_about(tk, root); }
 // ---------------------------------------------------------------- settings
 
 void TextTicker::load_settings() {
+  preferences_file_.load(preferences_);
   if (!settings::load_file(SETTINGS_FILE, settings_)) return;
   text_source_.resume_at_start();
   // A kind outside the set is not "none": the connection decides what to do with it.
@@ -152,6 +155,8 @@ std::optional<std::string> TextTicker::save_settings() {
     return line;
   }
 }
+
+std::optional<std::string> TextTicker::save_preferences() { return preferences_file_.save_at_close(preferences_); }
 
 void TextTicker::apply_loaded_effects() {
   effects_.set_alpha(effects_.user_alpha());

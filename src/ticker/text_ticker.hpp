@@ -29,6 +29,7 @@
 #include "effects/effects.hpp"
 #include "led/led_output.hpp"
 #include "logo/logo.hpp"
+#include "settings/preferences.hpp"
 #include "settings/settings_table.hpp"
 #include "ticker/strip.hpp"
 #include "ticker/text_excerpt.hpp"
@@ -70,6 +71,7 @@ class TextTicker : private Strip, private MenuCommands {
   Strip& strip() { return *this; }
   const Strip& strip() const { return *this; }
   Settings& settings() { return settings_; }
+  Preferences& preferences() { return preferences_; }
   const Settings& settings() const { return settings_; }
   Questions& questions() { return questions_; }
   TextSource& text_source() { return text_source_; }
@@ -96,6 +98,9 @@ class TextTicker : private Strip, private MenuCommands {
   // Writes the settings file; on failure writes "Error saving settings: {e}"
   // on the console and returns that line.
   std::optional<std::string> save_settings();
+  // Writes preferences.json; on failure writes "Error saving preferences: {e}"
+  // on the console and returns that line.
+  std::optional<std::string> save_preferences();
   void apply_loaded_effects();
 
   // --- window (app/window.cpp) ---
@@ -208,6 +213,8 @@ class TextTicker : private Strip, private MenuCommands {
   std::unique_ptr<Questions> own_questions_;  // when the options bring none
   Questions& questions_;
   Settings settings_;
+  Preferences preferences_;
+  settings::PreferencesFile preferences_file_;
 
   // The strip's layout.
   int ticker_height_ = 60;

@@ -25,6 +25,7 @@
 #include "support/app_dir.hpp"
 #include "support/display.hpp"
 #include "support/e2e_lock.hpp"
+#include "support/fake_devices.hpp"
 #include "support/fake_led.hpp"
 #include "support/pictures.hpp"
 #include "support/process.hpp"
@@ -335,6 +336,32 @@ TEST_F(WineSmoke, LedTextReachesAComPort) {
   EXPECT_NE(r.proc->out().find("Connected to serial LED: COM7"), std::string::npos) << r.proc->out();
   EXPECT_EQ(r.escape(), 0);
   fs::remove(com);
+}
+
+// A device protocol end to end: the WLED gets the text once, as its JSON API
+// documents, and is cleared when Escape closes the ticker.
+TEST_F(WineSmoke, WledGetsTheTextOnceAndIsClearedAtTheClose) {
+  FakeHttpDevice device(FakeHttpDevice::Firmware::wled);
+  WineApp app;
+  write_file(app.dir() / "preferences.json", R"({"led_protocol": "wled"})");
+  app.write_settings(settings_with({{"text_content", "\"HELLO WLED\""},
+                                    {"led_enabled", "true"},
+                                    {"led_type", "\"network\""},
+                                    {"led_ip", "\"127.0.0.1\""},
+                                    {"led_port_num", std::to_string(device.port())}}));
+  Running r(app);
+  ASSERT_TRUE(wait_until([&] { return device.shown().size() >= 1; }, 20s)) << r.proc->out();
+  let_time_pass(3s);  // hundreds of scroll ticks, none of which sends again
+  auto shown = device.shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "HELLO WLED");
+  EXPECT_EQ(shown[0].effect, FakeHttpDevice::kScrollingTextIndex);
+  EXPECT_EQ(shown[0].color, "255,255,255");
+  EXPECT_EQ(r.escape(), 0);
+  ASSERT_TRUE(wait_until([&] { return device.shown().size() >= 2; }, 5s));
+  EXPECT_EQ(device.shown().back().text, "");
+  EXPECT_EQ(device.shown().back().effect, FakeHttpDevice::kFirstEffect);
+  EXPECT_TRUE(device.violations().empty()) << device.violations().front();
 }
 
 // The Windows Imaging Component decodes BMP and ICO (the libvips DLL has no

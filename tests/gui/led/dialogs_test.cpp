@@ -5,11 +5,13 @@
 #include <chrono>
 
 #include "led_ticker_fixture.hpp"
+#include "support/process.hpp"
 
 namespace orv::test {
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 class LedDialogs : public LedTickerTest {
  protected:
   // One option of a widget's packing ("-pady" ...).
@@ -154,8 +156,9 @@ TEST_F(LedDialogs, TheDialogsAreStackedPlainWindowsFilledFromTheSharedFields) {
     EXPECT_EQ(tk->call({"bind", w, "<Escape>"}).str(), "");
 
     // Widgets top to bottom with their spacing.
-    std::vector<std::pair<std::string, std::string>> expected{
-        {w + ".ip_label", "10"}, {w + ".ip", "5"}, {w + ".port_label", "10"}, {w + ".port", "5"}};
+    std::vector<std::pair<std::string, std::string>> expected{{w + ".ip_label", "10"},      {w + ".ip", "5"},
+                                                              {w + ".port_label", "10"},    {w + ".port", "5"},
+                                                              {w + ".protocol_label", "5"}, {w + ".protocol", "5"}};
     if (android) expected.push_back({w + ".note", "10"});
     expected.push_back({w + ".save", "20"});
     auto slaves = tk->call({"pack", "slaves", w}).elements();
@@ -178,6 +181,8 @@ TEST_F(LedDialogs, TheDialogsAreStackedPlainWindowsFilledFromTheSharedFields) {
     EXPECT_EQ(tk->call({w + ".ip", "get"}).str(), "192.0.2.7");
     EXPECT_EQ(tk->call({w + ".port", "get"}).str(), "9123");
     EXPECT_EQ(cget(w + ".save", "-text"), "Save");
+    tk->update_idletasks();
+    EXPECT_LE(tk->call({"winfo", "reqheight", w}).as_int(), 350) << "the Save button would be cut off";
     EXPECT_EQ(cget(w + ".save", "-background"), "#10b981");
     EXPECT_EQ(cget(w + ".save", "-foreground"), "#0a0a0a");
     EXPECT_EQ(cget(w + ".save", "-font"), "{Segoe UI} 10 bold");
@@ -260,7 +265,8 @@ TEST_P(StatusBox, ReportsTheSwitchAndTheConfiguration) {
   ASSERT_EQ(questions.messages.size(), 1u);
   EXPECT_EQ(questions.messages[0].kind, MessageKind::Info);
   EXPECT_EQ(questions.messages[0].title, "LED Display Settings");
-  EXPECT_EQ(questions.messages[0].text, c.text);
+  // The fixed text, then the protocol and the last delivery.
+  EXPECT_EQ(questions.messages[0].text, std::string(c.text) + "\n\nProtocol: Line\nLast delivery: none yet");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -309,6 +315,8 @@ TEST_F(LedDialogs, TheSerialDialogListsThePortsAndSavesTheDeviceName) {
   EXPECT_EQ(tk->call({box, "get"}).str(), "/dev/ttyUSB9 - FT232R USB UART");
   EXPECT_EQ(pack_option(box, "-padx"), "20");
   EXPECT_EQ(pack_option(box, "-pady"), "10");
+  tk->update_idletasks();
+  EXPECT_LE(tk->call({"winfo", "reqheight", w}).as_int(), 300) << "the Save button would be cut off";
 
   // The device does not exist: saved all the same, and the open fails.
   save(w);
@@ -322,6 +330,39 @@ TEST_F(LedDialogs, TheSerialDialogListsThePortsAndSavesTheDeviceName) {
   auto failed = console.starting("Failed to connect serial LED: ");
   ASSERT_EQ(failed.size(), 1u);
   EXPECT_NE(failed[0].find("/dev/ttyUSB9"), std::string::npos) << failed[0];
+}
+
+TEST_F(LedDialogs, TheProtocolChoiceOffersWhatFitsTheKindAndAChangeIsWrittenAtOnce) {
+  TextTicker& t = make_ticker();
+  t.led().list_serial_ports = [] { return std::vector<led::SerialPortInfo>{{"/dev/ttyUSB9", "n/a"}}; };
+  t.led().setup_serial_led();
+  t.led().setup_network_led();
+  const std::string serial = dialog("Setup Serial/USB LED"), network = dialog("Setup Network LED");
+  auto labels = [&](const std::string& w) {
+    std::vector<std::string> out;
+    for (const auto& v : tk->call({w + ".protocol", "cget", "-values"}).elements()) out.push_back(v.str());
+    return out;
+  };
+  EXPECT_EQ(labels(serial), (std::vector<std::string>{"Line", "Alpha sign"}));
+  EXPECT_EQ(labels(network), (std::vector<std::string>{"Line", "WLED", "AWTRIX 3", "Alpha sign"}));
+  for (const std::string& w : {serial, network}) {
+    EXPECT_EQ(tk->call({w + ".protocol", "get"}).str(), "Line");
+    EXPECT_EQ(cget(w + ".protocol", "-state"), "readonly");
+    EXPECT_EQ(cget(w + ".protocol_label", "-text"), "Protocol:");
+    EXPECT_EQ(cget(w + ".protocol_label", "-foreground"), "#4ecdc4");
+  }
+  tk->call({"destroy", serial});
+
+  const fs::path prefs = dir / "preferences.json";
+  EXPECT_FALSE(fs::exists(prefs));
+  tk->call({network + ".protocol", "set", "AWTRIX 3"});
+  type_into(network + ".ip", "192.0.2.1");
+  save(network);
+  EXPECT_EQ(t.preferences().led_protocol, led::Protocol::awtrix);
+  EXPECT_NE(read_file(prefs).find("\"led_protocol\": \"awtrix\""), std::string::npos) << "written with the save";
+  t.led().show_led_settings();
+  EXPECT_NE(questions.messages.back().text.find("\n\nProtocol: AWTRIX 3\nLast delivery: "), std::string::npos)
+      << questions.messages.back().text;
 }
 
 TEST_F(LedDialogs, ATypedPtyPathConnectsAndCarriesTheTextAsUtf8) {

@@ -1,6 +1,8 @@
 // The strip as the constructor builds it, and the settings it loads and saves.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "settings/settings_codec.hpp"
 #include "support/process.hpp"
 #include "support/ticker_fixture.hpp"
@@ -94,10 +96,10 @@ TEST_F(Construction, CloseSavesTheStateOfTheMomentAndEndsTheWindow) {
   EXPECT_NE(saved.find(R"("font_size": 30)"), std::string::npos);
   EXPECT_NE(saved.find(R"("text_direction": "right")"), std::string::npos);
   EXPECT_EQ(saved.find("extra"), std::string::npos);
-  // Nothing but the file itself is left behind.
-  int files = 0;
-  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
-  EXPECT_EQ(files, 1);
+  // Nothing but the settings and the preferences beside them is left behind.
+  std::set<std::string> files;
+  for (auto& e : std::filesystem::directory_iterator(dir.path())) files.insert(e.path().filename().string());
+  EXPECT_EQ(files, (std::set<std::string>{"preferences.json", "settings.txt"}));
 }
 
 TEST_F(Construction, ASaveOnAFullDiskReportsKeepsTheOldFileAndStillCloses) {
