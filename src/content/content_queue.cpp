@@ -307,16 +307,8 @@ ContentQueue::PictureKey ContentQueue::key_of(const std::string& path, images::P
   if (!fit.exact) {
     for (const auto& [p, size] : stored_sizes_) {
       if (p != path || size.width < 1 || size.height < 1) continue;
-      int64_t w = size.width, h = size.height;
-      if (w > fit.width) {
-        h = std::max<int64_t>(1, h * fit.width / w);
-        w = fit.width;
-      }
-      if (h > fit.height) {
-        w = std::max<int64_t>(1, w * fit.height / h);
-        h = fit.height;
-      }
-      fit = {static_cast<int>(w), static_cast<int>(h), false};
+      const images::PictureSize shown = images::shrunk_to(size.width, size.height, fit);
+      fit = {shown.width, shown.height, false};
       break;
     }
   }

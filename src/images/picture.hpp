@@ -31,6 +31,23 @@ struct PictureFit {
   bool operator==(const PictureFit&) const = default;
 };
 
+// The size a picture of `width` x `height` is shown at under a fit that is
+// not exact: shrunk, never enlarged, first to the width, then to the height,
+// the aspect kept each time (in 64 bits: no side wraps around).
+inline PictureSize shrunk_to(int64_t width, int64_t height, const PictureFit& fit) {
+  if (width > fit.width) {
+    height = height * fit.width / width;
+    width = fit.width;
+    if (height < 1) height = 1;
+  }
+  if (height > fit.height) {
+    width = width * fit.height / height;
+    height = fit.height;
+    if (width < 1) width = 1;
+  }
+  return {static_cast<int>(width), static_cast<int>(height)};
+}
+
 // 8-bit RGB, rows top to bottom, no padding: pixels.size() == width*height*3.
 struct Rgb {
   int width = 0;

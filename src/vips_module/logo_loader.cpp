@@ -227,22 +227,9 @@ Rgba load_picture(const std::string& path, const PictureFit& fit, PictureSize* s
   const std::string data = read_whole_file(path);
   const Source src = choose_source(data, path, true);
   if (source) *source = {static_cast<int>(src.facts.width), static_cast<int>(src.facts.height)};
-  int64_t w = fit.width, h = fit.height;
-  if (!fit.exact) {
-    // Shrunk, never enlarged: first to the width, then to the height, the
-    // aspect kept each time.
-    w = src.facts.width;
-    h = src.facts.height;
-    if (w > fit.width) {
-      h = std::max<int64_t>(1, h * fit.width / w);
-      w = fit.width;
-    }
-    if (h > fit.height) {
-      w = std::max<int64_t>(1, w * fit.height / h);
-      h = fit.height;
-    }
-  }
-  return scale_source(path, src, static_cast<int>(w), static_cast<int>(h));
+  images::PictureSize shown{fit.width, fit.height};
+  if (!fit.exact) shown = images::shrunk_to(src.facts.width, src.facts.height, fit);
+  return scale_source(path, src, shown.width, shown.height);
 }
 
 }  // namespace orv::images::vipsmod

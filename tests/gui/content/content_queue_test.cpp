@@ -807,10 +807,11 @@ TEST_F(Content, ReportsThatFailAreSaidOnceAndSkipped) {
 TEST_F(Content, PicturesThatFailAreSaidOncePerCause) {
   testing::internal::CaptureStdout();
   make();
-  q().set_queue({image((dir / "gone.png").string(), 100, 100), marker("M")});
+  set_queue({image((dir / "gone.png").string(), 100, 100), marker("M")});
   for (int i = 0; i < 6; ++i) {  // three rounds
     send_text_away();
     tick();
+    settle();
   }
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;

@@ -1,4 +1,5 @@
 #include "content/content_size.hpp"
+#include "images/picture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,26 @@ TEST(ImageLimits, AtMostTheScreenLessAMarginAndHalfItsHeight) {
            Case{800, 600, {77, 0}, {0, 0}},              // a screen narrower than the margin
        }) {
     EXPECT_EQ(image_limits(c.w, c.h, c.screen), c.expected) << c.w << "x" << c.h;
+  }
+}
+
+TEST(ShrunkTo, KeepsTheAspectNeverEnlargesAndNeverWraps) {
+  struct Case {
+    int64_t w, h;
+    images::PictureFit fit;
+    int width, height;
+  };
+  for (const Case& c : {
+           Case{800, 600, {1820, 540, false}, 720, 540},     // to the height
+           Case{6000, 1000, {1820, 540, false}, 1820, 303},  // to the width
+           Case{100, 50, {1820, 540, false}, 100, 50},       // never enlarged
+           Case{100000, 1, {1820, 540, false}, 1820, 1},     // a side of at least one pixel
+           Case{1, 100000, {1820, 540, false}, 1, 540},
+           Case{int64_t{1} << 40, int64_t{1} << 40, {1820, 540, false}, 540, 540},  // beyond an int
+       }) {
+    const images::PictureSize s = images::shrunk_to(c.w, c.h, c.fit);
+    EXPECT_EQ(s.width, c.width) << c.w << "x" << c.h;
+    EXPECT_EQ(s.height, c.height) << c.w << "x" << c.h;
   }
 }
 
