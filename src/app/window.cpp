@@ -95,14 +95,15 @@ void TextTicker::close_ticker(Ending how) {
   if (how == Ending::display_lost) return;
   // The user who asked to close sees why the save failed; a session that ends
   // has nobody to answer a box, and waits for no one.
-  if (how == Ending::user_close) {
-    for (const std::string& failure : failures) {
-      try {
-        questions_.message(MessageKind::Error, "Error", failure);
-      } catch (const std::exception&) {
-        // The box could not be shown (or went with the window): the console
-        // has the line, and the window goes all the same.
-      }
+  if (how == Ending::user_close && !failures.empty()) {
+    // One box for the close, a line for each file that could not be saved.
+    std::string text = failures.front();
+    for (size_t i = 1; i < failures.size(); ++i) text += "\n" + failures[i];
+    try {
+      questions_.message(MessageKind::Error, "Error", text);
+    } catch (const std::exception&) {
+      // The box could not be shown (or went with the window): the console
+      // has the lines, and the window goes all the same.
     }
   }
   tk.try_call({"destroy", root});

@@ -35,12 +35,18 @@ TEST_P(Closing, AFailedSaveIsReportedToWhoAskedAndTheWindowGoesAsItShould) {
   const std::string out = testing::internal::GetCapturedStdout();
 
   const std::string line = "Error saving settings: cannot write " + path.string() + ": No such file or directory";
+  // The preferences beside the settings cannot be written either: one box
+  // says both.
+  const std::filesystem::path prefs = dir / "gone" / "preferences.json";
+  const std::string prefs_line =
+      "Error saving preferences: cannot write " + prefs.string() + ": No such file or directory";
   EXPECT_NE(out.find(line + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(prefs_line + "\n"), std::string::npos) << out;
   if (GetParam().box) {
     ASSERT_EQ(questions.messages.size(), 1u);
     EXPECT_EQ(questions.messages[0].kind, MessageKind::Error);
     EXPECT_EQ(questions.messages[0].title, "Error");
-    EXPECT_EQ(questions.messages[0].text, line);
+    EXPECT_EQ(questions.messages[0].text, line + "\n" + prefs_line);
     EXPECT_TRUE(strip_under_box);
   } else {
     EXPECT_TRUE(questions.messages.empty());
