@@ -78,6 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (orv::text_file::first_invalid_byte(text) != std::string::npos) return 0;
   const orv::layout::Rect cover{double(v[0]), double(v[1]), double(v[2]), double(v[3])};
   const orv::layout::TextMeasure measure(text, line_height, advance);
+  // A tab or a zero character: the toolkit lays such a text out whole, and
+  // no excerpt is cut from it.
+  if (!measure.measurable()) return 0;
   if (!(measure.excerpt(cover) == reference(text, line_height, cover))) std::abort();
   return 0;
 }
