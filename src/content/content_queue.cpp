@@ -840,6 +840,20 @@ std::optional<size_t> ContentQueue::move_item(const QueueDocument::ItemRef& pick
   return written ? moved_to : std::nullopt;
 }
 
+bool ContentQueue::remove_items(const std::vector<QueueDocument::ItemRef>& picked) {
+  return change_file([&](QueueDocument& d) {
+    std::vector<size_t> found;
+    for (const QueueDocument::ItemRef& ref : picked)
+      if (std::optional<size_t> at = d.find(ref)) found.push_back(*at);
+    if (found.empty()) return false;
+    // From the last, so that each index still names its item.
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    for (auto it = found.rbegin(); it != found.rend(); ++it) d.remove(*it);
+    return true;
+  });
+}
+
 bool ContentQueue::clear_queue() {
   return change_file([](QueueDocument& d) {
     d.remove_items();

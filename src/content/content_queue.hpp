@@ -146,6 +146,13 @@ class ContentQueue {
   std::optional<size_t> move_item(size_t index, int delta);
   std::optional<size_t> move_item(const QueueDocument::ItemRef& item, int delta);
   // Every item goes; elements of the file the reader skipped stay.
+  // The items as the file held them when last read, each as it can be found
+  // again in the file as it stands later.
+  std::vector<QueueDocument::ItemRef> item_refs() const { return document_.refs(); }
+  // Removes those of `picked` that can still be found in the file (the
+  // skipped elements, and items another program added meanwhile, stay);
+  // false when nothing was written.
+  bool remove_items(const std::vector<QueueDocument::ItemRef>& picked);
   bool clear_queue();
 
   // A new item copying the ticker's font and colours; pictures measured.

@@ -115,8 +115,11 @@ void QueueDialogs::clear_queue() {
   if (n == 0) return;
   const std::string question =
       n == 1 ? "Remove the 1 item from the queue?" : "Remove all " + std::to_string(n) + " items from the queue?";
+  // What the user was asked about: an item another program adds while the
+  // question is open is not removed with them.
+  const std::vector<QueueDocument::ItemRef> asked = q_.item_refs();
   if (!questions_.ask_yes_no("Clear Queue", question)) return;
-  q_.clear_queue();
+  q_.remove_items(asked);
 }
 
 std::string QueueDialogs::show_queue() {

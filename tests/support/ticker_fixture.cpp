@@ -50,6 +50,7 @@ void ScriptedQuestions::message(MessageKind kind, const std::string& title, cons
 
 bool ScriptedQuestions::ask_yes_no(const std::string&, const std::string& text) {
   asked_yes_no.push_back(text);
+  if (on_yes_no) on_yes_no();
   if (yes_no.empty()) return false;
   const bool v = yes_no.front();
   yes_no.pop_front();

@@ -40,6 +40,7 @@ class ScriptedQuestions : public Questions {
   };
   std::vector<Message> messages;
   std::function<void(const Message&)> on_message;  // runs while the "box" is up
+  std::function<void()> on_yes_no;                 // runs while the question is open
 
   std::optional<double> ask_number(const NumberQuestion& q) override;
   std::optional<std::string> ask_text(const TextQuestion& q) override;

@@ -191,6 +191,19 @@ TEST_F(QueueWriters, ClearQueueAsksFirstAndKeepsWhatItCannotRead) {
   EXPECT_EQ(questions.asked_yes_no.size(), 2u);
 }
 
+// An item another program adds while the question is open was not among
+// those the user agreed to remove: it stays.
+TEST_F(QueueWriters, ClearQueueRemovesOnlyTheItemsItAskedAbout) {
+  write_queue({"A", "B"});
+  TextTicker& t = make();
+  questions.yes_no = {true};
+  questions.on_yes_no = [&] { write_queue({"A", "B", "late"}); };
+  t.queue_dialogs().clear_queue();
+  EXPECT_EQ(questions.asked_yes_no, (Texts{"Remove all 2 items from the queue?"}));
+  EXPECT_EQ(in_file(), (Texts{"late"}));
+  EXPECT_EQ(in_queue(), (Texts{"late"}));
+}
+
 TEST_F(QueueWriters, StartRemovesTheTemporariesOfKilledRewrites) {
   write_queue({"A"});
   const std::vector<std::string> stale{"content_queue.json.tmp-a1B2c3", "content_queue.json.tmp-zzzzzz"};

@@ -19,16 +19,10 @@ TEST(SaturateToInt, EveryDoubleHasAnInt) {
     long long to_llong;
   };
   for (const Case& c : {
-           Case{0.0, 0, 0},
-           Case{-2.7, -2, -2},
-           Case{2147483647.9, INT_MAX, 2147483647},
-           Case{-2147483648.9, INT_MIN, -2147483648LL},
-           Case{1e300, INT_MAX, LLONG_MAX},
-           Case{-1e300, INT_MIN, LLONG_MIN},
-           Case{inf, INT_MAX, LLONG_MAX},
-           Case{-inf, INT_MIN, LLONG_MIN},
-           Case{std::nan(""), 0, 0},
-           Case{9223372036854775807.0, INT_MAX, LLONG_MAX},  // 2^63 as a double
+           Case{0.0, 0, 0}, Case{-2.7, -2, -2}, Case{2147483647.9, INT_MAX, 2147483647},
+           Case{-2147483648.9, INT_MIN, -2147483648LL}, Case{1e300, INT_MAX, LLONG_MAX},
+           Case{-1e300, INT_MIN, LLONG_MIN}, Case{inf, INT_MAX, LLONG_MAX}, Case{-inf, INT_MIN, LLONG_MIN},
+           Case{std::nan(""), 0, 0}, Case{9223372036854775807.0, INT_MAX, LLONG_MAX},  // 2^63 as a double
        }) {
     EXPECT_EQ(saturate_to_int(c.v), c.to_int) << c.v;
     EXPECT_EQ(saturate_to_llong(c.v), c.to_llong) << c.v;
