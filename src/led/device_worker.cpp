@@ -8,7 +8,7 @@ namespace orv::led {
 namespace {
 
 // GET /json of a WLED holds the effect and palette lists: a few kilobytes.
-constexpr size_t kWledInfoLimit = 256 * 1024;
+constexpr size_t kWledInfoLimit = size_t{256} * 1024;
 
 std::string where(const LedConfig& c) { return c.ip + ":" + std::to_string(c.port); }
 

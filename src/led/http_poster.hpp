@@ -29,9 +29,9 @@ class HttpPoster {
 
   // What came back, for the requests that want it.
   struct Reply {
-    long status = 0;           // the HTTP status
-    std::string body;          // the reply's body, up to `limit` bytes
-    size_t limit = 64 * 1024;  // a longer body fails the exchange
+    long status = 0;                   // the HTTP status
+    std::string body;                  // the reply's body, up to `limit` bytes
+    size_t limit = size_t{64} * 1024;  // a longer body fails the exchange
   };
 
   // POSTs `body` to `url` with "Content-Type: application/json". The reply's

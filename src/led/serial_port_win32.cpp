@@ -100,7 +100,7 @@ SerialPort::~SerialPort() {
 size_t SerialPort::queued() const {
   COMSTAT stat{};
   DWORD errors = 0;
-  if (!ClearCommError(reinterpret_cast<HANDLE>(handle_), &errors, &stat)) return 0;
+  if (!ClearCommError(handle_of(handle_), &errors, &stat)) return 0;
   return stat.cbOutQue;
 }
 

@@ -49,7 +49,8 @@ std::shared_ptr<Shared> current_state() {
 // Messages sent to the UI thread's windows, before their window procedure.
 LRESULT CALLBACK on_sent_message(int code, WPARAM wparam, LPARAM lparam) {
   if (code == HC_ACTION) {
-    const auto* m = reinterpret_cast<const CWPSTRUCT*>(lparam);
+    // The hook hands its message as an integer, as Win32 defines it.
+    const auto* m = reinterpret_cast<const CWPSTRUCT*>(lparam);  // NOLINT(performance-no-int-to-ptr)
     // wParam TRUE: the session ends (FALSE: a shutdown was called off).
     if (m->message == WM_ENDSESSION && m->wParam) end_once(current_state());
   }
@@ -104,6 +105,7 @@ SessionEndWatch::~SessionEndWatch() {
   SetEvent(impl_->state->done);
 }
 
-void on_display_lost(std::function<void()> /*save*/) {}
+// The X11 side keeps the function; Windows has no display to lose.
+void on_display_lost(std::function<void()> /*save*/) {}  // NOLINT(performance-unnecessary-value-param)
 
 }  // namespace tk

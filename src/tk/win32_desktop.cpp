@@ -42,9 +42,11 @@ BOOL CALLBACK add_monitor(HMONITOR handle, HDC, LPRECT, LPARAM data) {
   if (!GetMonitorInfoW(handle, &info)) return TRUE;
   const RECT& r = info.rcMonitor;
   if (r.right <= r.left || r.bottom <= r.top) return TRUE;
-  reinterpret_cast<std::vector<Monitor>*>(data)->push_back({utf8(info.szDevice),
-                                                            {r.left, r.top, r.right - r.left, r.bottom - r.top},
-                                                            (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+  // The enumeration hands our pointer back as an integer, as Win32 defines it.
+  reinterpret_cast<std::vector<Monitor>*>(data)->push_back(  // NOLINT(performance-no-int-to-ptr)
+      {utf8(info.szDevice),
+       {r.left, r.top, r.right - r.left, r.bottom - r.top},
+       (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
   return TRUE;
 }
 
@@ -91,7 +93,8 @@ struct ScreenWatch::Impl {
 
   static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_DISPLAYCHANGE) {
-      auto* self = reinterpret_cast<Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+      auto* self =
+          reinterpret_cast<Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));  // NOLINT(performance-no-int-to-ptr)
       cache().stale = true;
       if (self && self->changed) self->changed();
       return 0;

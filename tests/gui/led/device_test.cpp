@@ -317,8 +317,11 @@ TEST_P(BadDevice, CostsTheStripNothingAndIsReportedOnce) {
   EXPECT_LE(open_fd_count(), fds + 2);
 }
 
-const std::string kHugeReply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 10485760\r\n\r\n" +
-                               std::string(10485760, '[');
+constexpr size_t kHugeBody = size_t{10} << 20;  // 10 MB
+// A reply far larger than any display's, on purpose.
+const std::string kHugeReply =
+    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(kHugeBody) + "\r\n\r\n" +
+    std::string(kHugeBody, '[');  // NOLINT(bugprone-string-constructor)
 
 INSTANTIATE_TEST_SUITE_P(Devices, BadDevice,
                          ::testing::Values(BadCase{"NeverAnswers", FakeTcpDisplay::Mode::silent, ""},
@@ -335,7 +338,7 @@ TEST_F(LedTickerTest, AProtocolThatDoesNotFitTheKindFallsBackToTheLineOnEveryTic
   make_ticker(R"({"text_content": "tick", "led_enabled": true, "led_type": "serial", "led_port": ")" + pty.device() +
               "\"}");
   ASSERT_TRUE(pump_for_line(console, "LED protocol awtrix does not fit a serial display: using line", 6000));
-  const std::string got = pump_reading(pty, [](const std::string& s) { return s.size() >= 20 * 5; });
+  const std::string got = pump_reading(pty, [](const std::string& s) { return s.size() >= size_t{20} * 5; });
   EXPECT_EQ(got.substr(0, 10), "tick\ntick\n");
 }
 

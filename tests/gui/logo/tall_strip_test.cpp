@@ -46,7 +46,8 @@ TEST_P(TallStrip, LogoKeepsTheFontsHeightAndNothingCoversIt) {
   const std::string photo = item_image(shown.front());
   EXPECT_EQ(tk->call({"image", "width", photo}).as_int(), 120);
   EXPECT_EQ(tk->call({"image", "height", photo}).as_int(), 60);
-  EXPECT_EQ(coords(shown.front()), (std::vector<double>{5, double(H / 2)}));
+  const int middle = H / 2;  // the canvas's middle, in whole pixels
+  EXPECT_EQ(coords(shown.front()), (std::vector<double>{5, double(middle)}));
   EXPECT_EQ(l.logo_width(), 160) << "the text centres right of the logo's own width";
 
   // The picture passing the logo: centred at x 100, it spans -50 to 250.
