@@ -16,9 +16,10 @@ TEST(Install, AnInstalledOrvantaRunsFromItsPrefix) {
   RunResult r = run({"cmake", "--install", ORVANTA_BUILD_LIBDIR, "--prefix", prefix.path().string()}, 60s);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const auto app = prefix.path() / "lib" / "orvanta";
-  for (const auto& p : {prefix / "bin/orvanta", app / "orvanta", app / "liborvanta-images.so",
-                        app / "liborvanta-http.so", app / "settings.txt", prefix / "share/applications/orvanta.desktop",
-                        prefix / "share/icons/hicolor/scalable/apps/orvanta.svg"})
+  for (const auto& p :
+       {prefix / "bin/orvanta", app / "orvanta", app / "liborvanta-images.so", app / "liborvanta-http.so",
+        app / "settings.txt", app / "settings.default.txt", prefix / "share/applications/orvanta.desktop",
+        prefix / "share/icons/hicolor/scalable/apps/orvanta.svg"})
     EXPECT_TRUE(std::filesystem::exists(p)) << p;
   EXPECT_EQ(read_file(app / "settings.txt"), settings::encode(Settings{}));
   EXPECT_NE(read_file(prefix / "share/applications/orvanta.desktop").find("Exec=" + (prefix / "bin/orvanta").string()),
@@ -43,6 +44,13 @@ TEST(Install, AnInstalledOrvantaRunsFromItsPrefix) {
                             return s;
                           }())
                               .size());
+
+  // Installing again, as an update does: the user's settings stay, beside
+  // the defaults.
+  r = run({"cmake", "--install", ORVANTA_BUILD_LIBDIR, "--prefix", prefix.path().string()}, 60s);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(app / "settings.txt"), saved);
+  EXPECT_EQ(read_file(app / "settings.default.txt"), settings::encode(Settings{}));
 }
 
 }  // namespace
