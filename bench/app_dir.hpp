@@ -1,12 +1,18 @@
 #pragma once
 // Pieces the benchmarks that run the real program share: an application
 // directory of its own (the program, its picture module and a settings file
-// in a fresh temporary directory), and starting a program with its output
-// kept off the figures.
+// in a fresh temporary directory), starting a program with its output kept
+// off the figures, a network of its own, and a process's memory.
 #include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,5 +74,32 @@ inline int run_quiet(const std::vector<std::string>& args) {
   ::waitpid(pid, &st, 0);
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
+
+// The single-instance port is the machine's: with a ticker running elsewhere
+// every start here would hand over and end. A network namespace of our own
+// (as root), with its loopback up, keeps the runs apart; false when not
+// allowed.
+inline bool private_network() {
+  if (geteuid() != 0 || unshare(CLONE_NEWNET) != 0) return false;
+  const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ifreq ifr{};
+  std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+  bool ok = s >= 0 && ioctl(s, SIOCGIFFLAGS, &ifr) == 0;
+  ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP | IFF_RUNNING);
+  ok = ok && ioctl(s, SIOCSIFFLAGS, &ifr) == 0;
+  if (s >= 0) close(s);
+  return ok;
+}
+
+// A field of /proc/PID/status in kB ("VmRSS", "VmHWM"), or -1.
+inline long status_kb(pid_t pid, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
+  return -1;
+}
+
+inline long rss_kb(pid_t pid) { return status_kb(pid, "VmRSS"); }
 
 }  // namespace bench

@@ -42,30 +42,7 @@ void write_text(const fs::path& p, size_t bytes) {
   std::ofstream(p, std::ios::binary) << all;
 }
 
-// The single-instance port is the machine's: with a ticker running elsewhere
-// every start here would hand over and end. A network namespace of our own
-// (as root), with its loopback up, keeps the runs apart.
-void enter_own_network() {
-  if (::unshare(CLONE_NEWNET) != 0) return;
-  const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (s < 0) return;
-  ifreq ifr{};
-  std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-  if (::ioctl(s, SIOCGIFFLAGS, &ifr) == 0) {
-    ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP | IFF_RUNNING);
-    ::ioctl(s, SIOCSIFFLAGS, &ifr);
-  }
-  ::close(s);
-}
-
-// A field of /proc/PID/status in kB ("VmRSS", "VmHWM"), or -1.
-long status_kb(pid_t pid, const std::string& key) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
-  return -1;
-}
+using bench::status_kb;
 
 // Whether the UI thread waits in its event loop's poll right now.
 bool waiting(pid_t pid) {
@@ -129,7 +106,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: DISPLAY=... %s path/to/orvanta\n", argv[0]);
     return 2;
   }
-  enter_own_network();
+  bench::private_network();
   const fs::path dir = bench::make_app_dir(fs::absolute(argv[1]), "", "orvanta-big-text");
   const fs::path exe = dir / "orvanta";
   bool met = true;

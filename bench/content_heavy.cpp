@@ -98,13 +98,7 @@ std::string read_text(const fs::path& p) {
   return ss.str();
 }
 
-long rss_kb(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
+using bench::rss_kb;
 
 struct Watch {
   bool ran = false;  // the UI thread was seen waiting in its loop

@@ -67,19 +67,6 @@ int xlib_window() {
   return 0;
 }
 
-// A private network namespace with its loopback up; false when not allowed.
-bool private_network() {
-  if (geteuid() != 0 || unshare(CLONE_NEWNET) != 0) return false;
-  int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  ifreq ifr{};
-  std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-  bool ok = s >= 0 && ioctl(s, SIOCGIFFLAGS, &ifr) == 0;
-  ifr.ifr_flags |= IFF_UP;
-  ok = ok && ioctl(s, SIOCSIFFLAGS, &ifr) == 0;
-  if (s >= 0) close(s);
-  return ok;
-}
-
 // What a contender paints, and where it is looked for.
 enum Paints { kMapOnly = 0, kText = 1, kLogo = 2 };
 constexpr int kLookWidth = 800;  // the strip's left end: the logo and the start of the text
@@ -196,7 +183,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  if (!private_network()) std::printf("(not root: the program shares the machine's single-instance port)\n");
+  if (!bench::private_network()) std::printf("(not root: the program shares the machine's single-instance port)\n");
   // The text scrolls to the right: it stands at the strip's left end at once.
   const std::string right = R"({"text_direction": "right")";
   fs::path dir = bench::make_app_dir(fs::absolute(argv[1]), right + "}");

@@ -37,19 +37,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// A private network namespace with its loopback up; false when not allowed.
-bool private_network() {
-  if (geteuid() != 0 || unshare(CLONE_NEWNET) != 0) return false;
-  int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  ifreq ifr{};
-  std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-  bool ok = s >= 0 && ioctl(s, SIOCGIFFLAGS, &ifr) == 0;
-  ifr.ifr_flags |= IFF_UP;
-  ok = ok && ioctl(s, SIOCSIFFLAGS, &ifr) == 0;
-  if (s >= 0) close(s);
-  return ok;
-}
-
 struct Rgb {
   int r, g, b;
 };
@@ -127,7 +114,7 @@ int main(int argc, char** argv) {
   }
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   if (VIPS_INIT(argv[0])) return 2;
-  if (!private_network()) std::printf("(not root: the program shares the machine's single-instance port)\n");
+  if (!bench::private_network()) std::printf("(not root: the program shares the machine's single-instance port)\n");
   const fs::path exe = fs::absolute(argv[1]);
   const fs::path files = bench::make_temp_dir("orvanta-logo");
   const std::string png = (files / "logo.png").string(), jpeg = (files / "photo.jpg").string();
