@@ -336,17 +336,13 @@ struct StackWatch::Impl {
 
 StackWatch::StackWatch(Interp& tk, std::function<void()> changed)
     : impl_(std::make_unique<Impl>(tk, std::move(changed))) {
-  Tk_Window main = Tk_MainWindow(tk.raw());
-  if (!main) return;
-  Display* d = Tk_Display(main);
-  Window root = RootWindow(d, Tk_ScreenNumber(main));
-  XWindowAttributes a;
-  if (!XGetWindowAttributes(d, root, &a)) return;
-  impl_->display = d;
-  impl_->root = root;
+  const std::optional<x11::detail::Root> root = x11::detail::root_of(tk);
+  if (!root) return;
+  impl_->display = root->display;
+  impl_->root = root->window;
   // Added to what Tk itself selects on the root window.
-  impl_->old_mask = a.your_event_mask;
-  XSelectInput(d, root, impl_->old_mask | SubstructureNotifyMask);
+  impl_->old_mask = root->selected;
+  XSelectInput(root->display, root->window, impl_->old_mask | SubstructureNotifyMask);
   Tk_CreateGenericHandler(&Impl::on_event, impl_.get());
 }
 

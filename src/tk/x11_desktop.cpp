@@ -11,6 +11,7 @@
 #include "tk/desktop.hpp"
 #include "tk/x11.hpp"
 #include "tk/x11_capture.hpp"
+#include "tk/x11_detail.hpp"
 #include "tk/x11_errors.hpp"
 
 namespace tk::desktop {
@@ -118,16 +119,14 @@ struct ScreenWatch::Impl {
 
 ScreenWatch::ScreenWatch(Interp& tk, std::function<void()> changed)
     : impl_(std::make_unique<Impl>(tk, std::move(changed))) {
-  Tk_Window main = Tk_MainWindow(tk.raw());
-  if (!main) return;
-  Display* d = Tk_Display(main);
-  Window root = RootWindow(d, Tk_ScreenNumber(main));
-  XWindowAttributes a;
-  if (!XGetWindowAttributes(d, root, &a)) return;
+  const std::optional<x11::detail::Root> r = x11::detail::root_of(tk);
+  if (!r) return;
+  Display* d = r->display;
+  const Window root = r->window;
   impl_->display = d;
   impl_->root = root;
-  if (!(a.your_event_mask & StructureNotifyMask)) {
-    XSelectInput(d, root, a.your_event_mask | StructureNotifyMask);
+  if (!(r->selected & StructureNotifyMask)) {
+    XSelectInput(d, root, r->selected | StructureNotifyMask);
     impl_->added_structure_mask = true;
   }
   int error_base = 0;

@@ -24,6 +24,16 @@ bool ErrorTrap::failed() {
   return failed_;
 }
 
+std::optional<Root> root_of(Interp& tk) {
+  Tk_Window main = Tk_MainWindow(tk.raw());
+  if (!main) return std::nullopt;
+  Display* d = Tk_Display(main);
+  const Window root = RootWindow(d, Tk_ScreenNumber(main));
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, root, &a)) return std::nullopt;
+  return Root{d, root, a.your_event_mask};
+}
+
 Tk_Window tk_window(Interp& tk, const std::string& path) {
   Tk_Window main = Tk_MainWindow(tk.raw());
   Tk_Window win = main ? Tk_NameToWindow(tk.raw(), path.c_str(), main) : nullptr;

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <tk.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,16 @@ class ErrorTrap {
   Tk_ErrorHandler handler_;
   bool failed_ = false;
 };
+
+// The root window of the main window's screen and the events already
+// selected on it (a watch adds its own to them); no value before Tk has a
+// main window or when the root cannot be read.
+struct Root {
+  Display* display = nullptr;
+  Window window = 0;
+  long selected = 0;  // the events selected on it so far
+};
+std::optional<Root> root_of(Interp& tk);
 
 // The Tk window of `path`, or nullptr (with the interpreter's result left
 // clean) when there is none.
