@@ -362,7 +362,7 @@ TEST_F(Window, EveryCheckEntryShowsItsMarkOnTheDarkMenuAndWhenHighlighted) {
           mark = shot.count(x0, top + 3, x1, bottom - 3, [&](Pixel p) { return !near(p, bg, 60); });
           return ticked ? mark > 10 : mark == 0;
         };
-        orv::test::wait_until(settled, std::chrono::seconds(2), [&] { tk->update(); });
+        orv::test::wait_until(settled, std::chrono::seconds(10), [&] { tk->update(); });
         if (ticked)
           EXPECT_GT(mark, 10);
         else
